@@ -1,0 +1,31 @@
+// The clock: today's date (which can be moved for this run, since an
+// ordinary account cannot set the system clock), and the 18.2 Hz tick counter.
+#pragma once
+
+#include <cstdint>
+
+namespace orvek {
+
+struct CalendarDate {
+    int year = 0;   // 4 digits
+    int month = 0;  // 1..12
+    int day = 0;    // 1..31
+};
+
+struct Clock {
+    // Days added to the system's date: set by set_date where the system
+    // clock cannot be changed, and by ORVEK_TODAY.
+    int64_t offset_days = 0;
+};
+
+// Reads ORVEK_TODAY=YYYY-MM-DD when set.
+void clock_init(Clock& clock);
+CalendarDate clock_today(const Clock& clock);
+// Moves the program's own today for the rest of the run; the machine's
+// clock is left alone (a tax program has no business changing it).
+// Returns whether the date (system or the program's own) changed.
+bool clock_set_date(Clock& clock, const CalendarDate& date);
+// Ticks since midnight at 18.2 a second; wraps at midnight.
+uint32_t clock_ticks();
+
+}  // namespace orvek

@@ -1,0 +1,59 @@
+// File services as the program uses them: binary files by handle, DOS-style
+// names mapped onto this file system, text lines, look-ups and probes.
+// Every failure comes back as a result; nothing here talks to the user.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orvek {
+
+struct FileHandle {
+    int fd = -1;
+    bool is_open() const { return fd >= 0; }
+};
+
+enum class OpenMode { ReadWrite, ReadOnly };
+
+// Maps a DOS-style name (backslashes, optional drive letter) to a path here.
+// A name is matched exactly first and then ignoring case, component by
+// component, so files copied from old media in either case are found.
+// Returns false for a name that cannot mean anything here (for example a
+// drive letter with no mapping).
+bool resolve_path(std::string_view dos_name, std::string& path);
+
+bool file_open(std::string_view name, OpenMode mode, FileHandle& handle);
+bool file_open_append(std::string_view name, FileHandle& handle);
+bool file_create(std::string_view name, FileHandle& handle);  // empties an existing file
+bool file_close(FileHandle& handle);
+
+// Positions at a byte offset from the start (or the end when from_end) and
+// returns the offset actually reached, or -1.
+int64_t file_seek(FileHandle& handle, int64_t offset, bool from_end = false);
+// Byte counts actually moved; fewer at end of file or on a full disk, -1 on error.
+int64_t file_read(FileHandle& handle, void* buffer, int64_t count);
+int64_t file_write(FileHandle& handle, const void* buffer, int64_t count);
+int64_t file_size(FileHandle& handle);
+
+bool file_lookup(std::string_view name, bool& exists, int64_t& size);
+// The attribute probe: may this file be written?
+bool file_writable(std::string_view name);
+// May a new file be created in this folder?
+bool directory_writable(std::string_view dir);
+bool directory_exists(std::string_view dir);
+// Free bytes on the file system holding the path, or -1.
+int64_t free_space(std::string_view name);
+
+bool write_text_line(FileHandle& handle, std::string_view line);  // appends CR LF
+// Reads one line without its CR LF; false at end of file.
+bool read_text_line(FileHandle& handle, std::string& line);
+
+// Test-only fault injection: make the Nth call (1-based, counted from the
+// moment it is armed) of an operation fail, or come back short.
+enum class FaultOp { Read, Write, Seek };
+enum class FaultKind { Fail, Short };
+void inject_fault(FaultOp op, int nth, FaultKind kind);
+void clear_faults();
+
+}  // namespace orvek

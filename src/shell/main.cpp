@@ -1,0 +1,22 @@
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/program.h"
+#include "ui/device/device.h"
+
+int main(int argc, char** argv) {
+    std::string error;
+    std::unique_ptr<orvek::Device> device = orvek::open_device(error);
+    if (!device) {
+        std::fprintf(stderr, "orvek: %s\n", error.c_str());
+        return 2;
+    }
+    auto app = std::make_unique<orvek::App>();
+    app->ui.device = device.get();
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    orvek::parse_command_line(args, app->state);
+    orvek::run_program(*app);
+    orvek::exit_program(*app);
+}

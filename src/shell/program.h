@@ -1,0 +1,54 @@
+// The program's spine: command line, program-wide state, start-up order,
+// working cycle and the orderly end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "ui/ui.h"
+
+namespace orvek {
+
+constexpr int kVersion = 401;  // shown as 4.01
+
+struct ProgramState {
+    bool graphics_mode = false;
+    int colour_set = 0;
+    int today = 0;  // day number
+    std::string today_text;
+    bool register_loaded = false;
+    int register_year = 0;
+    std::string months_with_actual;
+    std::string tax_file_argument;
+    std::string blank_line = std::string(80, ' ');
+    bool exit_confirmation = true;  // preference: ask before leaving
+    Clock clock;
+};
+
+// Everything one run owns. Later layers add their state here.
+struct App {
+    Ui ui;
+    ProgramState state;
+};
+
+// Arguments after the program name: the last one of 3 or more characters
+// (trimmed) names the tax file; a short one containing G asks for graphics.
+void parse_command_line(const std::vector<std::string>& args, ProgramState& state);
+
+std::string version_text();  // "4.01"
+std::string sign_off_line();
+
+// Sets today and today_text from the program's clock.
+void refresh_today(App& app);
+
+// The start-up order through the working cycle; returns when the user leaves.
+void run_program(App& app);
+
+// "Do you want to exit to the system?" (always yes with the preference off).
+bool exit_question(App& app);
+
+// Ends the program from anywhere; never returns.
+[[noreturn]] void exit_program(App& app);
+
+}  // namespace orvek

@@ -1,0 +1,91 @@
+// The user-interface context: one per run (and one per test), holding the
+// screen's shadow buffers, the window and save stacks, the key queue and
+// mouse state, and the hooks through which later layers (gadget lists,
+// scroll boxes, calculator, print screen) join the low-level loops.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/device/device.h"
+
+namespace orvek {
+
+struct Ui;
+
+// A key as the program sees it: key code and character (see keyboard.h).
+struct Key {
+    int code = 0;
+    int ch = 0;
+    bool operator==(const Key&) const = default;
+};
+
+struct Window {
+    int top = 0, height = 0, left = 0, width = 0;  // inside origin and size
+    int style = 0;
+    int save = 0;  // screen save holding the region under the frame
+    int cursor_row = 0, cursor_col = 0;
+};
+
+struct ScreenSave {
+    int top = 0, rows = 0, left = 0, cols = 0;
+    std::vector<uint8_t> chars, attrs;
+};
+
+struct Screen {
+    // Shadow buffers, [row][column] for rows 1..25 and columns 1..80.
+    uint8_t chars[kScreenRows + 1][kScreenCols + 1] = {};
+    uint8_t attrs[kScreenRows + 1][kScreenCols + 1] = {};
+    int colour_set = 0;
+    uint8_t roles[20] = {};
+    uint8_t solid_attr = 0;  // role 7's background in both nibbles
+    uint8_t thumb_attr = 0;  // scroll-bar thumb
+    bool graphics_mode = false;
+    int cell_height = 8;  // 14 in graphics mode
+    uint8_t shading = 177;
+    int cursor_row = 1, cursor_col = 1;
+    std::vector<Window> windows;
+    std::vector<ScreenSave> saves;
+    int busy_window = 0;
+    std::string blank_line = std::string(kScreenCols, ' ');
+};
+
+struct Keyboard {
+    std::deque<Key> queue;  // at most 100
+    bool num_lock = false;  // the program's own idea; a terminal cannot read it
+    std::string indicator;  // last indicator text shown at row 25, column 75
+    bool mouse_present = false;
+    bool pointer_shown = false;
+    bool click_mode = false;
+};
+
+// Callbacks that layers above the screen and keyboard install. Each may be empty.
+struct UiHooks {
+    // Alt+letter offered to the open gadget list; true when a gadget took it.
+    std::function<bool(Ui&, int letter)> gadget_hot_key;
+    // Enter with the open gadget list's default button; true when it acted.
+    std::function<bool(Ui&)> gadget_default_button;
+    // A left click in click mode at a screen cell; true when a scroll box or gadget took it.
+    std::function<bool(Ui&, int row, int col)> click;
+    // After a screen restore with redraw: open scroll boxes and gadget lists redraw.
+    std::function<void(Ui&)> redraw_after_restore;
+    // Ctrl+M: print the screen.
+    std::function<void(Ui&)> print_screen;
+    // F2 where a screen allows it: the calculator.
+    std::function<void(Ui&)> calculator;
+    // Ctrl-C / Ctrl-Break.
+    std::function<void(Ui&)> on_break;
+};
+
+struct Ui {
+    Device* device = nullptr;
+    Screen screen;
+    Keyboard keys;
+    UiHooks hooks;
+    int beeps = 0;
+};
+
+}  // namespace orvek
