@@ -18,12 +18,13 @@ struct Clock {
     int64_t offset_days = 0;
 };
 
-// Reads ORVEK_TODAY=YYYY-MM-DD when set.
+// Reads ORVEK_TODAY=YYYY-MM-DD when set (a malformed or impossible date is
+// ignored), so that a run can be repeated with the same today.
 void clock_init(Clock& clock);
 CalendarDate clock_today(const Clock& clock);
 // Moves the program's own today for the rest of the run; the machine's
 // clock is left alone (a tax program has no business changing it).
-// Returns whether the date (system or the program's own) changed.
+// Returns false, changing nothing, for a date that does not exist.
 bool clock_set_date(Clock& clock, const CalendarDate& date);
 // Ticks since midnight at 18.2 a second; wraps at midnight.
 uint32_t clock_ticks();

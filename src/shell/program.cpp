@@ -5,6 +5,7 @@
 
 #include "ui/keyboard.h"
 #include "ui/messages.h"
+#include "ui/prompts.h"
 #include "ui/screen.h"
 
 namespace orvek {
@@ -16,6 +17,47 @@ std::string trim_spaces(const std::string& s) {
     if (b == std::string::npos) return {};
     size_t e = s.find_last_not_of(' ');
     return s.substr(b, e - b + 1);
+}
+
+void wire_commands(App& app) {
+    CommandEnv& env = app.commands;
+    env.register_loaded = [&app] { return app.state.register_loaded; };
+    env.register_write_protected = [] { return false; };
+    env.tax_file_writes_disabled = [&app] { return app.tax_open && app.tax.file.writes_disabled; };
+    bind_new_system_date(env.bodies, app.state.clock, app.dates, app.state.today, app.state.today_text);
+    env.bodies.available_memory = [&app](Ui& ui) {
+        if (app.tax_open) count_available_cells(app.tax, ui);
+    };
+    app.dispatch = build_dispatch_table(env);
+}
+
+// Until the tax file can be found and loaded, the menu works on an empty
+// file held in memory only.
+bool open_tax_file(App& app) {
+    app.tax = TaxFile{};
+    if (build_cell_store(app.tax, app.ui) == StoreBuild::NoPointerMemory) return false;
+    app.tax_open = true;
+    return true;
+}
+
+void close_tax_file(App& app) {
+    if (!app.tax_open) return;
+    release_cell_store(app.tax);
+    app.tax_open = false;
+}
+
+// Returns when the user leaves.
+void working_cycle(App& app) {
+    clear_screen(app.ui);
+    for (;;) {
+        if (!open_tax_file(app)) {
+            if (exit_question(app)) return;
+            continue;
+        }
+        main_menu_loop(app.ui, app.menu, app.dispatch, [&app](Ui&) { return exit_question(app); });
+        close_tax_file(app);
+        return;
+    }
 }
 
 }  // namespace
@@ -42,10 +84,51 @@ std::string sign_off_line() {
     return "ORVEK tax forms calculator, v" + version_text();
 }
 
+void refresh_today(App& app) {
+    app.state.today = today(app.state.clock);
+    app.state.today_text = format_date(app.dates, static_cast<DayNumber>(app.state.today), 13);
+}
+
 bool exit_question(App& app) {
     if (!app.state.exit_confirmation) return true;
     clear_screen(app.ui);
     return message_box(app.ui, 0, "", "Do you want to exit to the system?", {"%DYes", "No"}) == 0;
+}
+
+void system_date_check(App& app) {
+    Ui& ui = app.ui;
+    std::string typed;
+    for (;;) {
+        CalendarDate now = from_day_number(static_cast<DayNumber>(app.state.today));
+        if (now.year >= app.state.register_year - 1) return;
+        clear_screen(ui);
+        beep(ui, 400, 1);
+        std::string text = "System date: " + app.state.today_text +
+                           " does not match (TELMIR.REG) data-file year: " +
+                           std::to_string(app.state.register_year);
+        bool cancelled = false;
+        int chosen = choice_menu(ui, -1, -1, "", text, {"Continue as is", "Modify system date"}, &cancelled);
+        if (cancelled) exit_program(app);
+        if (chosen == 1) return;
+        if (chosen != 2) continue;
+        // Ask until a text parses or the user cancels; then test the year again.
+        std::string field = typed.empty() ? app.state.today_text : typed;
+        for (;;) {
+            AskString ask;
+            ask.row = 15;
+            ask.col = 10;
+            ask.prompt = "Input new date: ";
+            ask.max_length = 12;
+            ask.help = "Date in the format Sep 24 1986 or 9/24/86.";
+            if (!ask_string(ui, ask, field)) break;
+            typed = field;
+            bool error = false;
+            DayNumber n = parse_date(ui, app.dates, app.state.clock, field, error);
+            if (error || n <= 0) continue;
+            set_system_date(app.state.clock, app.dates, n, app.state.today, app.state.today_text);
+            break;
+        }
+    }
 }
 
 void exit_program(App& app) {
@@ -75,7 +158,14 @@ void run_program(App& app) {
     app.state.blank_line = std::string(80, ' ');
     app.state.graphics_mode = screen_setup(ui, app.state.graphics_mode);
     clock_init(app.state.clock);
+    refresh_today(app);
+    // Without a register file two-digit years take today's century.
+    app.dates.register_year = from_day_number(static_cast<DayNumber>(app.state.today)).year;
     clear_screen(ui);
+    wire_commands(app);
+    if (app.state.register_loaded) system_date_check(app);
+    working_cycle(app);
+    close_tax_file(app);
 }
 
 }  // namespace orvek

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "forms/tax_file.h"
 #include "platform/clock.h"
+#include "shell/commands.h"
+#include "shell/main_menu.h"
 #include "ui/ui.h"
+#include "util/dates.h"
 
 namespace orvek {
 
@@ -30,7 +34,17 @@ struct ProgramState {
 struct App {
     Ui ui;
     ProgramState state;
+    DateContext dates;
+    MenuState menu;
+    CommandEnv commands;  // the dispatch table refers to it: never moved
+    DispatchTable dispatch;
+    TaxFile tax;
+    bool tax_open = false;
 };
+
+// The system date check: while the system year is before the register
+// year less one, offer to continue or to set a new date. Esc ends the program.
+void system_date_check(App& app);
 
 // Arguments after the program name: the last one of 3 or more characters
 // (trimmed) names the tax file; a short one containing G asks for graphics.

@@ -37,6 +37,8 @@ void put_str(Ui& ui, int row, int col, uint8_t attr, std::string_view text);
 void put_char(Ui& ui, int row, int col, uint8_t attr, uint8_t ch);
 void clear_screen(Ui& ui);
 uint8_t read_char(const Ui& ui, int row, int col);
+// read_text turns the shading character back into a blank; read_char and
+// read_attrs give the cells as they are. Out-of-screen cells read as blanks.
 uint8_t read_attr(const Ui& ui, int row, int col);
 std::string read_text(const Ui& ui, int row, int col, int length);
 std::string read_attrs(const Ui& ui, int row, int col, int length);
@@ -49,13 +51,21 @@ void draw_frame(Ui& ui, int top, int height, int left, int width, uint8_t attr, 
 void draw_box(Ui& ui, int top, int height, int left, int width, int style, uint8_t attr);
 void fill_rect(Ui& ui, int top, int height, int left, int width, uint8_t attr);
 
+// top/left are the inside origin (the frame lies one cell outside); -1 centres.
+// style 1 or 2 draws a single or double line box instead of the usual frame.
+// Returns the window number (1, 2, ...) or 0 when the screen could not be saved.
 int open_window(Ui& ui, int top, int height, int left, int width, int style);
 void close_window(Ui& ui, int n, bool redraw);
+// Row and column 1 are the first inside cell; row 0 is the top frame line.
 void window_write(Ui& ui, int n, int row, int col, uint8_t attr, std::string_view text);
 void window_write_centred(Ui& ui, int n, int row, uint8_t attr, std::string_view text);
 
 int scr_save(Ui& ui, int top, int rows, int left, int cols);
 void scr_restore(Ui& ui, int k, bool redraw);
+
+// Moves the cells of a rectangle up (dy < 0) or down (dy > 0) by |dy| rows
+// on screen; the rows uncovered keep their old contents for the caller to draw.
+void scroll_region(Ui& ui, int top, int rows, int left, int cols, int dy);
 
 void status_message(Ui& ui, std::string_view text);
 void pause_message(Ui& ui, std::string_view text);
@@ -74,5 +84,17 @@ void hide_cursor(Ui& ui);
 // Screen set-up: graphics mode if asked and available (else the warning),
 // mouse detection, shading, colour set 0. Returns whether graphics mode stayed on.
 bool screen_setup(Ui& ui, bool graphics_asked);
+// Number shown in the graphics-mode warning: the text mode kept instead.
+constexpr int kGraphicsRefusedCode = 3;
+
+int get_video_mode(const Ui& ui);
+void set_video_mode(Ui& ui, int mode);
+
+// Ctrl-C / Ctrl-Break: beep and repair the cells the terminal may have
+// echoed over (row 1, columns 1-2) from the shadow buffer; cursor to 1,1.
+void handle_break(Ui& ui);
+
+// Sends every cell of the shadow buffers to the device again.
+void refresh_device(Ui& ui);
 
 }  // namespace orvek

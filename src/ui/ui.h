@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 namespace orvek {
 
 struct Ui;
+struct InputToolkit;  // gadgets, scroll bars, edit levels and input forms (ui/input_form.h)
 
 // A key as the program sees it: key code and character (see keyboard.h).
 struct Key {
@@ -28,11 +30,13 @@ struct Window {
     int style = 0;
     int save = 0;  // screen save holding the region under the frame
     int cursor_row = 0, cursor_col = 0;
+    bool open = true;  // false once closed out of order, until the windows above go too
 };
 
 struct ScreenSave {
     int top = 0, rows = 0, left = 0, cols = 0;
     std::vector<uint8_t> chars, attrs;
+    bool used = true;  // false once restored out of order, until the saves above go too
 };
 
 struct Screen {
@@ -51,6 +55,9 @@ struct Screen {
     std::vector<ScreenSave> saves;
     int busy_window = 0;
     std::string blank_line = std::string(kScreenCols, ' ');
+    int video_mode = 3;      // colour 80 x 25 text; what the terminal shows
+    int start_video_mode = 3;  // put back on leaving
+    int max_saves = 16;      // deeper saves fail like an allocation would
 };
 
 struct Keyboard {
@@ -76,8 +83,33 @@ struct UiHooks {
     std::function<void(Ui&)> print_screen;
     // F2 where a screen allows it: the calculator.
     std::function<void(Ui&)> calculator;
+    // The calculator's last result, typed into an empty numeric field after F2.
+    std::function<double(Ui&)> calculator_result;
+    // Ctrl-L in a field without its own choice list: the paste lists. May change
+    // the text and cursor of the field; true when it did.
+    std::function<bool(Ui&, std::string& text, int& cursor)> paste_list;
     // Ctrl-C / Ctrl-Break.
     std::function<void(Ui&)> on_break;
+};
+
+// The open scroll boxes (at most four, one current); see scroll_box.h.
+struct ScrollBox;
+struct ScrollBoxSlot {
+    ScrollBox* box = nullptr;
+    bool used = false;
+    int save = 0;            // screen save under the frame (flag 0x02)
+    int prev_current = -1;   // slot index current before this one
+    bool editing = false;    // the cell edit callback is running
+    std::string help;        // help line on the bottom frame line
+    bool* stop = nullptr;    // the running loop's stop flag
+    bool pending_click = false;  // a click that ended an edit, to be repeated
+    int click_row = 0, click_col = 0;
+};
+struct ScrollBoxTable {
+    ScrollBoxSlot slots[4];
+    int current = -1;  // slot index, -1 when none
+    bool hooks_installed = false;
+    bool redrawing = false;  // inside the redraw after a screen restore
 };
 
 struct Ui {
@@ -85,6 +117,8 @@ struct Ui {
     Screen screen;
     Keyboard keys;
     UiHooks hooks;
+    std::shared_ptr<InputToolkit> toolkit;  // made on first use
+    ScrollBoxTable boxes;
     int beeps = 0;
 };
 

@@ -18,6 +18,7 @@ constexpr int kScreenCols = 80;
 struct RawKey {
     uint8_t ch = 0;
     uint8_t scan = 0;
+    bool operator==(const RawKey&) const = default;
 };
 
 // Scan code the backends use for Ctrl-C / Ctrl-Break: never a real key, it
@@ -72,7 +73,9 @@ public:
 };
 
 // Picks the backend from the environment: ORVEK_KEYS names a key script for
-// the headless backend, otherwise the terminal. On failure returns null and
+// the headless backend (screen dumps go to the file ORVEK_SCREEN names, and a
+// script that runs out ends the program with exit code 3), otherwise the
+// terminal. On failure returns null and
 // sets error (the caller prints it and ends with exit code 2).
 std::unique_ptr<Device> open_device(std::string& error);
 

@@ -1,0 +1,67 @@
+// Any bytes as TELMIR.REG: open, load, total, compute the loans and savings
+// and the tax-year amounts, then close. Messages go to a sink, the question
+// is answered "proceed without", and the program's end is only noted.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "register/loans.h"
+#include "register/register_builder.h"
+#include "register/register_file.h"
+
+namespace {
+
+const std::string& fuzz_dir() {
+    static const std::string dir = [] {
+        char pattern[] = "/tmp/orvek_fuzz_register_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return made ? std::string(made) + "/" : std::string("/tmp/");
+    }();
+    return dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace orvek;
+    const std::string path = fuzz_dir() + kRegisterFileName;
+    if (!write_bytes_file(path, std::vector<uint8_t>(data, data + size))) return 0;
+
+    RegisterData reg;
+    reg.directory = fuzz_dir();
+    reg.today = 18000;
+    bool ended = false;
+    reg.hooks.message = [](RegisterMessage, std::string_view) {};
+    reg.hooks.ask = [](std::string_view) { return 1; };
+    reg.hooks.exit_program = [&ended] { ended = true; };
+
+    load_register_data(reg);
+    if (reg.register_loaded && !ended) {
+        load_loans_savings(reg);
+        for (int n = 1; n <= kLoanEntries; ++n) {
+            LoanEntry& e = reg.loans.entries[n];
+            compute_entry(e, reg.today);
+            interest_over_year(e, e.status_date, reg.today);
+        }
+        balance_at(reg, LoanKind::Loan, 1, 20000);
+        interest_for_year(reg, LoanKind::Savings, 1, 20000);
+        parse_month_list(reg, "Jan:Mar,Jun", false);
+        compute_tax_year_amounts(reg);
+        compute_period_totals_all(reg);
+        for (int r = -1; r <= reg.header.account_limit + 1; ++r) current_balance(reg, r);
+        for (int p = 0; p <= reg.header.incomes_used + 1; ++p) income_at_position(reg, p);
+        // Write back one of each so the encoders run too.
+        if (reg.incomes.count > 1) reg.incomes[1].changed = 1;
+        if (reg.accounts.count > 1) reg.accounts[1].changed = 1;
+        reg.loans.entries[1].changed = true;
+        save_loans_savings(reg);
+        write_register_header(reg);
+        close_register_file(reg);
+    }
+    if (reg.file.is_open()) file_close(reg.file);
+    release_register_tables(reg);
+    return 0;
+}

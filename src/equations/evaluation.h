@@ -1,0 +1,94 @@
+// Evaluation of cell contents: the one entry evaluate_cell, the numeric
+// evaluator and the context every scanning and evaluating step reports into.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "forms/tax_file.h"
+#include "ui/ui.h"
+
+namespace orvek {
+
+enum class EvaluationMode : int {
+    Plain = 0,        // compute only; stop at the first operand that sets a flag
+    Register = 1,     // compute and record references (with the cycle test)
+    Unregister = -1,  // compute and remove the references
+    Check = 2,        // try new content: go on after flags, both @if branches
+};
+
+struct EvaluationContext;
+
+// Where references met during an evaluation go. The dependents bookkeeping
+// plugs in here; an empty hook records nothing.
+struct ReferenceHooks {
+    // A resolved cell reference of the current cell (only called in the
+    // modes where that kind of reference is recorded).
+    std::function<void(EvaluationContext&, int referenced_cell)> cell;
+    // A tax table found by @lookup or @%lookup, in register and unregister mode.
+    std::function<void(EvaluationContext&, int table)> table;
+    // A register item found (category, tax code, account, loan), in every mode
+    // but plain: sets or clears the current cell's register_linked.
+    std::function<void(EvaluationContext&)> register_item;
+};
+
+using MessageSink = std::function<void(std::string_view)>;
+
+struct EvaluationContext {
+    TaxFile* tax = nullptr;
+    Ui* ui = nullptr;           // message boxes when no sink is set
+    int today = 0;              // day number, from the program state
+    ReferenceHooks references;
+    // Receives every message that would go to an error box; when empty,
+    // error_box on ui is used (nothing when ui is null as well).
+    MessageSink show_message;
+
+    // Set by evaluate_cell for each cell.
+    int current_cell = 0;
+    int current_form = 0;        // form_id
+    CellType current_type = CellType::DollarAmount;
+    bool report = false;
+    EvaluationMode mode = EvaluationMode::Plain;
+
+    // Outcome flags: once set they stay set for the rest of the cell.
+    bool error = false;
+    bool waiting = false;
+};
+
+struct EvaluationOutcome {
+    bool error = false;
+    bool waiting = false;
+};
+
+// Evaluates cell n by its type and stores the value when no flag is set;
+// otherwise marks the cell pending and sets the CALC flag. Never clears
+// pending itself.
+EvaluationOutcome evaluate_cell(EvaluationContext& ctx, int n, bool report, EvaluationMode mode);
+
+// A numeric expression (a content, a group, an argument); 0 when a flag is set.
+double evaluate_numeric(EvaluationContext& ctx, std::string_view text);
+// One operand as cut out by scan_operand.
+double evaluate_operand(EvaluationContext& ctx, std::string operand);
+
+// Shown only when the context reports: the current cell's description
+// followed by the text, cut to 160 characters.
+void report_evaluation_error(EvaluationContext& ctx, std::string_view text);
+// Shown whatever the report setting (table messages, cycle messages).
+void show_evaluation_message(EvaluationContext& ctx, std::string_view text);
+
+// "Cell: 'name' of Form: 'form'" padded to 31 characters, or with one blank.
+std::string cell_description(const TaxFile& tf, int n);
+
+// Whole-number conversions the cell types use: truncation toward zero, then
+// the low 16 bits as a signed integer (40000 -> -25536).
+int16_t to_int16_truncated(double v);
+// Round half away from zero to whole dollars.
+double round_to_dollars(double v);
+// A double narrowed to a stored Dollar amount (out of range: the largest float).
+float to_stored_amount(double v);
+
+// The value a reference to cell c reads, widened to double (Text reads 0).
+double stored_value(const Cell& c);
+
+}  // namespace orvek

@@ -1,0 +1,160 @@
+// The @function dispatcher, @if with conditions and yes/no items, the table
+// lookups, and the text a Text cell shows.
+#include "equations/functions.h"
+
+#include "equations/register_functions.h"
+#include "equations/scanner.h"
+#include "forms/names.h"
+#include "tables/tax_table.h"
+
+namespace orvek {
+
+namespace {
+
+bool records_references(EvaluationMode mode) { return mode != EvaluationMode::Plain; }
+
+bool is_comparison(char c) { return c == '>' || c == '<' || c == '='; }
+
+}  // namespace
+
+double evaluate_special_function(EvaluationContext& ctx, std::string& operand, bool& handled) {
+    handled = true;
+    SpecialFunction code = classify_special_function(ctx, operand);
+    switch (code) {
+        case SpecialFunction::None: return 0.0;  // classify has set error
+        case SpecialFunction::If: return evaluate_if(ctx, operand);
+        case SpecialFunction::Lookup: return evaluate_table_function(ctx, operand, false, handled);
+        case SpecialFunction::PercentLookup: return evaluate_table_function(ctx, operand, true, handled);
+        default: return evaluate_register_function(ctx, code, operand);
+    }
+}
+
+double evaluate_table_function(EvaluationContext& ctx, const std::string& arguments, bool percent, bool& handled) {
+    handled = true;
+    if (ctx.current_type != CellType::DollarAmount) {
+        report_evaluation_error(ctx, "Table lookup permitted only in Dollar Amt fields");
+        handled = false;
+        return 0.0;
+    }
+    std::string list = arguments, name, amount;
+    bool have_name = scan_argument(ctx, list, name);
+    bool have_amount = scan_argument(ctx, list, amount);
+    if (!have_name || !have_amount) {
+        report_evaluation_error(ctx, "@[%]lookup function: '" + arguments + "' requires two arguments.");
+        ctx.error = true;
+        return 0.0;
+    }
+    std::string table_name(trim_blanks(name));
+    TaxFile& tf = *ctx.tax;
+    int t = find_tax_table(tf, table_name);
+    if (t > 0 && (ctx.mode == EvaluationMode::Register || ctx.mode == EvaluationMode::Unregister) &&
+        ctx.references.table)
+        ctx.references.table(ctx, t);
+    double x = evaluate_numeric(ctx, amount);
+    if (ctx.error || ctx.waiting) return 0.0;
+    if (t == 0) {
+        report_evaluation_error(ctx, "Could not find tax table: " + table_name);
+        ctx.error = true;
+        return 0.0;
+    }
+    MessageSink show = [&ctx](std::string_view text) { show_evaluation_message(ctx, text); };
+    double v = lookup_taxes(tf, t, x, ctx.error, show);
+    if (percent && !ctx.error) v = lookup_bracket(tf, t, x, ctx.error, show);
+    return ctx.error ? 0.0 : v;
+}
+
+double evaluate_if(EvaluationContext& ctx, std::string arguments) {
+    std::string condition, if_true, if_false;
+    bool found = scan_argument(ctx, arguments, condition);
+    found = scan_argument(ctx, arguments, if_true) && found;
+    found = scan_argument(ctx, arguments, if_false) && found;
+    if (!found) {
+        report_evaluation_error(ctx, "@if() function requires three arguments separated by commmas.");
+        ctx.error = true;
+        return 0.0;
+    }
+    bool c = evaluate_condition(ctx, condition);
+    const std::string& chosen = c ? if_true : if_false;
+    const std::string& other = c ? if_false : if_true;
+    bool yes_no = ctx.current_type == CellType::YesNo || ctx.current_type == CellType::CheckMark;
+    auto branch = [&](const std::string& text) {
+        return yes_no ? evaluate_yes_no_item(ctx, text) : evaluate_numeric(ctx, text);
+    };
+    double result = branch(chosen);
+    if (records_references(ctx.mode)) branch(other);  // its flags count, its references are met
+    return result;
+}
+
+bool evaluate_condition(EvaluationContext& ctx, std::string_view text) {
+    size_t split = 0;
+    while (split < text.size() && !is_comparison(text[split])) ++split;
+    std::string_view left = text.substr(0, split);
+    std::string rest(text.substr(split));
+    if (rest.empty()) return to_int16_truncated(evaluate_numeric(ctx, left)) != 0;
+
+    // Every ">" anywhere takes one character off the front, then "<", then "=":
+    // "a >= b" gives ">=" and leaves "b".
+    std::string op;
+    for (char wanted : {'>', '<', '='}) {
+        while (rest.find(wanted) != std::string::npos) {
+            op.push_back(rest[0]);
+            rest.erase(0, 1);
+        }
+    }
+    double l = evaluate_numeric(ctx, left);
+    double r = evaluate_numeric(ctx, rest);
+    double d = l - r;
+    return (d == 0 && op.find('=') != std::string::npos) || (d > 0 && op.find('>') != std::string::npos) ||
+           (d < 0 && op.find('<') != std::string::npos);
+}
+
+double evaluate_yes_no_item(EvaluationContext& ctx, std::string item) {
+    double v = 0.0;
+    bool negate = false;
+    if (!item.empty() && item[0] == '-') {
+        negate = true;
+        item.erase(0, 1);
+    }
+    if (!item.empty() && item[0] == '@') {
+        report_evaluation_error(ctx, "@function encountered where simple yes/no expected.");
+        ctx.error = true;
+    } else if (agrees_over_shorter("YES", item)) {
+        v = 1.0;
+    } else if (agrees_over_shorter("NO", item)) {
+        v = 0.0;
+    } else {
+        int c = resolve_cell_reference(ctx, item);
+        const Cell* cell = c > 0 ? cell_at(*ctx.tax, c) : nullptr;
+        if (cell == nullptr) {
+            report_evaluation_error(ctx, "Can't find yes/no value " + item);
+            ctx.error = true;
+        } else if (cell->pending) {
+            // Recorded too, so that the pending cell marks this one when it changes.
+            ctx.waiting = true;
+            if (records_references(ctx.mode) && ctx.references.cell) ctx.references.cell(ctx, c);
+        } else if (cell_type(*cell) != CellType::YesNo && cell_type(*cell) != CellType::CheckMark) {
+            report_evaluation_error(ctx, "Contains item which is not valid yes/no item.");
+            ctx.error = true;
+        } else {
+            v = cell->value.whole != 0 ? 1.0 : 0.0;
+            if (records_references(ctx.mode) && ctx.references.cell) ctx.references.cell(ctx, c);
+        }
+    }
+    return negate ? -v : v;
+}
+
+bool shows_today(std::string_view content) {
+    return !content.empty() && content[0] == '@' && upper_ascii(content).find("@TOD") != std::string::npos;
+}
+
+std::string text_cell_display(std::string_view content, int width,
+                              const std::function<std::string(int style)>& format_today) {
+    if (!shows_today(content)) return std::string(content);
+    std::string date = format_today ? format_today(20) : std::string();
+    if (static_cast<int>(date.size()) <= width) return date;
+    if (width >= 8) return format_today(8);
+    if (width >= 6) return format_today(6);
+    return std::string(width > 0 ? width : 0, '*');
+}
+
+}  // namespace orvek

@@ -1,0 +1,192 @@
+// The cell store: cells live in a few large blocks reached through one
+// pointer array, and a name hash of 129 chains keyed by the last character.
+#include <new>
+#include <string>
+
+#include "forms/names.h"
+#include "forms/tax_file.h"
+#include "ui/messages.h"
+
+namespace orvek {
+
+namespace {
+
+constexpr int kCellBytes = 110;  // a cell as the count of available memory sees it
+
+bool budget_allows(CellStore& store, long cells) {
+    if (store.allocation_budget < 0) return true;
+    if (cells > store.allocation_budget) return false;
+    store.allocation_budget -= cells;
+    return true;
+}
+
+// One zeroed block of cells, or null when memory is short.
+std::unique_ptr<Cell[]> new_block(CellStore& store, int count) {
+    if (!budget_allows(store, count)) return nullptr;
+    return std::unique_ptr<Cell[]>(new (std::nothrow) Cell[count]);
+}
+
+bool in_store(const CellStore& store, int n) {
+    return n >= 1 && n < static_cast<int>(store.cells.size()) && n <= store.memory_limit &&
+           store.cells[n] != nullptr;
+}
+
+}  // namespace
+
+Cell* cell_at(TaxFile& tf, int n) {
+    if (n > cell_count(tf) || !in_store(tf.store, n)) return nullptr;
+    return tf.store.cells[n];
+}
+
+const Cell* cell_at(const TaxFile& tf, int n) {
+    if (n > cell_count(tf) || !in_store(tf.store, n)) return nullptr;
+    return tf.store.cells[n];
+}
+
+int name_bucket(std::string_view name) {
+    name = trim_right(name);
+    if (name.empty()) return 0;
+    unsigned char last = static_cast<unsigned char>(ascii_upper(name.back()));
+    return last > 127 ? 0 : last;
+}
+
+int cell_by_name(const TaxFile& tf, std::string_view name, int form_id) {
+    if (name.empty() || name.size() > static_cast<size_t>(kCellNameMax)) return 0;
+    const CellStore& store = tf.store;
+    if (store.next.empty()) return 0;
+    int n = store.heads[name_bucket(name)];
+    // A damaged chain could loop; no chain is longer than the store.
+    for (size_t steps = 0; n > 0 && steps < store.next.size(); ++steps) {
+        if (!in_store(store, n) || n >= static_cast<int>(store.next.size())) break;
+        const Cell& cell = *store.cells[n];
+        if (is_live(cell) && same_name(cell.rec.name, name) && (form_id == 0 || cell.rec.form_id == form_id))
+            return n;
+        n = store.next[n];
+    }
+    return 0;
+}
+
+void unhash_cell(TaxFile& tf, int n) {
+    CellStore& store = tf.store;
+    if (n < 1 || n >= static_cast<int>(store.next.size())) return;
+    bool unlinked = false;
+    for (auto& head : store.heads) {
+        if (head == n) {
+            head = store.next[n];
+            unlinked = true;
+            break;
+        }
+    }
+    if (!unlinked) {
+        for (size_t i = 1; i < store.next.size(); ++i) {
+            if (store.next[i] == n) {
+                store.next[i] = store.next[n];
+                break;
+            }
+        }
+    }
+    store.next[n] = -1;
+}
+
+void rehash_cell(TaxFile& tf, int n) {
+    CellStore& store = tf.store;
+    if (!in_store(store, n) || n >= static_cast<int>(store.next.size())) return;
+    unhash_cell(tf, n);
+    int bucket = name_bucket(store.cells[n]->rec.name);
+    store.next[n] = store.heads[bucket];
+    store.heads[bucket] = static_cast<int16_t>(n);
+}
+
+StoreBuild build_cell_store(TaxFile& tf, Ui& ui) {
+    release_cell_store(tf);
+    CellStore& store = tf.store;
+    int count = cell_count(tf) > 0 ? cell_count(tf) : 0;
+    int capacity = count + kExtraCellCapacity;
+    if (capacity > INT16_MAX) capacity = INT16_MAX;  // cell numbers are 16-bit
+    if (store.allocation_budget == 0) {
+        warning_box(ui, "Insufficient memory for reading basic tax file.");
+        return StoreBuild::NoPointerMemory;  // the caller ends the program
+    }
+    store.capacity = capacity;
+    store.cells.assign(capacity + 1, nullptr);
+    store.next.assign(capacity + 1, -1);
+    store.block_count = 2;
+    store.heads.fill(-1);
+    store.memory_limit = -1;
+
+    int block_cells = count >= 50 ? (count < kMaxLoadBlockCells ? count : kMaxLoadBlockCells) : kCellsPerNewBlock;
+    int first = 0;
+    while (first <= count) {
+        int cells = block_cells;
+        if (first + cells - 1 > capacity) cells = capacity - first + 1;
+        auto block = new_block(store, cells);
+        if (!block) {
+            warning_box(ui, "Insufficient memory for reading basic tax file.");
+            return StoreBuild::Incomplete;
+        }
+        for (int i = 0; i < cells; ++i) store.cells[first + i] = &block[i];
+        store.blocks.push_back(std::move(block));
+        ++store.block_count;
+        first += cells;
+        store.memory_limit = first - 1;
+    }
+    return StoreBuild::Ok;
+}
+
+bool cell_memory_for(TaxFile& tf, Ui& ui, int s) {
+    CellStore& store = tf.store;
+    if (s < 1) return false;
+    if (s <= store.memory_limit && in_store(store, s)) return true;
+    if (s + kCellsPerNewBlock - 1 > store.capacity) return false;
+    if (store.block_count >= kMaxMemoryBlocks) {
+        warning_box(ui, "Too many memory blocks - exit and restart ORVEK.");
+        return false;
+    }
+    auto block = new_block(store, kCellsPerNewBlock);
+    if (!block) {
+        warning_box(ui, "Insufficient memory for defining additional cells.");
+        return false;
+    }
+    for (int i = 0; i < kCellsPerNewBlock; ++i) store.cells[s + i] = &block[i];
+    store.blocks.push_back(std::move(block));
+    ++store.block_count;
+    // Numbers between the old limit and s (if any) keep null pointers,
+    // which cell_at refuses.
+    if (s + kCellsPerNewBlock - 1 > store.memory_limit) store.memory_limit = s + kCellsPerNewBlock - 1;
+    return true;
+}
+
+void release_cell_store(TaxFile& tf) {
+    CellStore& store = tf.store;
+    store.blocks.clear();
+    store.cells.clear();
+    store.next.clear();
+    store.heads.fill(-1);
+    store.block_count = 0;
+    store.memory_limit = -1;
+    store.capacity = 0;
+}
+
+int count_available_cells(TaxFile& tf, Ui& ui) {
+    int reusable = 0;
+    for (int n = 1; n <= cell_count(tf); ++n) {
+        const Cell* cell = cell_at(tf, n);
+        if (cell == nullptr || !is_live(*cell)) ++reusable;
+    }
+    int n = 500 - reusable;
+    if (n < 0) n = 0;
+    while (n > 0) {
+        long budget = tf.store.allocation_budget;
+        bool allowed = budget < 0 || n <= budget;
+        std::unique_ptr<char[]> probe(allowed ? new (std::nothrow) char[static_cast<size_t>(n) * kCellBytes] : nullptr);
+        if (probe) break;  // freed again at once
+        n -= 10;
+    }
+    if (n < 0) n = 0;
+    int available = n + reusable;
+    note_box(ui, "There is sufficient available memory for at least " + std::to_string(available) +
+                     " additional cells.");
+    return available;
+}
+
+}  // namespace orvek

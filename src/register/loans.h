@@ -1,0 +1,83 @@
+// Loans and savings plans of the register file: their records, payments
+// made, balances and interest at any date, and writing changed ones back.
+// Money is in cents (signed 32 bits); the interest arithmetic is double.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orvek {
+
+struct RegisterData;
+
+constexpr int kLoanRecordSize = 40;
+constexpr int kLoanEntries = 16;  // loans 1..8, savings plans 9..16
+
+enum class LoanKind { Loan, Savings };
+
+// Loan n (1..8) at 160 + 40 n, savings plan n at 160 + 40 (n + 16).
+int32_t loan_record_offset(LoanKind kind, int n);
+
+struct LoanEntry {
+    // As on file. raw keeps all 40 bytes, so the bytes ORVEK does not
+    // interpret (12..15, after the name's NUL) go back as they were.
+    uint8_t raw[kLoanRecordSize] = {};
+    int original_date = 0;    // day number
+    int term = 0;             // payments over the life of a loan
+    int32_t principal = 0;    // cents
+    double rate = 0;          // annual, per cent (a single on file)
+    int32_t payment = 0;      // each loan payment (computed) or the savings deposit (entered)
+    int payments_per_year = 0;
+    std::string name;         // up to 10 characters
+
+    bool savings = false;
+    int status_date = 0;      // never written
+    bool changed = false;
+
+    // Results.
+    int32_t payments_made = 0;
+    int32_t payments_total = 0;   // loans: total; savings: to date
+    int32_t interest_total = 0;   // loans: total; savings: to date
+    int32_t interest_this_year = 0;
+    int32_t balance = 0;          // as of the status date
+};
+
+struct LoanBook {
+    LoanEntry entries[kLoanEntries + 1];  // [1..16]; [0] unused
+    LoanKind kind = LoanKind::Loan;       // the kind the analysis screen works on
+};
+
+void decode_loan(const uint8_t* bytes, LoanEntry& e);
+void encode_loan(const LoanEntry& e, uint8_t* bytes);  // over e.raw's copy
+
+// Entry number 1..16 of a kind and index 1..8 (0 when the index is out of range).
+int loan_entry_number(LoanKind kind, int index);
+
+// Reads the 16 records (only with the register file open) and sets the
+// status dates to today, raised to each Original Date.
+void load_loans_savings(RegisterData& reg);
+// Writes every changed entry back and clears its flag.
+void save_loans_savings(RegisterData& reg);
+
+// Complete entries are the only ones computed; a complete entry with no
+// Original Date gets today.
+bool loan_complete(LoanEntry& e, int today);
+
+int32_t payments_between(const LoanEntry& e, int start, int end);
+int32_t loan_payment(LoanEntry& e, int today);
+int32_t loan_balance_after(double rate, int term, int payments_per_year, int32_t principal, int32_t n);
+int32_t savings_balance_after(const LoanEntry& e, int32_t n);
+// Interest over the twelve months that start at the date, in cents.
+int32_t interest_over_year(LoanEntry& e, int date, int today);
+void compute_entry(LoanEntry& e, int today);
+
+// For the register @functions: results in dollars. balance_at sets the
+// entry's status date.
+double balance_at(RegisterData& reg, LoanKind kind, int index, int date);
+double interest_for_year(RegisterData& reg, LoanKind kind, int index, int date);
+// Index 1..8 of the first entry of the kind with that name (ignoring ASCII
+// case and trailing blanks), or 0.
+int find_loan_savings(const RegisterData& reg, std::string_view name, LoanKind kind);
+
+}  // namespace orvek

@@ -1,0 +1,36 @@
+// The months whose ACTUAL category amounts count for the tax year (every
+// other month counts with its BUDGET amount): the month tables, the month
+// list parser and the tax-year amounts computed from the choice.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvek {
+
+struct Ui;
+struct RegisterData;
+
+struct MonthChoice {
+    bool actual[13] = {};            // [1..12]; set = ACTUAL amounts of that month
+    std::string months_with_actual;  // last text entered or accepted, at most 50
+};
+
+// Parses a list such as "Jan:Mar,Jun" or "1+2+3" into the twelve flags.
+// Returns the error flag: on an error the flags are left as they were and,
+// with report set, "Can't interpret month: " and the token is reported.
+// The parsed flags go to flags[1..12].
+bool parse_month_list(std::string_view text, bool (&flags)[13], std::string* bad_token = nullptr);
+bool parse_month_list(RegisterData& reg, std::string_view text, bool report);
+
+// Tax-year amount of each income and expense category in use: the actual
+// amount of an actual month, else the budget amount, in dollars.
+void compute_tax_year_amounts(RegisterData& reg);
+
+// Asks for the months, confirms them on the ACTUAL / BUDGET table, and
+// keeps the choice; false when the user escaped.
+bool choose_actual_months(RegisterData& reg, Ui& ui);
+// The confirmation table on the cleared screen (rows 1 to 15).
+void draw_month_confirmation(Ui& ui, const bool (&actual)[13]);
+
+}  // namespace orvek

@@ -1,0 +1,673 @@
+#include "register/register_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "ui/messages.h"
+#include "ui/screen.h"
+#include "util/amounts.h"
+#include "util/dates.h"
+
+namespace orvek {
+
+namespace {
+
+int16_t get16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+int32_t get32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+}
+void put16(uint8_t* p, int v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(uint8_t* p, int32_t v) {
+    uint32_t u = static_cast<uint32_t>(v);
+    for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(u >> (8 * k));
+}
+void get_longs(const uint8_t* p, int32_t* out, int n) {
+    for (int k = 0; k < n; ++k) out[k] = get32(p + 4 * k);
+}
+void put_longs(uint8_t* p, const int32_t* in, int n) {
+    for (int k = 0; k < n; ++k) put32(p + 4 * k, in[k]);
+}
+
+// Sums are taken in 64 bits and stored back as the file's 32-bit longs
+// wrap, without the undefined overflow of 32-bit signed arithmetic.
+int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+std::string format_text(const char* fmt, long a, long b, long c = 0) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, fmt, a, b, c);
+    return buf;
+}
+
+const char* const kDamagedHeader = "TELMIR.REG header is damaged - register file not read.";
+const char* const kDamagedOrder = "TELMIR.REG display order is damaged - rebuilt for this session.";
+
+void report_read_failure(RegisterData& reg, const std::string& text) {
+    ++reg.read_failures;
+    if (reg.read_reports_left <= 0) return;
+    --reg.read_reports_left;
+    register_message(reg, RegisterMessage::Internal, text);
+}
+
+void close_unwritten(RegisterData& reg) {
+    if (reg.file.is_open()) file_close(reg.file);
+    reg.file = FileHandle{};
+    reg.register_open = false;
+}
+
+void call_exit(RegisterData& reg) {
+    if (reg.hooks.exit_program) reg.hooks.exit_program();
+}
+
+// Default file look-up: the file in the register directory, read-write
+// when it may be written, else read-only.
+bool plain_locate(std::string& directory, FileHandle& handle, bool& writable) {
+    std::string path = directory + kRegisterFileName;
+    bool exists = false;
+    int64_t size = 0;
+    if (!file_lookup(path, exists, size) || !exists) return false;
+    writable = file_writable(path);
+    if (file_open(path, writable ? OpenMode::ReadWrite : OpenMode::ReadOnly, handle)) return true;
+    if (writable && file_open(path, OpenMode::ReadOnly, handle)) {
+        writable = false;
+        return true;
+    }
+    return false;
+}
+
+int ask_question(RegisterData& reg, std::string_view text) {
+    if (reg.hooks.ask) return reg.hooks.ask(text);
+    if (!reg.ui) return -1;
+    int special = 0;
+    bool yes = yes_no_box(*reg.ui, 0, text, kExtraCancel, &special);
+    if (special == kExtraCancel) return -1;
+    return yes ? 1 : 0;
+}
+
+void put_centred(Ui& ui, int row, uint8_t attr, std::string_view text) {
+    int col = (kScreenCols - static_cast<int>(text.size())) / 2 + 1;
+    put_str(ui, row, std::max(col, 1), attr, text);
+}
+
+void show_proceed_without_screen(Ui& ui) {
+    clear_screen(ui);
+    uint8_t normal = role_attr(ui, kRoleBackground);
+    put_centred(ui, 8, normal, " If you proceed without making TELMIR.REG available you will ");
+    put_centred(ui, 10, normal, " be able to use the tax calculation capability, however you will not ");
+    put_centred(ui, 12, normal, " be able to pick up budget or actual amounts from the TELMIR categories. ");
+    put_centred(ui, 14, role_attr(ui, kRoleHighlight), " Strike <Escape> to quit ORVEK. ");
+}
+
+// Makes the display order of records 1..n a permutation and the display
+// positions its inverse. Entries that are out of range or repeated get the
+// unused record numbers in ascending order. Returns whether anything changed.
+template <class T>
+bool repair_display_order(RecordTable<T>& table) {
+    int n = table.count - 1;
+    if (n <= 0) return false;
+    std::vector<char> taken(n + 1, 0);
+    std::vector<int> bad;
+    for (int p = 1; p <= n; ++p) {
+        int r = table[p].display_order;
+        if (r >= 1 && r <= n && !taken[r]) {
+            taken[r] = 1;
+        } else {
+            bad.push_back(p);
+        }
+    }
+    bool changed = !bad.empty();
+    int next = 1;
+    for (int p : bad) {
+        while (taken[next]) ++next;
+        taken[next] = 1;
+        table[p].display_order = static_cast<int16_t>(next);
+    }
+    for (int p = 1; p <= n; ++p) {
+        int r = table[p].display_order;
+        if (table[r].display_position != p) {
+            table[r].display_position = static_cast<int16_t>(p);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+template <class T>
+int record_at(const RecordTable<T>& table, int used, int position) {
+    if (position < 1 || position > used || position >= table.count) return 0;
+    int r = table[position].display_order;
+    return (r >= 1 && r < table.count) ? r : 0;
+}
+
+// Totals of one table: slot 0 of every record over the selected months,
+// and in the TOTAL record the cash-flow sums per month.
+template <class T>
+void total_table(RecordTable<T>& table, int limit, const bool (&selected)[13]) {
+    int n = std::min(limit, table.count - 1);
+    if (table.count <= 0) return;
+    for (int part = 0; part < 2; ++part) {
+        auto slots = [part](T& rec) -> int32_t* { return part == 0 ? rec.actual : rec.budget; };
+        int32_t* total = slots(table[0]);
+        int64_t sums[13] = {};
+        for (int i = 1; i <= n; ++i) {
+            int32_t* s = slots(table[i]);
+            int64_t own = 0;
+            if (table[i].defined) {
+                for (int j = 1; j <= 12; ++j) {
+                    if (selected[j]) own += s[j];
+                    if (table[i].cash_flow) sums[j] += s[j];
+                }
+            }
+            s[0] = wrap32(own);
+        }
+        int64_t all = 0;
+        for (int j = 1; j <= 12; ++j) {
+            total[j] = wrap32(sums[j]);
+            all += total[j];
+        }
+        total[0] = wrap32(all);
+    }
+}
+
+template <class T>
+bool allocate_table(RecordTable<T>& table, int limit) {
+    table.rows.reset(new (std::nothrow) T[static_cast<size_t>(limit) + 1]());
+    table.count = table.rows ? limit + 1 : 0;
+    return table.rows != nullptr;
+}
+
+template <class T>
+void release_table(RecordTable<T>& table) {
+    table.rows.reset();
+    table.count = 0;
+}
+
+}  // namespace
+
+// ---- layout ----
+
+int32_t account_offset(int m, int i) { return 11492 + 56 * m + kAccountSlotSize * i; }
+int32_t income_offset(int m, int a, int i) { return 11562 + 56 * m + kAccountSlotSize * a + kCategoryRecordSize * i; }
+int32_t expense_offset(int m, int a, int inc, int i) {
+    return 11562 + 56 * m + kAccountSlotSize * a + kCategoryRecordSize * inc + kCategoryRecordSize * i;
+}
+int32_t category_end_offset(int m, int a, int inc, int exp) {
+    return 11726 + 56 * m + kAccountSlotSize * a + kCategoryRecordSize * (inc + exp);
+}
+
+void decode_category(const uint8_t* b, CategoryRecord& r) {
+    get_longs(b, r.actual, 13);
+    get_longs(b + 52, r.budget, 13);
+    r.use_count = get16(b + 104);
+    r.display_order = get16(b + 106);
+    std::memcpy(r.tax_code, b + 108, 6);
+    r.actual_sum = get32(b + 114);
+    std::memcpy(r.name, b + 118, 11);
+    std::memcpy(r.text12, b + 129, 13);
+    r.cash_flow = get16(b + 142);
+    r.display_position = get16(b + 144);
+    r.defined = get16(b + 146);
+    r.changed = get16(b + 148);
+    std::memcpy(r.tail, b + 150, 14);
+}
+
+void encode_category(const CategoryRecord& r, uint8_t* b) {
+    put_longs(b, r.actual, 13);
+    put_longs(b + 52, r.budget, 13);
+    put16(b + 104, r.use_count);
+    put16(b + 106, r.display_order);
+    std::memcpy(b + 108, r.tax_code, 6);
+    put32(b + 114, r.actual_sum);
+    std::memcpy(b + 118, r.name, 11);
+    std::memcpy(b + 129, r.text12, 13);
+    put16(b + 142, r.cash_flow);
+    put16(b + 144, r.display_position);
+    put16(b + 146, r.defined);
+    put16(b + 148, r.changed);
+    std::memcpy(b + 150, r.tail, 14);
+}
+
+void decode_account(const uint8_t* b, AccountRecord& r) {
+    get_longs(b, r.actual, 13);
+    get_longs(b + 52, r.budget, 13);
+    r.word104 = get16(b + 104);
+    r.defined = get16(b + 106);
+    r.changed = get16(b + 108);
+    r.last_check = get32(b + 110);
+    r.word114 = get16(b + 114);
+    r.credits = get32(b + 116);
+    r.word120 = get16(b + 120);
+    r.debits = get32(b + 122);
+    r.confirmed_balance = get32(b + 126);
+    r.date130 = get16(b + 130);
+    r.date132 = get16(b + 132);
+    r.confirmed_date = get16(b + 134);
+    r.use_count = get16(b + 136);
+    std::memcpy(r.zeroed138, b + 138, 20);
+    std::memcpy(r.bytes158, b + 158, 20);
+    std::memcpy(r.check_text, b + 178, 7);
+    std::memcpy(r.name, b + 185, 11);
+    r.cash_flow = get16(b + 196);
+    r.auto_confirm = get16(b + 198);
+    r.display_order = get16(b + 200);
+    r.display_position = get16(b + 202);
+}
+
+void encode_account(const AccountRecord& r, uint8_t* b) {
+    put_longs(b, r.actual, 13);
+    put_longs(b + 52, r.budget, 13);
+    put16(b + 104, r.word104);
+    put16(b + 106, r.defined);
+    put16(b + 108, r.changed);
+    put32(b + 110, r.last_check);
+    put16(b + 114, r.word114);
+    put32(b + 116, r.credits);
+    put16(b + 120, r.word120);
+    put32(b + 122, r.debits);
+    put32(b + 126, r.confirmed_balance);
+    put16(b + 130, r.date130);
+    put16(b + 132, r.date132);
+    put16(b + 134, r.confirmed_date);
+    put16(b + 136, r.use_count);
+    std::memcpy(b + 138, r.zeroed138, 20);
+    std::memcpy(b + 158, r.bytes158, 20);
+    std::memcpy(b + 178, r.check_text, 7);
+    std::memcpy(b + 185, r.name, 11);
+    put16(b + 196, r.cash_flow);
+    put16(b + 198, r.auto_confirm);
+    put16(b + 200, r.display_order);
+    put16(b + 202, r.display_position);
+}
+
+std::string record_name(const char (&name)[11]) {
+    size_t n = 0;
+    while (n < kNameLength && name[n] != '\0') ++n;
+    return std::string(name, n);
+}
+
+void set_record_name(char (&name)[11], std::string_view text) {
+    for (int k = 0; k < kNameLength; ++k) name[k] = k < static_cast<int>(text.size()) ? text[k] : ' ';
+    name[kNameLength] = '\0';
+}
+
+void decode_header(const uint8_t* b, RegisterHeader& h) {
+    std::memcpy(h.bytes, b, kRegisterHeaderRead);
+    int year = get16(b + 2);
+    h.register_year = year < 0 ? -year : year;
+    h.fiscal_last_month = year < 0 ? get16(b + 34) : 0;
+    h.expense_limit = get16(b + 18);
+    h.income_limit = get16(b + 20);
+    h.account_limit = get16(b + 22);
+    h.month_index_count = get16(b + 24);
+    h.incomes_used = get16(b + 26);
+    h.expenses_used = get16(b + 28);
+    h.accounts_used = get16(b + 30);
+    h.version = get16(b + 32);
+}
+
+void encode_header(const RegisterHeader& h, uint8_t* b) {
+    std::memset(b, 0, kRegisterHeaderSize);
+    std::memcpy(b, h.bytes, kRegisterHeaderRead);
+    put16(b + 2, h.fiscal_last_month != 0 ? -h.register_year : h.register_year);
+    put16(b + 18, h.expense_limit);
+    put16(b + 20, h.income_limit);
+    put16(b + 22, h.account_limit);
+    put16(b + 24, h.month_index_count);
+    put16(b + 26, h.incomes_used);
+    put16(b + 28, h.expenses_used);
+    put16(b + 30, h.accounts_used);
+    put16(b + 32, kRegisterVersionWritten);
+    // For a calendar year the word is not ours to interpret: it goes back as read.
+    if (h.fiscal_last_month != 0) put16(b + 34, h.fiscal_last_month);
+    put32(b + 36, 11562 + 56 * h.month_index_count + kAccountSlotSize * h.account_limit);
+    put32(b + 40, category_end_offset(h.month_index_count, h.account_limit, h.income_limit, h.expense_limit));
+    put16(b + 44, kCategoryRecordSize);
+    put16(b + 46, 118);
+    put16(b + 48, 108);
+    put16(b + 50, kNameLength);
+}
+
+// ---- messages and transfers ----
+
+void register_message(RegisterData& reg, RegisterMessage kind, std::string_view text) {
+    if (reg.hooks.message) {
+        reg.hooks.message(kind, text);
+        return;
+    }
+    if (!reg.ui) return;
+    switch (kind) {
+        case RegisterMessage::Internal: internal_error(*reg.ui, text); break;
+        case RegisterMessage::Error: error_box(*reg.ui, text); break;
+        case RegisterMessage::Warning: warning_box(*reg.ui, text); break;
+    }
+}
+
+bool reg_read(RegisterData& reg, int32_t offset, void* buffer, int count) {
+    int64_t found = file_seek(reg.file, offset);
+    if (found != offset) {
+        report_read_failure(reg, format_text("LSEEK on read failed. Sought=%ld  found=%ld", offset, static_cast<long>(found)));
+        return false;
+    }
+    int64_t got = file_read(reg.file, buffer, count);
+    if (got != count) {
+        report_read_failure(reg, format_text("Incomplete read: num requested=%ld num read=%ld offset=%ld", count,
+                                             static_cast<long>(got), offset));
+        return false;
+    }
+    return true;
+}
+
+void reg_write(RegisterData& reg, int32_t offset, const void* buffer, int count) {
+    // Read-only stops every write, including those of a save already under way.
+    if (reg.register_read_only || !reg.file.is_open()) return;
+    int64_t found = file_seek(reg.file, offset);
+    if (found != offset) {
+        register_message(reg, RegisterMessage::Internal,
+                         format_text("LSEEK on write failed. Sought=%ld  found=%ld", offset, static_cast<long>(found)));
+        ++reg.write_failures;
+    } else {
+        int64_t put = file_write(reg.file, buffer, count);
+        if (put != count) {
+            register_message(reg, RegisterMessage::Internal,
+                             format_text("Incomplete write: num requested=%ld num written=%ld offset=%ld", count,
+                                         static_cast<long>(put), offset));
+        }
+    }
+    if (reg.write_failures >= 2) {
+        register_message(reg, RegisterMessage::Error,
+                         "Error during writing to TELMIR.REG file. Please exit, make copy of file, and retry operation.");
+        reg.register_read_only = true;
+    }
+}
+
+// ---- header ----
+
+HeaderResult read_register_header(RegisterData& reg) {
+    uint8_t bytes[kRegisterHeaderRead] = {};
+    bool read = reg_read(reg, 0, bytes, kRegisterHeaderRead);
+    RegisterHeader h;
+    decode_header(bytes, h);
+
+    if (read && (h.version < 400 || h.version > 499)) {
+        if (h.version >= 200 && h.version <= 399) {
+            register_message(reg, RegisterMessage::Warning, "You must convert TELMIR.REG to version 4 format before continuing.");
+        } else {
+            register_message(reg, RegisterMessage::Warning, "TELMIR.REG version: " + std::to_string(h.version) +
+                                                                " not compatible with this TELMIR program version.");
+        }
+        close_unwritten(reg);
+        call_exit(reg);
+        return HeaderResult::Incompatible;
+    }
+
+    // Everything that places a record is checked before any record is read.
+    bool good = read;
+    int year_word = get16(bytes + 2);
+    if (year_word < 0 && (h.fiscal_last_month < 1 || h.fiscal_last_month > 12)) good = false;
+    if (h.month_index_count < 0 || h.account_limit < 0 || h.income_limit < 0 || h.expense_limit < 0) good = false;
+    if (h.incomes_used < 0 || h.incomes_used > h.income_limit || h.expenses_used < 0 ||
+        h.expenses_used > h.expense_limit || h.accounts_used < 0 || h.accounts_used > h.account_limit)
+        good = false;
+    if (good) {
+        int32_t end = category_end_offset(h.month_index_count, h.account_limit, h.income_limit, h.expense_limit);
+        if (get32(bytes + 36) != 11562 + 56 * h.month_index_count + kAccountSlotSize * h.account_limit ||
+            get32(bytes + 40) != end || file_size(reg.file) < end)
+            good = false;
+    }
+    // A reload keeps the tables it has: their sizes must still fit the file.
+    if (good && reg.reloading &&
+        (h.month_index_count != reg.header.month_index_count || h.account_limit != reg.header.account_limit ||
+         h.income_limit != reg.header.income_limit || h.expense_limit != reg.header.expense_limit))
+        good = false;
+    if (!good) {
+        register_message(reg, RegisterMessage::Error, kDamagedHeader);
+        close_unwritten(reg);
+        return HeaderResult::Damaged;
+    }
+    reg.header = h;
+    return HeaderResult::Accepted;
+}
+
+void write_register_header(RegisterData& reg) {
+    if (reg.register_read_only) return;
+    uint8_t bytes[kRegisterHeaderSize];
+    encode_header(reg.header, bytes);
+    reg_write(reg, 0, bytes, kRegisterHeaderSize);
+}
+
+// ---- tables ----
+
+bool allocate_register_tables(RegisterData& reg) {
+    release_register_tables(reg);
+    // Kept aside while the tables are taken, so a successful load leaves room.
+    std::unique_ptr<char[]> reserve(new (std::nothrow) char[4000]);
+    const RegisterHeader& h = reg.header;
+    size_t need = (static_cast<size_t>(h.income_limit) + h.expense_limit + 2) * (sizeof(CategoryRecord) + sizeof(float)) +
+                  (static_cast<size_t>(h.account_limit) + 1) * sizeof(AccountRecord);
+    bool ok = reserve != nullptr && (reg.table_memory_limit == 0 || need <= reg.table_memory_limit);
+    ok = ok && allocate_table(reg.expenses, h.expense_limit) && allocate_table(reg.incomes, h.income_limit) &&
+         allocate_table(reg.accounts, h.account_limit) && allocate_table(reg.income_tax_year, h.income_limit) &&
+         allocate_table(reg.expense_tax_year, h.expense_limit);
+    if (!ok) {
+        release_register_tables(reg);
+        register_message(reg, RegisterMessage::Error,
+                         "Insufficient memory to load accounts and categories - Register file not opened.");
+        return false;
+    }
+    return true;
+}
+
+void release_register_tables(RegisterData& reg) {
+    release_table(reg.expenses);
+    release_table(reg.incomes);
+    release_table(reg.accounts);
+    release_table(reg.income_tax_year);
+    release_table(reg.expense_tax_year);
+}
+
+// ---- opening and loading ----
+
+bool open_register_file(RegisterData& reg) {
+    for (;;) {
+        FileHandle handle;
+        bool writable = false;
+        bool opened = reg.hooks.locate ? reg.hooks.locate(reg.directory, handle, writable)
+                                       : plain_locate(reg.directory, handle, writable);
+        if (opened) {
+            reg.file = handle;
+            reg.found_directory = reg.directory;
+            reg.register_open = true;
+            reg.register_read_only = !writable;
+            if (!writable) register_message(reg, RegisterMessage::Warning, "TELMIR.REG data file is NOT write enabled.");
+            HeaderResult header = read_register_header(reg);
+            if (header == HeaderResult::Incompatible) return false;  // the program has ended
+            if (header == HeaderResult::Accepted && !reg.reloading && !allocate_register_tables(reg)) close_unwritten(reg);
+        }
+        if (reg.register_open) break;
+
+        if (reg.ui) show_proceed_without_screen(*reg.ui);
+        int answer = ask_question(reg, "Do you want to proceed without reading TELMIR.REG?");
+        if (answer < 0) {
+            call_exit(reg);
+            return false;
+        }
+        if (answer > 0) {
+            reg.header.incomes_used = 0;
+            reg.header.expenses_used = 0;
+            reg.header.accounts_used = 0;
+            return false;
+        }
+        if (reg.ui) clear_screen(*reg.ui);
+    }
+    if (!reg.reloading) compute_period_totals_all(reg);
+    return true;
+}
+
+std::string register_year_text(const RegisterData& reg) {
+    const RegisterHeader& h = reg.header;
+    if (h.fiscal_last_month == 0) return std::to_string(h.register_year);
+    std::string text(month_full_name(h.fiscal_last_month % 12 + 1));
+    text += format_long(h.register_year - 1, "#####");
+    text += " - ";
+    text += month_full_name(h.fiscal_last_month);
+    text += format_long(h.register_year, "#####");
+    return text;
+}
+
+void load_register_data(RegisterData& reg) {
+    bool open = open_register_file(reg);
+    // The title screen goes here; until then its year line is written on
+    // the cleared screen at the place the title screen gives it.
+    if (reg.ui) clear_screen(*reg.ui);
+    if (!open) return;
+    if (reg.ui) put_centred(*reg.ui, 16, role_attr(*reg.ui, kRoleFrame), register_year_text(reg));
+    load_accounts(reg);
+    load_categories(reg);
+    reg.register_loaded = true;
+}
+
+void load_accounts(RegisterData& reg) {
+    if (reg.accounts.count <= 0) return;
+    reg.read_reports_left = 1;
+    int n = std::min(reg.header.account_limit, reg.accounts.count - 1);
+    for (int i = 1; i <= n; ++i) {
+        uint8_t bytes[kAccountRecordSize] = {};
+        reg_read(reg, account_offset(reg.header.month_index_count, i), bytes, kAccountRecordSize);
+        decode_account(bytes, reg.accounts[i]);
+        reg.accounts[i].changed = 0;
+    }
+    set_record_name(reg.accounts[0].name, "TOTAL");
+    bool repaired = repair_display_order(reg.accounts);
+    reg.read_reports_left = 1 << 30;
+    if (repaired) register_message(reg, RegisterMessage::Warning, kDamagedOrder);
+}
+
+void load_categories(RegisterData& reg) {
+    if (reg.incomes.count <= 0 || reg.expenses.count <= 0) return;
+    const RegisterHeader& h = reg.header;
+    reg.read_reports_left = 1;
+    int ni = std::min(h.income_limit, reg.incomes.count - 1);
+    for (int i = 1; i <= ni; ++i) {
+        uint8_t bytes[kCategoryRecordSize] = {};
+        reg_read(reg, income_offset(h.month_index_count, h.account_limit, i), bytes, kCategoryRecordSize);
+        decode_category(bytes, reg.incomes[i]);
+        reg.incomes[i].changed = 0;
+    }
+    int ne = std::min(h.expense_limit, reg.expenses.count - 1);
+    for (int i = 1; i <= ne; ++i) {
+        uint8_t bytes[kCategoryRecordSize] = {};
+        reg_read(reg, expense_offset(h.month_index_count, h.account_limit, h.income_limit, i), bytes,
+                 kCategoryRecordSize);
+        decode_category(bytes, reg.expenses[i]);
+        reg.expenses[i].changed = 0;
+    }
+    for (RecordTable<CategoryRecord>* t : {&reg.incomes, &reg.expenses}) {
+        (*t)[0].display_order = 0;
+        (*t)[0].display_position = 0;
+        set_record_name((*t)[0].name, "TOTAL");
+    }
+    bool repaired = repair_display_order(reg.incomes);
+    repaired = repair_display_order(reg.expenses) || repaired;
+    reg.read_reports_left = 1 << 30;
+    if (repaired) register_message(reg, RegisterMessage::Warning, kDamagedOrder);
+}
+
+void compute_period_totals(RegisterData& reg, const bool (&selected)[13]) {
+    total_table(reg.expenses, reg.header.expense_limit, selected);
+    total_table(reg.incomes, reg.header.income_limit, selected);
+    total_table(reg.accounts, reg.header.account_limit, selected);
+}
+
+void compute_period_totals_all(RegisterData& reg) {
+    bool all[13];
+    std::fill(std::begin(all), std::end(all), true);
+    compute_period_totals(reg, all);
+}
+
+// ---- writing back ----
+
+void save_changed_categories(RegisterData& reg) {
+    const RegisterHeader& h = reg.header;
+    auto save = [&](RecordTable<CategoryRecord>& table, int limit, bool income) {
+        int n = std::min(limit, table.count - 1);
+        for (int i = 1; i <= n && !reg.register_read_only; ++i) {
+            CategoryRecord& rec = table[i];
+            if (!rec.changed) continue;
+            int64_t sum = 0;
+            for (int j = 1; j <= 12; ++j) sum += rec.actual[j];
+            rec.actual_sum = wrap32(sum);
+            uint8_t bytes[kCategoryRecordSize];
+            encode_category(rec, bytes);
+            int32_t at = income ? income_offset(h.month_index_count, h.account_limit, i)
+                                : expense_offset(h.month_index_count, h.account_limit, h.income_limit, i);
+            reg_write(reg, at, bytes, kCategoryRecordSize);
+            rec.changed = 0;
+        }
+    };
+    if (reg.register_read_only) return;
+    save(reg.incomes, h.income_limit, true);
+    save(reg.expenses, h.expense_limit, false);
+}
+
+void save_changed_accounts(RegisterData& reg) {
+    if (reg.register_read_only) return;
+    int n = std::min(reg.header.account_limit, reg.accounts.count - 1);
+    for (int i = 1; i <= n && !reg.register_read_only; ++i) {
+        AccountRecord& rec = reg.accounts[i];
+        if (!rec.changed) continue;
+        rec.changed = 0;
+        uint8_t bytes[kAccountRecordSize];
+        encode_account(rec, bytes);
+        reg_write(reg, account_offset(reg.header.month_index_count, i), bytes, kAccountRecordSize);
+    }
+}
+
+bool close_register_file(RegisterData& reg) {
+    if (!reg.register_open && !reg.file.is_open()) return false;
+    if (!reg.register_read_only) {
+        save_changed_categories(reg);
+        save_changed_accounts(reg);
+    }
+    if (!file_close(reg.file)) {
+        register_message(reg, RegisterMessage::Warning, "Failure closing register file.");
+        return false;
+    }
+    reg.file = FileHandle{};
+    reg.register_open = false;
+    return true;
+}
+
+void intermediate_save(RegisterData& reg, bool show_message) {
+    if (!close_register_file(reg)) {
+        call_exit(reg);
+        return;
+    }
+    if (show_message && reg.ui) busy_open(*reg.ui, "Register File Intermediate Save In Progress");
+    reg.reloading = true;
+    reg.directory = reg.found_directory;
+    open_register_file(reg);
+    reg.reloading = false;
+    if (show_message && reg.ui) busy_close(*reg.ui);
+}
+
+// ---- look-ups ----
+
+int income_at_position(const RegisterData& reg, int p) { return record_at(reg.incomes, reg.header.incomes_used, p); }
+int expense_at_position(const RegisterData& reg, int p) { return record_at(reg.expenses, reg.header.expenses_used, p); }
+int account_at_position(const RegisterData& reg, int p) { return record_at(reg.accounts, reg.header.accounts_used, p); }
+
+int32_t current_balance(const RegisterData& reg, int r) {
+    if (r < 1 || r > reg.header.account_limit || r >= reg.accounts.count) return 0;
+    if (r == account_at_position(reg, reg.header.accounts_used)) return 0;
+    const AccountRecord& a = reg.accounts[r];
+    if (!a.defined) return 0;
+    return wrap32(static_cast<int64_t>(a.confirmed_balance) + a.credits - a.debits);
+}
+
+}  // namespace orvek

@@ -1,0 +1,28 @@
+// Tax tables as evaluation reads them: finding a table by name and looking
+// up taxes and per cent brackets. A table's dependents are recorded by the
+// evaluation's table hook (ReferenceHooks::table), not here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "equations/evaluation.h"
+#include "forms/tax_file.h"
+
+namespace orvek {
+
+// Table number 1..count whose name equals (case and trailing blanks ignored), or 0.
+int find_tax_table(const TaxFile& tf, std::string_view name);
+
+// "Tax table: " + name, padded or cut to 31 characters, + text.
+std::string table_message_text(const TaxFile& tf, int t, std::string_view text);
+
+// Taxes due at x, interpolated between the bracketing rows. Out of range or
+// below every row: the table message goes to show, error is set, result 0.
+double table_lookup(const TaxFile& tf, int t, double x, bool& error, const MessageSink& show);
+// table_lookup rounded to cents, halves away from zero: the value of @lookup.
+double lookup_taxes(const TaxFile& tf, int t, double x, bool& error, const MessageSink& show);
+// The tax on the last dollar at x, in per cent: the value of @%lookup.
+double lookup_bracket(const TaxFile& tf, int t, double x, bool& error, const MessageSink& show);
+
+}  // namespace orvek

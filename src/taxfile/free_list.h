@@ -1,0 +1,34 @@
+// The free-record list and the record allocator. Freed single records are
+// kept in a chain of FreeListRecords; only the head block is in memory.
+#pragma once
+
+#include <cstdint>
+
+#include "taxfile/record_io.h"
+
+namespace orvek {
+
+// The image of an empty list: link -1, reclaimed slot -1, no entries.
+void reset_free_list_image(RecordFile& file);
+
+// At open: reads the head block named by the header, or sets the empty image.
+// A head that names no record of the file, fails to read or holds an
+// impossible count is dropped (the list becomes empty, the header is marked
+// changed) so that no damaged block is ever handed out; validation rebuilds
+// the list. Returns false in that case.
+bool load_free_list_head(RecordFile& file, Ui& ui);
+
+// Writes the head image to its record when it changed (the save does this).
+bool write_free_list_head(RecordFile& file, Ui& ui);
+
+// Records below 1, and records the file does not have yet, are ignored.
+void free_record(RecordFile& file, Ui& ui, int record);
+
+// A free record when n is 1 and the list has one.
+bool take_record(RecordFile& file, Ui& ui, int n, int16_t& record);
+
+// The first of n consecutive records: a free one when n is 1, else appended
+// at record_count. -1 when the file cannot hold n more records.
+int16_t allocate(RecordFile& file, Ui& ui, int n);
+
+}  // namespace orvek

@@ -1,0 +1,56 @@
+// The two checked primitives through which every byte of the open tax file
+// passes, and the header rewrite. A failing read or write has told the user
+// what it must (internal errors, the write-protection box); the caller only
+// stops what it was doing.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/files.h"
+#include "taxfile/records.h"
+#include "ui/ui.h"
+
+namespace orvek {
+
+// What the record layer keeps with the open tax file. The forms model's
+// TaxFile holds one; its counts live in `header`.
+struct RecordFile {
+    FileHandle handle;
+    int64_t file_size = 0;    // bytes; raised by every write that ends beyond it
+    int64_t disk_space = -1;  // free bytes on the file's drive, -1 unknown
+    // Failed writes, and writes disabled at the second: they outlive a
+    // change of tax file, so record_file_attach leaves them alone.
+    int write_failures = 0;
+    bool writes_disabled = false;
+    HeaderRecord header;  // the values kept in record 0
+    bool header_changed = false;
+    FreeListRecord free_head;  // image of the FreeListRecord at header.free_list_head
+    bool free_list_changed = false;
+};
+
+// Offsets are 32-bit in the file format.
+constexpr int64_t kMaxFileOffset = 0x7FFFFFFF;
+
+constexpr int64_t record_offset(int record) { return int64_t{kRecordSize} * record; }
+
+// Takes an open handle: the file size comes from positioning at its end.
+// disk_space is the estimate from the file-location dialog (-1 unknown).
+// Returns false when the size cannot be found.
+bool record_file_attach(RecordFile& file, FileHandle handle, int64_t disk_space);
+bool record_file_close(RecordFile& file);
+
+bool read_bytes(RecordFile& file, Ui& ui, int64_t offset, void* buffer, int64_t length);
+bool write_bytes(RecordFile& file, Ui& ui, int64_t offset, const void* buffer, int64_t length);
+
+bool read_record(RecordFile& file, Ui& ui, int record, RecordBytes& bytes);
+bool write_record(RecordFile& file, Ui& ui, int record, const RecordBytes& bytes);
+
+// Rewrites record 0 when the header changed and writes are not disabled.
+// True when it was written or nothing needed writing.
+bool write_header(RecordFile& file, Ui& ui);
+
+// Writes records 0 to 3 of a new, empty file and sets up the header and the
+// free list to match (records 4 and 5 stay unwritten).
+bool write_empty_tax_file(RecordFile& file, Ui& ui);
+
+}  // namespace orvek

@@ -1,0 +1,38 @@
+// Key scripts drive the headless device. The text is typed as it stands:
+// printable characters (UTF-8; non-ASCII ones must exist in code page 437)
+// are keys of their own, line breaks are ignored, and names in angle
+// brackets stand for the other keys:
+//   <Enter> <Esc> <Tab> <S-Tab> <BS> <C-BS> <Up> <Down> <Left> <Right>
+//   <Home> <End> <PgUp> <PgDn> <Ins> <Del> <F1>..<F12> <S-F1> <C-F1> <A-F1>..
+//   <C-x> Ctrl+letter (<C-c> is the break key) <A-x> Alt+letter
+//   <C-Left> <C-Right> <C-PrtSc> <C-Break>
+//   <click:ROW,COL> left button at a screen cell, <rclick> right button
+//   (<rclick:ROW,COL> also places the pointer), <lt> a literal "<",
+//   <snap> copy the screen to the dump, <Space> a blank.
+// Names ignore case.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/device/device.h"
+
+namespace orvek {
+
+struct ScriptItem {
+    enum Kind { kKey, kClick, kSnap };
+    Kind kind = kKey;
+    RawKey key;       // kKey
+    int buttons = 0;  // kClick: 1 left, 2 right
+    int row = 0;      // kClick: screen cell, 0 when the pointer stays where it is
+    int col = 0;
+    int line = 0;     // where the item starts in the script (1-based)
+    int column = 0;   // in characters
+};
+
+// Parses a whole script. On failure items is left as far as it got and
+// error says where and what: "line 3, column 7: unknown key name <Foo>".
+bool parse_key_script(std::string_view text, std::vector<ScriptItem>& items, std::string& error);
+
+}  // namespace orvek

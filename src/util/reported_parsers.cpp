@@ -1,0 +1,23 @@
+// The parsers' forms that tell the user what went wrong. Kept apart from the
+// pure parsers so that code testing those does not need the message boxes.
+#include "ui/messages.h"
+#include "util/amounts.h"
+#include "util/dates.h"
+
+namespace orvek {
+
+int32_t parse_cents(Ui& ui, std::string_view text) {
+    bool over = false;
+    int32_t cents = parse_cents(text, &over);
+    if (over) warning_box(ui, kCentsLimitMessage);
+    return cents;
+}
+
+DayNumber parse_date(Ui& ui, DateContext& dates, const Clock& clock, std::string_view text, bool& error) {
+    ParsedDate parsed = parse_date(dates, clock, text);
+    if (parsed.error) error_box(ui, parsed.message);
+    error = parsed.error;
+    return parsed.day;
+}
+
+}  // namespace orvek

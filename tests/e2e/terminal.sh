@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# End-to-end run of the real program in a terminal: tmux gives it a pane of
+# exactly 80 x 25, the script types at it and reads the pane back.
+#
+#   terminal.sh ORVEK_BINARY SOURCE_DIR
+#
+# Checks: the program draws something; Ctrl-C neither ends it nor leaves "^C"
+# on the screen; QUIT_KEYS end it with exit code 0; afterwards the pane shows
+# the sign-off line (ending in v4.01), the terminal settings are the ones it
+# had before, and the pane is back on the normal screen with mouse reporting
+# off.
+#
+# Settings from the environment:
+#   QUIT_KEYS  tmux key names typed one at a time to leave (default: Escape Escape y)
+#   DATA_DIR   files copied into the program's working directory first (default: none)
+#   TIMEOUT    seconds to wait for each step (default: 10)
+set -u
+
+BIN=${1:?usage: terminal.sh ORVEK_BINARY SOURCE_DIR}
+SRC=${2:-.}
+QUIT_KEYS=${QUIT_KEYS:-"Escape Escape y"}
+DATA_DIR=${DATA_DIR:-}
+TIMEOUT=${TIMEOUT:-10}
+
+if ! command -v tmux >/dev/null 2>&1; then
+    echo "SKIP: tmux is not installed"
+    exit 0
+fi
+if [ ! -x "$BIN" ]; then
+    echo "SKIP: no program at $BIN"
+    exit 0
+fi
+BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
+
+TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-e2e.XXXXXX")
+SOCK="orvek-e2e-$$"
+SESSION=e2e
+T() { tmux -L "$SOCK" "$@"; }
+cleanup() {
+    T kill-server >/dev/null 2>&1
+    rm -rf "$TMP"
+}
+trap cleanup EXIT
+
+FAILED=0
+fail() {
+    echo "FAIL: $*"
+    FAILED=1
+}
+
+pane() { T capture-pane -p -t "$SESSION" 2>/dev/null; }
+
+show_pane() {
+    echo "---- pane ----"
+    pane | sed 's/^/| /'
+    echo "--------------"
+}
+
+# wait_until DESCRIPTION COMMAND...: retries the command for up to TIMEOUT seconds.
+wait_until() {
+    local what=$1
+    shift
+    local tries=$((TIMEOUT * 10))
+    while [ "$tries" -gt 0 ]; do
+        if "$@"; then return 0; fi
+        sleep 0.1
+        tries=$((tries - 1))
+    done
+    fail "timed out waiting for $what"
+    show_pane
+    return 1
+}
+
+pane_has_text() { pane | grep -q '[^[:space:]]'; }
+program_ended() { [ -s "$TMP/rc" ]; }
+
+mkdir -p "$TMP/work"
+if [ -n "$DATA_DIR" ]; then
+    cp -R "$DATA_DIR"/. "$TMP/work/" || { echo "FAIL: cannot copy $DATA_DIR"; exit 1; }
+fi
+
+# The pane runs a wrapper that records the settings before and after and the
+# exit code, then keeps the pane open so it can be read.
+cat >"$TMP/run.sh" <<EOF
+#!/bin/sh
+unset ORVEK_KEYS ORVEK_SCREEN
+cd "$TMP/work" || exit 1
+stty -g >"$TMP/stty.before"
+"$BIN"
+echo \$? >"$TMP/rc.part"
+stty -g >"$TMP/stty.after"
+mv "$TMP/rc.part" "$TMP/rc"
+trap '' INT
+exec sleep 600
+EOF
+chmod +x "$TMP/run.sh"
+
+TERMTYPE=screen
+if infocmp tmux-256color >/dev/null 2>&1; then TERMTYPE=tmux-256color; fi
+cat >"$TMP/tmux.conf" <<EOF
+set -g status off
+set -g default-terminal $TERMTYPE
+set -g escape-time 0
+set -g remain-on-exit on
+EOF
+
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+if ! T -u -f "$TMP/tmux.conf" new-session -d -s "$SESSION" -x 80 -y 25 "$TMP/run.sh"; then
+    echo "FAIL: cannot start tmux"
+    exit 1
+fi
+size=$(T display-message -p -t "$SESSION" '#{pane_width}x#{pane_height}')
+[ "$size" = "80x25" ] || fail "pane is $size, not 80x25"
+
+# 1. The program draws.
+wait_until "the program to draw" pane_has_text || exit 1
+
+# 2. Ctrl-C: no ^C echo, the program goes on.
+sleep 0.5
+if program_ended; then
+    fail "the program ended by itself (exit code $(cat "$TMP/rc")) before any key"
+    show_pane
+    exit 1
+fi
+T send-keys -t "$SESSION" C-c
+sleep 0.5
+if pane | grep -q '\^C'; then
+    fail "^C is visible after Ctrl-C"
+    show_pane
+fi
+if program_ended; then
+    fail "Ctrl-C ended the program (exit code $(cat "$TMP/rc"))"
+    show_pane
+    exit 1
+fi
+
+# 3. Leave. Keys go one at a time so that an Esc is not read as Alt with the
+# key after it.
+for key in $QUIT_KEYS; do
+    T send-keys -t "$SESSION" "$key"
+    sleep 0.4
+done
+wait_until "the program to end" program_ended || exit 1
+
+rc=$(cat "$TMP/rc")
+[ "$rc" = "0" ] || fail "exit code $rc, expected 0"
+
+# 4. The terminal is given back.
+if ! pane | sed 's/[[:space:]]*$//' | grep -q 'v4\.01$'; then
+    fail "no line ending in v4.01 after the program ended"
+    show_pane
+fi
+if ! cmp -s "$TMP/stty.before" "$TMP/stty.after"; then
+    fail "terminal settings changed: $(cat "$TMP/stty.before") -> $(cat "$TMP/stty.after")"
+fi
+flags=$(T display-message -p -t "$SESSION" '#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag}')
+[ "$flags" = "0 0 0" ] || fail "pane still in the program's modes (alternate screen, mouse, SGR mouse: $flags)"
+
+if [ "$FAILED" -ne 0 ]; then exit 1; fi
+echo "PASS: terminal run ($SRC)"
+exit 0

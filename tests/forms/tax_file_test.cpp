@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "forms/tax_file.h"
+#include "support/tax_model.h"
+
+namespace orvek {
+namespace {
+
+using testing::TaxModel;
+
+TEST(NameCheck, RulesInOrder) {
+    const char* forbidden = "Names must not contain any of the following characters: + - / * ( ) :";
+    const char* numeric = "Names must contain at least one non-numeric character to distinquish from numbers.";
+    const char* point = "Names must not contain the decimal character.";
+    struct Case {
+        const char* name;
+        const char* problem;
+    } cases[] = {
+        {"1040", numeric},     {"-5", forbidden},  // the minus is caught first
+        {"$12.50", numeric},   {" 12 ", numeric},  {"1040A", ""},
+        {"A.B", point},        {"A/B", forbidden}, {"A\\B", forbidden},
+        {"A:B", forbidden},    {"(x)", forbidden}, {"a*b", forbidden},
+        {"a+b", forbidden},    {"", ""},           {"   ", ""},
+        {"Schedule A", ""},    {"$", numeric},     {".", numeric},
+        {"\xE9t\xE9", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(name_problem(c.name), c.problem) << "[" << c.name << "]";
+}
+
+class Model : public ::testing::Test {
+protected:
+    TaxModel m;
+};
+
+TEST_F(Model, FormsByIdAndName) {
+    int a = m.add_form("Schedule A");
+    int b = m.add_form("F1040");
+    int c = m.add_form("Schedule");
+    EXPECT_EQ(form_by_name(m.tf, "schedule a"), 1);
+    EXPECT_EQ(form_by_name(m.tf, "SCHEDULE A   "), 1);
+    EXPECT_EQ(form_by_name(m.tf, "Schedule"), 3);
+    EXPECT_EQ(form_by_name(m.tf, "Sched"), 0);
+    EXPECT_EQ(form_by_id(m.tf, b), 2);
+    // After a deletion positions no longer equal ids: the search still finds them.
+    m.tf.forms[1] = m.tf.forms[2];
+    m.tf.forms[2] = m.tf.forms[3];
+    m.tf.file.header.form_count = 2;
+    EXPECT_EQ(form_by_id(m.tf, b), 1);
+    EXPECT_EQ(form_by_id(m.tf, c), 2);
+    EXPECT_EQ(form_by_id(m.tf, a), 0);
+    EXPECT_EQ(form_by_id(m.tf, 99), 0);
+    EXPECT_EQ(form_name_of(m.tf, c), "Schedule");
+}
+
+TEST_F(Model, CellLookupByNameAndForm) {
+    int f1 = m.add_form("F1040");
+    int f2 = m.add_form("Sched B");
+    int total1 = m.add_cell(f1, "TOTAL", CellType::DollarAmount);
+    int total2 = m.add_cell(f2, "total", CellType::DollarAmount);
+    int line9 = m.add_cell(f1, "LINE9", CellType::Number);
+    int x9 = m.add_cell(f2, "X9", CellType::Number);
+    EXPECT_EQ(cell_by_name(m.tf, "Total", f1), total1);
+    EXPECT_EQ(cell_by_name(m.tf, "TOTAL", f2), total2);
+    // Any form: the most recently hashed comes first.
+    EXPECT_EQ(cell_by_name(m.tf, "total", 0), total2);
+    rehash_cell(m.tf, total1);
+    EXPECT_EQ(cell_by_name(m.tf, "total", 0), total1);
+    EXPECT_EQ(name_bucket("LINE9"), '9');
+    EXPECT_EQ(name_bucket("x9"), name_bucket("LINE9"));
+    EXPECT_EQ(name_bucket("total"), 'L');
+    EXPECT_EQ(name_bucket(""), 0);
+    EXPECT_EQ(name_bucket("ab\xE9"), 0);
+    EXPECT_EQ(cell_by_name(m.tf, "line9", f1), line9);
+    EXPECT_EQ(cell_by_name(m.tf, "x9", f2), x9);
+    EXPECT_EQ(cell_by_name(m.tf, "x9", f1), 0);
+    EXPECT_EQ(cell_by_name(m.tf, "", 0), 0);
+
+    // A 9-character name is never found, even when a cell holds it.
+    int long_name = m.add_cell(f1, "ABCDEFGHI", CellType::Number);
+    ASSERT_GT(long_name, 0);
+    EXPECT_EQ(cell_by_name(m.tf, "ABCDEFGHI", f1), 0);
+    EXPECT_EQ(cell_by_name(m.tf, "ABCDEFGH", f1), 0);
+
+    // Renaming moves the cell to its new bucket; a deleted cell is not found.
+    m.cell(x9).rec.name = "X10";
+    rehash_cell(m.tf, x9);
+    EXPECT_EQ(cell_by_name(m.tf, "x9", f2), 0);
+    EXPECT_EQ(cell_by_name(m.tf, "x10", f2), x9);
+    EXPECT_EQ(cell_by_name(m.tf, "line9", f1), line9);  // the old chain is intact
+    m.cell(line9).record = 0;
+    EXPECT_EQ(cell_by_name(m.tf, "line9", f1), 0);
+}
+
+TEST_F(Model, RehashKeepsEveryChainWalkable) {
+    int f = m.add_form("F");
+    // Ten cells in bucket '1', renamed one after another in the middle of the chain.
+    std::vector<int> cells;
+    for (int i = 0; i < 10; ++i) cells.push_back(m.add_cell(f, "C" + std::to_string(i) + "1", CellType::Number));
+    for (int i = 0; i < 10; i += 3) {
+        m.cell(cells[i]).rec.name = "R" + std::to_string(i) + "2";
+        rehash_cell(m.tf, cells[i]);
+    }
+    for (int i = 0; i < 10; ++i) {
+        std::string name = (i % 3 == 0 ? "R" : "C") + std::to_string(i) + (i % 3 == 0 ? "2" : "1");
+        EXPECT_EQ(cell_by_name(m.tf, name, f), cells[i]) << name;
+    }
+}
+
+TEST(CellStore, CapacityAndBlocks) {
+    Ui ui;
+    TaxFile tf;
+    tf.file.header.cell_count = 100;
+    ASSERT_EQ(build_cell_store(tf, ui), StoreBuild::Ok);
+    EXPECT_EQ(tf.store.capacity, 400);
+    EXPECT_EQ(tf.store.memory_limit, 199);  // two blocks of 100 cover numbers 0..100
+    EXPECT_EQ(tf.store.block_count, 4);
+    // New cells until a block would pass the capacity; then creation fails silently.
+    int s = 101;
+    while (cell_memory_for(tf, ui, s)) ++s;
+    EXPECT_EQ(s, 400);
+    EXPECT_EQ(tf.store.memory_limit, 399);
+    EXPECT_EQ(ui.beeps, 0);
+
+    release_cell_store(tf);
+    EXPECT_TRUE(tf.store.blocks.empty());
+    EXPECT_EQ(tf.store.block_count, 0);
+    EXPECT_EQ(cell_at(tf, 1), nullptr);
+
+    struct Case {
+        int cells, limit, blocks;
+    } cases[] = {{0, 49, 3}, {49, 49, 3}, {50, 99, 4}, {249, 497, 4}, {600, 749, 5}};
+    for (const Case& c : cases) {
+        TaxFile t;
+        t.file.header.cell_count = static_cast<int16_t>(c.cells);
+        ASSERT_EQ(build_cell_store(t, ui), StoreBuild::Ok);
+        EXPECT_EQ(t.store.memory_limit, c.limit) << c.cells;
+        EXPECT_EQ(t.store.block_count, c.blocks) << c.cells;
+    }
+}
+
+TEST(CellStore, CellAtStaysInBounds) {
+    Ui ui;
+    TaxFile tf;
+    tf.file.header.cell_count = 10;
+    ASSERT_EQ(build_cell_store(tf, ui), StoreBuild::Ok);
+    EXPECT_NE(cell_at(tf, 1), nullptr);
+    EXPECT_NE(cell_at(tf, 10), nullptr);
+    EXPECT_EQ(cell_at(tf, 0), nullptr);
+    EXPECT_EQ(cell_at(tf, 11), nullptr);  // above the cell count
+    EXPECT_EQ(cell_at(tf, -3), nullptr);
+    tf.file.header.cell_count = 30000;  // a count the store was not built for
+    EXPECT_EQ(cell_at(tf, 20000), nullptr);
+}
+
+}  // namespace
+}  // namespace orvek
