@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Scripted runs of the real program on the headless device: exit codes and
+# screen dumps for an orderly end, a script that runs out, a bad script and
+# the break key.
+#   headless.sh ORVEK_BINARY SOURCE_DIR
+set -u
+BIN=${1:?usage: headless.sh ORVEK_BINARY SOURCE_DIR}
+BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
+TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-headless.XXXXXX")
+trap 'rm -rf "$TMP"' EXIT
+FAILED=0
+fail() { echo "FAIL: $*"; FAILED=1; }
+
+# run NAME SCRIPT: runs the program in its own folder; sets RC, DUMP, ERR.
+run() {
+    local dir="$TMP/$1"
+    mkdir -p "$dir"
+    printf '%s' "$2" > "$dir/keys.txt"
+    (cd "$dir" && ORVEK_TODAY=2026-12-22 ORVEK_KEYS=keys.txt ORVEK_SCREEN=dump.txt \
+        timeout 60 "$BIN" >"$dir/out.txt" 2>"$dir/err.txt" </dev/null)
+    RC=$?
+    DUMP="$dir/dump.txt"
+    ERR="$dir/err.txt"
+}
+
+# dump_block FILE N: the Nth dump (1-based) of a dump file.
+dump_block() { awk -v n="$2" 'BEGIN{b=1} {if (b==n) print} /^-- beeps: /{b++}' "$1"; }
+dump_count() { grep -c '^-- beeps: ' "$1"; }
+
+# Orderly end: the menu, Esc twice, Yes.
+run quit '<snap><Esc><Esc><snap>y'
+[ "$RC" -eq 0 ] || fail "quit: exit code $RC"
+[ "$(dump_count "$DUMP")" -eq 3 ] || fail "quit: expected 3 dumps"
+dump_block "$DUMP" 1 | sed -n 3p | grep -q 'File      Tax Forms       Tax Tables      Budget       Setup' \
+    || fail "quit: menu bar not on row 3"
+dump_block "$DUMP" 2 | grep -q 'Do you want to exit to the' || fail "quit: no exit question"
+dump_block "$DUMP" 3 | head -1 | grep -q 'v4\.01 *$' || fail "quit: no sign-off line on row 1"
+bad=0
+while IFS= read -r line; do
+    [ "$(printf '%s' "$line" | LC_ALL=C.UTF-8 wc -m)" -eq 80 ] || bad=$((bad + 1))
+done < <(dump_block "$DUMP" 1 | head -25)
+[ "$bad" -eq 0 ] || fail "quit: $bad dump rows are not 80 characters"
+
+# A script that runs out ends the program with exit code 3 and a dump.
+run runs_out '<Esc>'
+[ "$RC" -eq 3 ] || fail "runs_out: exit code $RC, expected 3"
+[ -s "$DUMP" ] || fail "runs_out: no dump written"
+
+# An unknown key name is refused with its position and exit code 2.
+run bad_name $'ab\n  <Bogus>'
+[ "$RC" -eq 2 ] || fail "bad_name: exit code $RC, expected 2"
+grep -q 'line 2' "$ERR" || fail "bad_name: message does not name the position: $(cat "$ERR")"
+
+# The break key neither ends the program nor leaves anything behind; it beeps.
+run brk '<C-Break><snap><Esc><Esc>y'
+[ "$RC" -eq 0 ] || fail "brk: exit code $RC"
+dump_block "$DUMP" 1 | grep -q '^-- beeps: 1$' || fail "brk: expected one beep after the break key"
+dump_block "$DUMP" 1 | sed -n 1p | grep -q '^╒═' || fail "brk: row 1 not repaired"
+
+if [ "$FAILED" -ne 0 ]; then exit 1; fi
+echo "PASS: headless runs"
