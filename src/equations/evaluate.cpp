@@ -163,8 +163,9 @@ double evaluate_numeric(EvaluationContext& ctx, std::string_view text) {
             remove_entry(value, op, k, i);
         }
     }
-    // One value must remain, with no operator left dangling after it ("5+").
-    if (k == 1 && op[0] == kNoOperator) return value[0];
+    // A dangling operator after the last value ("5+") is ignored, as files
+    // written before rely on.
+    if (k == 1) return value[0];
     report_evaluation_error(ctx, "Internal error evaluating numeric expression.");
     ctx.error = true;
     return 0.0;

@@ -129,10 +129,11 @@ const Row kRows[] = {
     // Parentheses are counted before anything is scanned.
     {"(3+4", D, true, 0, true, false, "Unmatched parentheses in expression"},
     {"3+4)", D, true, 0, true, false, "Unmatched parentheses in expression"},
-    // An operand dropped after a group; a dangling operator fails.
+    // An operand dropped after a group; a dangling operator after the last
+    // value is ignored, but one with no value before it fails.
     {"(a)b", D, true, 5, false, false, ""},
-    {"5+", D, true, 0, true, false, "Internal error evaluating numeric expression."},
-    {"5+@abc", D, true, 0, true, false, "Internal error evaluating numeric expression."},
+    {"5+", D, true, 5, false, false, ""},
+    {"5+@abc", D, true, 5, false, false, ""},  // the scan stops at the unknown name
     {"@", D, true, 0, true, false, "Internal error evaluating numeric expression."},
     // Division by a too small divisor: quotient 0, no flag.
     {"5/0", D, true, 0, false, false, "Illegal division by zero: 0"},

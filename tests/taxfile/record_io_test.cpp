@@ -106,11 +106,23 @@ protected:
         rf.header_changed = true;
         ASSERT_TRUE(write_header(rf, ui));
     }
-    // Message pictures shown since the last call that contain text.
+    // The words on a screen in reading order: frames and blanks become one
+    // blank, so a message wrapped inside its box reads as one text again.
+    static std::string words(const std::string& s) {
+        std::string out;
+        for (char c : s) {
+            auto u = static_cast<unsigned char>(c);
+            bool blank = u <= ' ' || u >= 127;
+            if (blank && (out.empty() || out.back() == ' ')) continue;
+            out += blank ? ' ' : c;
+        }
+        return out;
+    }
+    // Message boxes dismissed so far that showed text.
     int shown(const std::string& text) {
         int n = 0;
         for (const std::string& p : device.pictures)
-            if (p.find(text) != std::string::npos) ++n;
+            if (words(p).find(words(text)) != std::string::npos) ++n;
         return n;
     }
     int messages() const { return static_cast<int>(device.pictures.size()); }
@@ -168,14 +180,12 @@ TEST_F(RecordIoTest, ReadsOutsideTheFile) {
     // Exactly at the end: attempted, and reported as incomplete.
     EXPECT_FALSE(read_bytes(rf, ui, 400, rec.data(), kRecordSize));
     EXPECT_EQ(messages(), 1);
-    EXPECT_EQ(shown("Incomplete read"), 1);
-    EXPECT_EQ(shown("num requested=100"), 1);
-    EXPECT_EQ(shown("num read=0"), 1);
-    EXPECT_EQ(shown("offset=400"), 1);
+    EXPECT_EQ(shown("Internal Error"), 1);
+    EXPECT_EQ(shown("Incomplete read: num requested=100;  num read=0;  offset=400"), 1);
 
     // Straddling the end: a short count.
     EXPECT_FALSE(read_bytes(rf, ui, 350, rec.data(), kRecordSize));
-    EXPECT_EQ(shown("num read=50"), 1);
+    EXPECT_EQ(shown("Incomplete read: num requested=100;  num read=50;  offset=350"), 1);
 }
 
 TEST_F(RecordIoTest, PositioningIsRetriedOnceAndReportedOnce) {
@@ -205,8 +215,8 @@ TEST_F(RecordIoTest, SecondFailedWriteDisablesWriting) {
     inject_fault(FaultOp::Write, 1, FaultKind::Short);
     EXPECT_FALSE(write_record(rf, ui, 1, rec));
     EXPECT_EQ(messages(), 1);  // only the internal error
-    EXPECT_EQ(shown("Incomplete write: num requested=100"), 1);
-    EXPECT_EQ(shown("num written=50"), 1);
+    EXPECT_EQ(shown("Incomplete write: num requested=100;  num written=50;  offset=100"), 1);
+    EXPECT_EQ(shown("Internal Error"), 1);
     EXPECT_EQ(shown("Error during writing"), 0);
     EXPECT_EQ(rf.write_failures, 1);
     EXPECT_FALSE(rf.writes_disabled);
@@ -219,8 +229,12 @@ TEST_F(RecordIoTest, SecondFailedWriteDisablesWriting) {
     EXPECT_FALSE(write_record(rf, ui, 2, rec));
     EXPECT_EQ(rf.write_failures, 2);
     EXPECT_TRUE(rf.writes_disabled);
-    EXPECT_EQ(shown("Lseek on write failed."), 1);
-    EXPECT_EQ(shown("Error during writing to TELMIR tax file."), 1);
+    EXPECT_EQ(shown("Lseek on write failed. Sought=200 found=-1"), 1);
+    EXPECT_EQ(shown("Error during writing to TELMIR tax file. Please exit, make copy of file, and retry "
+                    "operation."),
+              1);
+    EXPECT_EQ(shown("Internal Error"), 2);
+    for (auto& p : device.pictures) std::cerr << p;  // DEBUG
     int seen = messages();
 
     // From now on nothing reaches the file, quietly.
