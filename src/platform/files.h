@@ -19,8 +19,10 @@ enum class OpenMode { ReadWrite, ReadOnly };
 // Maps a DOS-style name (backslashes, optional drive letter) to a path here.
 // A name is matched exactly first and then ignoring case, component by
 // component, so files copied from old media in either case are found.
-// Returns false for a name that cannot mean anything here (for example a
-// drive letter with no mapping).
+// Returns false for a name that cannot mean anything here: an empty name, or
+// one with a drive letter ("C:\\TELMIR.TAX"), since drives do not exist on
+// this system; callers then report the place as missing. Components that do
+// not exist keep the case they were typed in.
 bool resolve_path(std::string_view dos_name, std::string& path);
 
 bool file_open(std::string_view name, OpenMode mode, FileHandle& handle);
@@ -36,8 +38,11 @@ int64_t file_read(FileHandle& handle, void* buffer, int64_t count);
 int64_t file_write(FileHandle& handle, const void* buffer, int64_t count);
 int64_t file_size(FileHandle& handle);
 
+// exists is false for a missing file (and for a folder of that name); the
+// result is false only when the name cannot be looked up at all.
 bool file_lookup(std::string_view name, bool& exists, int64_t& size);
-// The attribute probe: may this file be written?
+// The attribute probe: may this file be written? A file with every write
+// permission bit cleared counts as write-protected, even for root.
 bool file_writable(std::string_view name);
 // May a new file be created in this folder?
 bool directory_writable(std::string_view dir);
@@ -50,7 +55,9 @@ bool write_text_line(FileHandle& handle, std::string_view line);  // appends CR 
 bool read_text_line(FileHandle& handle, std::string& line);
 
 // Test-only fault injection: make the Nth call (1-based, counted from the
-// moment it is armed) of an operation fail, or come back short.
+// moment it is armed) of an operation fail, or come back short: a short read
+// or write moves half the bytes asked for, a short seek reaches a position
+// other than the one asked for. Several faults may be armed at once.
 enum class FaultOp { Read, Write, Seek };
 enum class FaultKind { Fail, Short };
 void inject_fault(FaultOp op, int nth, FaultKind kind);

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "register/loans.h"
+#include "register/months.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/prompts.h"
@@ -19,15 +21,52 @@ std::string trim_spaces(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
+void apply_month_choice(App& app) {
+    app.state.months_with_actual = app.reg.months.months_with_actual;
+    compute_tax_year_amounts(app.reg);
+}
+
+void read_register(App& app) {
+    RegisterData& reg = app.reg;
+    reg.ui = &app.ui;
+    reg.today = app.state.today;
+    reg.hooks.exit_program = [&app] { exit_program(app); };
+    load_register_data(reg);
+    app.state.register_loaded = reg.register_loaded;
+    if (!reg.register_loaded) return;
+    app.state.register_year = reg.header.register_year;
+    app.dates.register_year = reg.header.register_year;
+    app.dates.fiscal_offset = reg.header.fiscal_last_month;
+}
+
+// Asks for the months until the user accepts them; false when the user
+// chose to leave instead.
+bool ask_months(App& app) {
+    CalendarDate now = from_day_number(static_cast<DayNumber>(app.state.today));
+    app.state.months_with_actual = default_months_with_actual(app.state.register_year, app.dates.fiscal_offset,
+                                                              now.year, now.month);
+    app.reg.months.months_with_actual = app.state.months_with_actual;
+    for (;;) {
+        if (choose_actual_months(app.reg, app.ui)) {
+            apply_month_choice(app);
+            return true;
+        }
+        if (exit_question(app)) return false;
+    }
+}
+
 void wire_commands(App& app) {
     CommandEnv& env = app.commands;
     env.register_loaded = [&app] { return app.state.register_loaded; };
-    env.register_write_protected = [] { return false; };
+    env.register_write_protected = [&app] { return app.reg.register_read_only; };
     env.tax_file_writes_disabled = [&app] { return app.tax_open && app.tax.file.writes_disabled; };
     bind_new_system_date(env.bodies, app.state.clock, app.dates, app.state.today, app.state.today_text);
     env.bodies.available_memory = [&app](Ui& ui) {
         if (app.tax_open) count_available_cells(app.tax, ui);
     };
+    env.bodies.ask_months_with_actual = [&app](Ui& ui) { return choose_actual_months(app.reg, ui); };
+    env.bodies.apply_month_choice = [&app](Ui&) { apply_month_choice(app); };
+    env.bodies.save_and_reload_register = [&app](Ui&) { intermediate_save(app.reg, true); };
     app.dispatch = build_dispatch_table(env);
 }
 
@@ -49,11 +88,13 @@ void close_tax_file(App& app) {
 // Returns when the user leaves.
 void working_cycle(App& app) {
     clear_screen(app.ui);
+    if (app.state.register_loaded && !ask_months(app)) exit_program(app);
     for (;;) {
         if (!open_tax_file(app)) {
             if (exit_question(app)) return;
             continue;
         }
+        if (app.state.register_loaded) compute_period_totals_all(app.reg);
         main_menu_loop(app.ui, app.menu, app.dispatch, [&app](Ui&) { return exit_question(app); });
         close_tax_file(app);
         return;
@@ -61,6 +102,37 @@ void working_cycle(App& app) {
 }
 
 }  // namespace
+
+std::string default_months_with_actual(int register_year, int fiscal_offset, int year, int month) {
+    std::string text;
+    auto append = [&text](int a, int b) {
+        if (b < a) return;
+        if (!text.empty()) text += ",";
+        text += month_full_name(a);
+        if (b > a) {
+            text += ":";
+            text += month_full_name(b);
+        }
+    };
+    if (register_year < year) {
+        append(1, 12);
+        return text;
+    }
+    int m = month - 1;  // the last complete month
+    int f = fiscal_offset;
+    if (f == 0) {
+        append(1, m);
+    } else {
+        if (m == 0) m = 12;
+        if (f < m) {
+            append(f + 1, m);
+        } else {
+            append(f + 1, 12);
+            append(1, m);
+        }
+    }
+    return text;
+}
 
 void parse_command_line(const std::vector<std::string>& args, ProgramState& state) {
     state.tax_file_argument.clear();
@@ -133,6 +205,8 @@ void system_date_check(App& app) {
 
 void exit_program(App& app) {
     Ui& ui = app.ui;
+    if (app.reg.register_open && !close_register_file(app.reg)) warning_box(ui, "Failure closing register file.");
+    release_register_tables(app.reg);
     if (app.state.graphics_mode) {
         app.state.graphics_mode = false;
         ui.screen.graphics_mode = false;
@@ -163,7 +237,12 @@ void run_program(App& app) {
     app.dates.register_year = from_day_number(static_cast<DayNumber>(app.state.today)).year;
     clear_screen(ui);
     wire_commands(app);
-    if (app.state.register_loaded) system_date_check(app);
+    read_register(app);
+    if (app.state.register_loaded) {
+        load_loans_savings(app.reg);
+        system_date_check(app);
+        app.reg.today = app.state.today;
+    }
     working_cycle(app);
     close_tax_file(app);
 }

@@ -7,6 +7,7 @@
 
 #include "forms/tax_file.h"
 #include "platform/clock.h"
+#include "register/register_file.h"
 #include "shell/commands.h"
 #include "shell/main_menu.h"
 #include "ui/ui.h"
@@ -40,7 +41,12 @@ struct App {
     DispatchTable dispatch;
     TaxFile tax;
     bool tax_open = false;
+    RegisterData reg;
 };
+
+// The default months with actual amounts: the months of the register year
+// that are complete by today, in fiscal order, as month-name ranges.
+std::string default_months_with_actual(int register_year, int fiscal_offset, int year, int month);
 
 // The system date check: while the system year is before the register
 // year less one, offer to continue or to set a new date. Esc ends the program.

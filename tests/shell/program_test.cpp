@@ -49,3 +49,30 @@ TEST(SignOff, EndsWithTheVersion) {
 
 }  // namespace
 }  // namespace orvek
+
+namespace orvek {
+namespace {
+
+TEST(DefaultMonths, CompleteMonthsOfTheRegisterYearInFiscalOrder) {
+    struct Case {
+        int register_year, fiscal, year, month;
+        const char* expected;
+    } cases[] = {
+        {1989, 0, 1990, 3, "January:December"},  // register year already over
+        {1990, 0, 1990, 1, ""},                  // January: nothing complete yet
+        {1990, 0, 1990, 2, "January"},
+        {1990, 0, 1990, 7, "January:June"},
+        {1990, 6, 1990, 10, "July:September"},         // fiscal year from July, F < M
+        {1990, 6, 1990, 3, "July:December,January:February"},  // F >= M wraps
+        {1990, 6, 1990, 1, "July:December"},           // M = 0 counts as 12: F < 12
+        {1990, 11, 1990, 1, "December"},               // F = 11, M = 12: the single month
+        {1990, 6, 1990, 7, "July:December,January:June"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(default_months_with_actual(c.register_year, c.fiscal, c.year, c.month), c.expected)
+            << c.register_year << " F=" << c.fiscal << " " << c.year << "-" << c.month;
+    }
+}
+
+}  // namespace
+}  // namespace orvek

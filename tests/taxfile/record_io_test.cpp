@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "taxfile/free_list.h"
+#include "ui/screen.h"
 
 namespace orvek {
 namespace {
@@ -70,6 +71,7 @@ protected:
         path = dir + "/TELMIR.TAX";
         clear_faults();
         ui.device = &device;
+        clear_screen(ui);
         FileHandle h;
         ASSERT_TRUE(file_create(path, h));
         ASSERT_TRUE(record_file_attach(rf, h, 1000000));
@@ -234,7 +236,6 @@ TEST_F(RecordIoTest, SecondFailedWriteDisablesWriting) {
                     "operation."),
               1);
     EXPECT_EQ(shown("Internal Error"), 2);
-    for (auto& p : device.pictures) std::cerr << p;  // DEBUG
     int seen = messages();
 
     // From now on nothing reaches the file, quietly.
