@@ -11,13 +11,15 @@ trap 'rm -rf "$TMP"' EXIT
 FAILED=0
 fail() { echo "FAIL: $*"; FAILED=1; }
 
-# run NAME SCRIPT: runs the program in its own folder; sets RC, DUMP, ERR.
+# run NAME SCRIPT [ARGS...]: runs the program in its own folder; sets RC, DUMP, ERR.
 run() {
     local dir="$TMP/$1"
+    local script=$2
+    shift 2
     mkdir -p "$dir"
-    printf '%s' "$2" > "$dir/keys.txt"
+    printf '%s' "$script" > "$dir/keys.txt"
     (cd "$dir" && ORVEK_TODAY=2026-12-22 ORVEK_KEYS=keys.txt ORVEK_SCREEN=dump.txt \
-        timeout 60 "$BIN" >"$dir/out.txt" 2>"$dir/err.txt" </dev/null)
+        timeout 60 "$BIN" "$@" >"$dir/out.txt" 2>"$dir/err.txt" </dev/null)
     RC=$?
     DUMP="$dir/dump.txt"
     ERR="$dir/err.txt"
@@ -56,6 +58,12 @@ run brk 'y<C-Break><snap><Esc><Esc>y'
 [ "$RC" -eq 0 ] || fail "brk: exit code $RC"
 dump_block "$DUMP" 1 | grep -q '^-- beeps: 1$' || fail "brk: expected one beep after the break key"
 dump_block "$DUMP" 1 | sed -n 1p | grep -q '^╒═' || fail "brk: row 1 not repaired"
+
+# Graphics mode asked on the command line: no graphics display here, so the
+# warning comes first and the program goes on in text mode.
+run graphics '<snap><Enter>y<Esc><Esc>y' g
+[ "$RC" -eq 0 ] || fail "graphics: exit code $RC"
+dump_block "$DUMP" 1 | grep -q 'Graphics mode requires a color' || fail "graphics: no warning"
 
 if [ "$FAILED" -ne 0 ]; then exit 1; fi
 echo "PASS: headless runs"
