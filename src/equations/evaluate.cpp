@@ -202,6 +202,7 @@ double evaluate_operand(EvaluationContext& ctx, std::string operand) {
         if (cell != nullptr) {
             if (cell->pending) {
                 ctx.waiting = true;
+                if (ctx.references.pending_read) ctx.references.pending_read(ctx, c);
             } else {
                 v = stored_value(*cell);
                 if (cell_type(*cell) == CellType::Text)

@@ -19,6 +19,8 @@ enum class EvaluationMode : int {
 };
 
 struct EvaluationContext;
+struct RegisterData;
+struct DateContext;
 
 // Where references met during an evaluation go. The dependents bookkeeping
 // plugs in here; an empty hook records nothing.
@@ -29,8 +31,12 @@ struct ReferenceHooks {
     // A tax table found by @lookup or @%lookup, in register and unregister mode.
     std::function<void(EvaluationContext&, int table)> table;
     // A register item found (category, tax code, account, loan), in every mode
-    // but plain: sets or clears the current cell's register_linked.
+    // but plain, after the current cell's register_linked has been set
+    // (register, check) or cleared (unregister).
     std::function<void(EvaluationContext&)> register_item;
+    // A referenced cell found pending (the evaluation waits), in every mode.
+    // The recalculation uses it to know what a waiting cell waits for.
+    std::function<void(EvaluationContext&, int pending_cell)> pending_read;
 };
 
 using MessageSink = std::function<void(std::string_view)>;
@@ -39,6 +45,13 @@ struct EvaluationContext {
     TaxFile* tax = nullptr;
     Ui* ui = nullptr;           // message boxes when no sink is set
     int today = 0;              // day number, from the program state
+    // The register figures, with the actual-month choice and the tax-year
+    // amounts computed from it; null when TELMIR.REG was not read. Nothing
+    // in it is changed but the loan status dates that balance_at moves.
+    RegisterData* reg = nullptr;
+    // The date order for dates typed into loan and savings functions; the
+    // default order when null.
+    const DateContext* dates = nullptr;
     ReferenceHooks references;
     // Receives every message that would go to an error box; when empty,
     // error_box on ui is used (nothing when ui is null as well).

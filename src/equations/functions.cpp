@@ -131,6 +131,7 @@ double evaluate_yes_no_item(EvaluationContext& ctx, std::string item) {
         } else if (cell->pending) {
             // Recorded too, so that the pending cell marks this one when it changes.
             ctx.waiting = true;
+            if (ctx.references.pending_read) ctx.references.pending_read(ctx, c);
             if (records_references(ctx.mode) && ctx.references.cell) ctx.references.cell(ctx, c);
         } else if (cell_type(*cell) != CellType::YesNo && cell_type(*cell) != CellType::CheckMark) {
             report_evaluation_error(ctx, "Contains item which is not valid yes/no item.");

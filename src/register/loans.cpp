@@ -151,15 +151,17 @@ void save_loans_savings(RegisterData& reg) {
     }
 }
 
-bool loan_complete(LoanEntry& e, int today) {
-    bool complete;
+bool loan_entry_complete(const LoanEntry& e) {
     if (e.savings) {
         bool blank = e.name.find_first_not_of(' ') == std::string::npos;
-        complete = e.payments_per_year != 0 && e.payments_made >= 0 && !blank;
-    } else {
-        // A NaN rate from a damaged record is not a rate.
-        complete = e.rate >= 0 && e.payments_made >= 0 && e.principal != 0 && e.term != 0 && e.payments_per_year != 0;
+        return e.payments_per_year != 0 && e.payments_made >= 0 && !blank;
     }
+    // A NaN rate from a damaged record is not a rate.
+    return e.rate >= 0 && e.payments_made >= 0 && e.principal != 0 && e.term != 0 && e.payments_per_year != 0;
+}
+
+bool loan_complete(LoanEntry& e, int today) {
+    bool complete = loan_entry_complete(e);
     if (complete && e.original_date == 0) e.original_date = today;
     return complete;
 }

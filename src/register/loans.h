@@ -63,6 +63,8 @@ void save_loans_savings(RegisterData& reg);
 // Complete entries are the only ones computed; a complete entry with no
 // Original Date gets today.
 bool loan_complete(LoanEntry& e, int today);
+// The same test without touching the entry (for display).
+bool loan_entry_complete(const LoanEntry& e);
 
 int32_t payments_between(const LoanEntry& e, int start, int end);
 int32_t loan_payment(LoanEntry& e, int today);

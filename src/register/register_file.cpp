@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "ui/file_dialogs.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
 #include "util/amounts.h"
@@ -654,6 +655,28 @@ void intermediate_save(RegisterData& reg, bool show_message) {
     open_register_file(reg);
     reg.reloading = false;
     if (show_message && reg.ui) busy_close(*reg.ui);
+}
+
+// ---- the file-location dialog ----
+
+bool register_locate_with_dialog(Ui& ui, std::string& directory, FileHandle& handle, bool& writable) {
+    FileRequest request;
+    request.name = kRegisterFileName;
+    request.directory = directory;
+    request.offers = kOfferMenu;  // never created here: the file is the accounting package's
+    FileOutcome found = locate_file(ui, request);
+    directory = request.directory;
+    if (found.outcome != kFileOpened) return false;
+    handle = found.handle;
+    writable = found.writable;
+    return true;
+}
+
+void use_register_locate_dialog(RegisterData& reg, Ui& ui) {
+    Ui* u = &ui;
+    reg.hooks.locate = [u](std::string& directory, FileHandle& handle, bool& writable) {
+        return register_locate_with_dialog(*u, directory, handle, writable);
+    };
 }
 
 // ---- look-ups ----

@@ -173,6 +173,13 @@ struct RegisterData {
     RegisterHooks hooks;
 };
 
+// The file-location dialog as the way to TELMIR.REG (for hooks.locate): a
+// write-protected file is offered read-only, a missing one offers "Look
+// elsewhere" and "Retry". directory comes back as the user last chose it.
+bool register_locate_with_dialog(Ui& ui, std::string& directory, FileHandle& handle, bool& writable);
+// Sets reg.hooks.locate to the dialog on ui (which must outlive reg's use of it).
+void use_register_locate_dialog(RegisterData& reg, Ui& ui);
+
 // Messages through the hooks or the message boxes.
 void register_message(RegisterData& reg, RegisterMessage kind, std::string_view text);
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "register/loan_screens.h"
 #include "register/loans.h"
 #include "register/months.h"
 #include "ui/keyboard.h"
@@ -31,6 +32,7 @@ void read_register(App& app) {
     reg.ui = &app.ui;
     reg.today = app.state.today;
     reg.hooks.exit_program = [&app] { exit_program(app); };
+    use_register_locate_dialog(reg, app.ui);
     load_register_data(reg);
     app.state.register_loaded = reg.register_loaded;
     if (!reg.register_loaded) return;
@@ -67,6 +69,12 @@ void wire_commands(App& app) {
     env.bodies.ask_months_with_actual = [&app](Ui& ui) { return choose_actual_months(app.reg, ui); };
     env.bodies.apply_month_choice = [&app](Ui&) { apply_month_choice(app); };
     env.bodies.save_and_reload_register = [&app](Ui&) { intermediate_save(app.reg, true); };
+    env.bodies.loan_analysis = [&app](Ui& ui) {
+        loan_analysis(ui, app.reg, AnalysisEnv{app.dates, app.state.clock, app.state.today});
+    };
+    env.bodies.savings_analysis = [&app](Ui& ui) {
+        savings_analysis(ui, app.reg, AnalysisEnv{app.dates, app.state.clock, app.state.today});
+    };
     app.dispatch = build_dispatch_table(env);
 }
 

@@ -30,7 +30,7 @@ dump_block() { awk -v n="$2" 'BEGIN{b=1} {if (b==n) print} /^-- beeps: /{b++}' "
 dump_count() { grep -c '^-- beeps: ' "$1"; }
 
 # Orderly end: the menu, Esc twice, Yes.
-run quit 'y<snap><Esc><Esc><snap>y'
+run quit '<Esc>y<snap><Esc><Esc><snap>y'
 [ "$RC" -eq 0 ] || fail "quit: exit code $RC"
 [ "$(dump_count "$DUMP")" -eq 3 ] || fail "quit: expected 3 dumps"
 dump_block "$DUMP" 1 | sed -n 3p | grep -q 'File      Tax Forms       Tax Tables      Budget       Setup' \
@@ -44,7 +44,7 @@ done < <(dump_block "$DUMP" 1 | head -25)
 [ "$bad" -eq 0 ] || fail "quit: $bad dump rows are not 80 characters"
 
 # A script that runs out ends the program with exit code 3 and a dump.
-run runs_out 'y'
+run runs_out '<Esc>y'
 [ "$RC" -eq 3 ] || fail "runs_out: exit code $RC, expected 3"
 [ -s "$DUMP" ] || fail "runs_out: no dump written"
 
@@ -54,14 +54,14 @@ run bad_name $'ab\n  <Bogus>'
 grep -q 'line 2' "$ERR" || fail "bad_name: message does not name the position: $(cat "$ERR")"
 
 # The break key neither ends the program nor leaves anything behind; it beeps.
-run brk 'y<C-Break><snap><Esc><Esc>y'
+run brk '<Esc>y<C-Break><snap><Esc><Esc>y'
 [ "$RC" -eq 0 ] || fail "brk: exit code $RC"
 dump_block "$DUMP" 1 | grep -q '^-- beeps: 1$' || fail "brk: expected one beep after the break key"
 dump_block "$DUMP" 1 | sed -n 1p | grep -q '^╒═' || fail "brk: row 1 not repaired"
 
 # Graphics mode asked on the command line: no graphics display here, so the
 # warning comes first and the program goes on in text mode.
-run graphics '<snap><Enter>y<Esc><Esc>y' g
+run graphics '<snap><Enter><Esc>y<Esc><Esc>y' g
 [ "$RC" -eq 0 ] || fail "graphics: exit code $RC"
 dump_block "$DUMP" 1 | grep -q 'Graphics mode requires a color' || fail "graphics: no warning"
 

@@ -18,7 +18,7 @@ set -u
 
 BIN=${1:?usage: terminal.sh ORVEK_BINARY SOURCE_DIR}
 SRC=${2:-.}
-QUIT_KEYS=${QUIT_KEYS:-"y Escape Escape y"}
+QUIT_KEYS=${QUIT_KEYS:-"Escape y Escape Escape y"}
 DATA_DIR=${DATA_DIR:-}
 TIMEOUT=${TIMEOUT:-10}
 

@@ -19,7 +19,7 @@ TEST(Pause, PermittingNothingHasNoHelpAndRefusesEsc) {
     rig.then("<Esc>", [&] {
         // Still pausing after the message.
         EXPECT_TRUE(rig.ui.screen.windows.empty());
-        EXPECT_EQ(rig.row(kPauseRow).substr(0, 35), "Strike SPACE BAR to continue . . .");
+        EXPECT_EQ(rig.row(kPauseRow).substr(0, 34), "Strike SPACE BAR to continue . . .");
         EXPECT_EQ(rig.beeps(), 1);  // the error box
     });
     rig.then("x", [&] { EXPECT_EQ(rig.beeps(), 2) << "Esc beeps"; });
@@ -79,6 +79,7 @@ TEST(Pause, PermittedCommandsEndThePause) {
     };
     for (const auto& c : cases) {
         FieldsRig rig(c.keys);
+        detect_mouse(rig.ui);
         rig.spare_waits = 0;
         EXPECT_EQ(pause_for_key(rig.ui, "Go on", c.commands).command, c.command) << c.keys;
     }
@@ -88,11 +89,10 @@ TEST(Pause, ShowsItsTextAndClearsThePauseRow) {
     FieldsRig rig;
     put_str(rig.ui, kPauseRow, 1, role_attr(rig.ui, kRoleStatus), std::string(80, '#'));
     rig.then(" ", [&] {
-        EXPECT_EQ(rig.row(kPauseRow).substr(0, 17), "Look it over . . ");
-        EXPECT_EQ(rig.ui.screen.chars[kPauseRow][19], '.');
+        EXPECT_EQ(rig.row(kPauseRow).substr(0, 18), "Look it over . . .");
         // The blinking marker right after the dots.
-        EXPECT_EQ(rig.ui.screen.chars[kPauseRow][20], rig.ui.screen.shading);
-        EXPECT_EQ(rig.attr(kPauseRow, 20), blink_attr(role_attr(rig.ui, kRoleStatus)));
+        EXPECT_EQ(rig.ui.screen.chars[kPauseRow][19], rig.ui.screen.shading);
+        EXPECT_EQ(rig.attr(kPauseRow, 19), blink_attr(role_attr(rig.ui, kRoleStatus)));
     });
     pause_for_key(rig.ui, "Look it over", 0);
     EXPECT_TRUE(rig.steps_done());

@@ -1,0 +1,114 @@
+// Any bytes as TELMIR.TAX: open, read the header and directories, load the
+// cells (converting a version "A" file), make every form current and read
+// its lines and every cell's dependents, change a cell, save and close.
+// Every question is answered with Enter; the program's end is only noted.
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "equations/dependents.h"
+#include "taxfile/tax_file_io.h"
+#include "ui/screen.h"
+
+namespace {
+
+using namespace orvek;
+
+const std::string& fuzz_dir() {
+    static const std::string dir = [] {
+        char pattern[] = "/tmp/orvek_fuzz_taxfile_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return made ? std::string(made) + "/" : std::string("/tmp/");
+    }();
+    return dir;
+}
+
+// A screen nobody looks at and a user who presses Enter whenever asked.
+class EnterDevice : public Device {
+public:
+    void write_cells(int, int, const uint8_t*, const uint8_t*, int) override {}
+    void set_cursor(int, int) override {}
+    void set_cursor_shape(int, int) override {}
+    void flush() override {}
+    bool graphics_available() override { return false; }
+    bool key_ready() override { return pressed_; }
+    bool read_key(RawKey& key) override {
+        if (!pressed_) return false;
+        pressed_ = false;
+        key.ch = 13;
+        key.scan = 0x1C;
+        return true;
+    }
+    bool wait_input(int) override {
+        pressed_ = true;
+        return true;
+    }
+    bool caps_lock() override { return false; }
+    bool mouse_present() override { return false; }
+    MouseReading read_mouse(int) override { return {}; }
+    void show_pointer(bool) override {}
+    void beep(int, int) override {}
+    void sleep_ms(int) override {}
+    void shutdown() override {}
+
+private:
+    bool pressed_ = false;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = fuzz_dir() + kTaxFileName;
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (!out) return 0;
+    }
+
+    EnterDevice device;
+    Ui ui;
+    ui.device = &device;
+    apply_colour_set(ui, 0);
+    TaxFile tf;
+    TaxFileSession s;
+    s.tax = &tf;
+    s.ui = &ui;
+    s.fatal_exit = [] {};
+
+    if (find_and_open(s, false, false, path)) {
+        if (read_header_and_directories(s) && !s.ended) {
+            load_cells(s);
+            for (int j = 1; j <= form_count(tf); ++j) {
+                if (!make_form_current(tf, ui, j)) continue;
+                for (int k = 1; k <= tf.current.line_count; ++k) {
+                    FormLine line;
+                    if (read_form_line(tf, ui, k, line)) cell_at(tf, line.cells[0]);
+                }
+                tf.changed.line_index = true;
+                write_current_form(tf, ui);
+            }
+            std::vector<int16_t> dependents;
+            for (int n = 1; n <= cell_count(tf); ++n) {
+                Cell* cell = cell_at(tf, n);
+                if (cell == nullptr || !is_live(*cell)) continue;
+                read_dependents(tf, ui, n, dependents);
+                if (n == 1) {
+                    cell->rec.content = "1";
+                    cell->dirty = true;
+                    mark_dependents_pending(tf, ui, n);
+                    depends_on(tf, ui, cell_count(tf), n);
+                }
+            }
+            tf.changed.cell_index = true;
+            tf.changed.form_directory = true;
+            tf.changed.table_directory = true;
+            tf.file.header_changed = true;
+        }
+        close_tax_file(s);
+    }
+    release_cell_store(tf);
+    return 0;
+}

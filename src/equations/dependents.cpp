@@ -1,0 +1,307 @@
+// Dependents lists: up to three entries inline in the cell, beyond that a
+// chain of DependentsRecords, 48 entries each, every record but the last full.
+#include "equations/dependents.h"
+
+#include <algorithm>
+
+#include "tables/tax_table.h"
+#include "taxfile/free_list.h"
+#include "taxfile/record_io.h"
+
+namespace orvek {
+
+namespace {
+
+struct ChainLink {
+    int16_t record = kNoRecord;
+    DependentsRecord image;
+};
+
+bool allocated(const TaxFile& tf, int record) {
+    return record >= kFirstAllocatedRecord && record < tf.file.header.record_count;
+}
+
+int records_for(int n) { return (n + kDependentsPerRecord - 1) / kDependentsPerRecord; }
+
+bool write_cell_record(TaxFile& tf, Ui& ui, Cell& cell) {
+    if (!allocated(tf, cell.record)) return false;
+    return write_record(tf.file, ui, cell.record, encode_cell(cell.rec));
+}
+
+bool write_link(TaxFile& tf, Ui& ui, const ChainLink& link) {
+    return write_record(tf.file, ui, link.record, encode_dependents(link.image));
+}
+
+// The chain that holds n >= 4 entries: ceiling(n / 48) records from the
+// cell's first. A link to a record the file cannot hold, or a record that
+// does not read, fails the whole chain.
+bool read_chain(TaxFile& tf, Ui& ui, const Cell& cell, std::vector<ChainLink>& chain) {
+    chain.clear();
+    int wanted = records_for(cell.rec.dependents_count);
+    int16_t record = cell.rec.dependents_record;
+    for (int i = 0; i < wanted; ++i) {
+        if (!allocated(tf, record)) return false;
+        for (const ChainLink& seen : chain)
+            if (seen.record == record) return false;  // a looping chain
+        RecordBytes bytes;
+        if (!read_record(tf.file, ui, record, bytes)) return false;
+        chain.push_back({record, decode_dependents(bytes)});
+        record = chain.back().image.next;
+    }
+    return true;
+}
+
+// Entries held by chain record i of a list of n.
+int entries_in(int n, int i, int records) {
+    return i + 1 < records ? kDependentsPerRecord : n - kDependentsPerRecord * (records - 1);
+}
+
+bool store_count(TaxFile& tf, Ui& ui, Cell& cell, int n) {
+    cell.rec.dependents_count = static_cast<int16_t>(n);
+    cell.dirty = true;
+    return write_cell_record(tf, ui, cell);
+}
+
+// A fresh record for the chain: free list first, else the end of the file.
+int16_t new_record(TaxFile& tf, Ui& ui) { return allocate(tf.file, ui, 1); }
+
+bool valid_cell(const TaxFile& tf, int n) { return cell_at(tf, n) != nullptr; }
+
+}  // namespace
+
+bool read_dependents(TaxFile& tf, Ui& ui, int x, std::vector<int16_t>& out) {
+    out.clear();
+    Cell* cell = cell_at(tf, x);
+    if (cell == nullptr) return false;
+    int n = cell->rec.dependents_count;
+    if (n <= 0) return n == 0;
+    if (n <= kInlineDependents) {
+        out.assign(cell->rec.dependents.begin(), cell->rec.dependents.begin() + n);
+        return true;
+    }
+    std::vector<ChainLink> chain;
+    bool ok = read_chain(tf, ui, *cell, chain);
+    int records = records_for(n);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        int e = entries_in(n, static_cast<int>(i), records);
+        out.insert(out.end(), chain[i].image.dependents.begin(), chain[i].image.dependents.begin() + e);
+    }
+    return ok;
+}
+
+bool add_dependent(TaxFile& tf, Ui& ui, int x, int d) {
+    Cell* cell = cell_at(tf, x);
+    if (cell == nullptr) return false;
+    CellRecord& rec = cell->rec;
+    const auto dep = static_cast<int16_t>(d);
+    int n = rec.dependents_count;
+    if (n < 0) return false;  // a damaged count: validation rebuilds the list
+    if (n <= kInlineDependents) {
+        auto first = rec.dependents.begin();
+        if (std::find(first, first + n, dep) != first + n) return true;
+        if (n < kInlineDependents) {
+            rec.dependents[n] = dep;
+            return store_count(tf, ui, *cell, n + 1);
+        }
+        int16_t record = new_record(tf, ui);
+        if (record == kNoRecord) return false;
+        ChainLink link{record, {}};
+        std::copy(first, first + n, link.image.dependents.begin());
+        link.image.dependents[n] = dep;
+        if (!write_link(tf, ui, link)) return false;
+        rec.dependents_record = record;  // the inline slots keep their old contents
+        return store_count(tf, ui, *cell, n + 1);
+    }
+
+    std::vector<ChainLink> chain;
+    if (!read_chain(tf, ui, *cell, chain)) return false;
+    int records = static_cast<int>(chain.size());
+    for (int i = 0; i < records; ++i) {
+        auto first = chain[i].image.dependents.begin();
+        if (std::find(first, first + entries_in(n, i, records), dep) != first + entries_in(n, i, records))
+            return true;
+    }
+    ChainLink& last = chain.back();
+    int e = entries_in(n, records - 1, records);
+    if (e < kDependentsPerRecord) {
+        last.image.dependents[e] = dep;
+        if (!write_link(tf, ui, last)) return false;
+    } else {
+        int16_t record = new_record(tf, ui);
+        if (record == kNoRecord) return false;
+        ChainLink link{record, {}};
+        link.image.dependents[0] = dep;
+        link.image.previous = last.record;
+        if (!write_link(tf, ui, link)) return false;
+        last.image.next = record;
+        if (!write_link(tf, ui, last)) return false;
+    }
+    return store_count(tf, ui, *cell, n + 1);
+}
+
+bool remove_dependent(TaxFile& tf, Ui& ui, int x, int d) {
+    Cell* cell = cell_at(tf, x);
+    if (cell == nullptr) return false;
+    CellRecord& rec = cell->rec;
+    const auto dep = static_cast<int16_t>(d);
+    int n = rec.dependents_count;
+    if (n <= 0) return n == 0;
+    if (n <= kInlineDependents) {
+        auto first = rec.dependents.begin();
+        auto found = std::find(first, first + n, dep);
+        if (found == first + n) return true;
+        std::copy(found + 1, first + n, found);
+        rec.dependents[n - 1] = 0;
+        return store_count(tf, ui, *cell, n - 1);
+    }
+
+    std::vector<ChainLink> chain;
+    if (!read_chain(tf, ui, *cell, chain)) return false;
+    int records = static_cast<int>(chain.size());
+    int where_record = -1, where_entry = -1;
+    for (int i = 0; i < records && where_record < 0; ++i) {
+        auto first = chain[i].image.dependents.begin();
+        int e = entries_in(n, i, records);
+        auto found = std::find(first, first + e, dep);
+        if (found != first + e) {
+            where_record = i;
+            where_entry = static_cast<int>(found - first);
+        }
+    }
+    if (where_record < 0) return true;
+
+    if (n == kInlineDependents + 1) {
+        DependentsRecord& only = chain[0].image;
+        std::copy(only.dependents.begin() + where_entry + 1, only.dependents.begin() + n,
+                  only.dependents.begin() + where_entry);
+        std::copy(only.dependents.begin(), only.dependents.begin() + kInlineDependents, rec.dependents.begin());
+        free_record(tf.file, ui, chain[0].record);
+        rec.dependents_record = kNoRecord;
+        return store_count(tf, ui, *cell, n - 1);
+    }
+
+    ChainLink& last = chain.back();
+    int e = entries_in(n, records - 1, records);
+    if (where_record == records - 1) {
+        auto& entries = last.image.dependents;
+        std::copy(entries.begin() + where_entry + 1, entries.begin() + e, entries.begin() + where_entry);
+    } else {
+        // The chain's last entry fills the hole, so only two records change.
+        chain[where_record].image.dependents[where_entry] = last.image.dependents[e - 1];
+        if (!write_link(tf, ui, chain[where_record])) return false;
+    }
+    last.image.dependents[e - 1] = 0;
+    if (e == 1) {
+        ChainLink& before = chain[records - 2];
+        before.image.next = kNoRecord;
+        if (!write_link(tf, ui, before)) return false;
+        free_record(tf.file, ui, last.record);
+    } else if (!write_link(tf, ui, last)) {
+        return false;
+    }
+    return store_count(tf, ui, *cell, n - 1);
+}
+
+bool depends_on(TaxFile& tf, Ui& ui, int a, int b) {
+    if (a == b) return true;
+    // Every cell is expanded once: a graph with many paths to one cell (or a
+    // damaged one with a loop) costs no more than its lists.
+    std::vector<uint8_t> seen(static_cast<size_t>(std::max(cell_count(tf), 0)) + 1, 0);
+    std::vector<int> stack{b};
+    std::vector<int16_t> list;
+    if (b >= 0 && b < static_cast<int>(seen.size())) seen[b] = 1;
+    while (!stack.empty()) {
+        int x = stack.back();
+        stack.pop_back();
+        read_dependents(tf, ui, x, list);
+        for (int16_t d : list) {
+            if (d == a) return true;
+            if (!valid_cell(tf, d) || seen[d]) continue;
+            seen[d] = 1;
+            stack.push_back(d);
+        }
+    }
+    return false;
+}
+
+bool mark_dependents_pending(TaxFile& tf, Ui& ui, int x) {
+    Cell* top = cell_at(tf, x);
+    if (top == nullptr || !is_live(*top)) return false;
+    std::vector<uint8_t> expanded(static_cast<size_t>(std::max(cell_count(tf), 0)) + 1, 0);
+    std::vector<int> stack{x};
+    std::vector<int16_t> list;
+    expanded[x] = 1;
+    bool any = false;
+    bool first = true;
+    while (!stack.empty()) {
+        int c = stack.back();
+        stack.pop_back();
+        read_dependents(tf, ui, c, list);
+        if (first) any = !list.empty();
+        first = false;
+        for (int16_t d : list) {
+            Cell* dep = cell_at(tf, d);
+            if (dep == nullptr) continue;
+            dep->pending = true;
+            // A deleted cell is marked but its own list is not followed.
+            if (!is_live(*dep) || expanded[d]) continue;
+            expanded[d] = 1;
+            stack.push_back(d);
+        }
+    }
+    return any;
+}
+
+void mark_register_linked_pending(TaxFile& tf, Ui& ui) {
+    tf.calc = true;
+    for (int n = 1; n <= cell_count(tf); ++n) {
+        Cell* cell = cell_at(tf, n);
+        if (cell == nullptr || !is_live(*cell) || cell->rec.register_linked == 0) continue;
+        cell->pending = true;
+        mark_dependents_pending(tf, ui, n);
+    }
+}
+
+void record_reference(EvaluationContext& ctx, EvaluationMode mode, int r, int c) {
+    if (ctx.tax == nullptr || ctx.ui == nullptr) return;
+    TaxFile& tf = *ctx.tax;
+    Ui& ui = *ctx.ui;
+    switch (mode) {
+        case EvaluationMode::Register:
+            if (depends_on(tf, ui, r, c)) {
+                show_evaluation_message(ctx, cell_description(tf, c) + " references itself through " +
+                                                 cell_description(tf, r));
+                return;
+            }
+            add_dependent(tf, ui, r, c);
+            return;
+        case EvaluationMode::Check: add_dependent(tf, ui, r, c); return;
+        case EvaluationMode::Unregister: remove_dependent(tf, ui, r, c); return;
+        case EvaluationMode::Plain: return;
+    }
+}
+
+ReferenceHooks dependents_hooks() {
+    ReferenceHooks hooks;
+    hooks.cell = [](EvaluationContext& ctx, int r) { record_reference(ctx, ctx.mode, r, ctx.current_cell); };
+    hooks.table = [](EvaluationContext& ctx, int t) {
+        if (ctx.tax == nullptr || ctx.ui == nullptr) return;
+        MessageSink show = [&ctx](std::string_view text) { show_evaluation_message(ctx, text); };
+        table_dependent(*ctx.tax, *ctx.ui, t, ctx.current_cell, ctx.mode, show);
+    };
+    hooks.register_item = [](EvaluationContext& ctx) {
+        if (ctx.tax == nullptr) return;
+        Cell* cell = cell_at(*ctx.tax, ctx.current_cell);
+        if (cell == nullptr) return;
+        if (ctx.mode == EvaluationMode::Register || ctx.mode == EvaluationMode::Check)
+            cell->rec.register_linked = 1;
+        else if (ctx.mode == EvaluationMode::Unregister)
+            cell->rec.register_linked = 0;
+        else
+            return;
+        cell->dirty = true;
+    };
+    return hooks;
+}
+
+}  // namespace orvek

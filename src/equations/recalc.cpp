@@ -1,0 +1,435 @@
+// recalculate_all. The result is defined by passes over the cell numbers:
+// in each pass every pending live cell with both marks is evaluated in
+// increasing order; a waiting cell clears mark A down its inline dependents
+// (not tried again in this pass), a failing one mark B (not tried again at
+// all). Walked literally, a chain against the numbering costs a pass per
+// link over all cells, so by default the passes are simulated instead:
+//
+// - An evaluation that waits depends only on the pending state of the cells
+//   it found pending (the values it read cannot change while they stay
+//   current), so it is remembered with those cells and not repeated until
+//   one of them is calculated; that cell's calculation schedules it again,
+//   in the same pass if it comes later in the numbering, else the next.
+// - A remembered wait that showed no messages is unobservable: whether the
+//   passes would have tried it again or skipped it by mark A changes nothing.
+// - Anything else must happen exactly when the passes would do it. Mark A
+//   only travels from a waiting cell down inline dependent slots, so a cell
+//   with no pending triable cell above it along those slots ("clean") is
+//   surely tried. A cell that is not clean is evaluated on trial: a silent
+//   wait is kept; any other outcome throws the pass away and the passes are
+//   walked literally from its start.
+#include "equations/recalc.h"
+
+#include <algorithm>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "ui/messages.h"
+#include "ui/screen.h"
+#include "util/amounts.h"
+
+namespace orvek {
+
+namespace {
+
+constexpr int kWindowRow = 10, kWindowCol = 29, kWindowRows = 2, kWindowCols = 21;
+
+struct Watch {
+    int cell;
+    uint32_t generation;
+    int next;
+};
+
+struct Frame {
+    int cell;
+    int slot;
+};
+
+struct Undo {
+    int cell;
+    CellValue value;
+};
+
+class Engine {
+public:
+    Engine(EvaluationContext& ctx, const RecalcOptions& options) : ctx_(ctx), tf_(*ctx.tax), options_(options) {
+        count_ = std::max(cell_count(tf_), 0);
+        size_t n = static_cast<size_t>(count_) + 1;
+        cached_.assign(n, 0);
+        generation_.assign(n, 0);
+        message_slot_.assign(n, -1);
+        watch_head_.assign(n, -1);
+        sink_ = ctx.show_message;
+        hook_ = ctx.references.pending_read;
+        ctx.show_message = [this](std::string_view text) { captured_.emplace_back(text); };
+        ctx.references.pending_read = [this](EvaluationContext&, int c) { consulted_.push_back(c); };
+    }
+    ~Engine() {
+        ctx_.show_message = sink_;
+        ctx_.references.pending_read = hook_;
+    }
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    RecalcResult run() {
+        open_progress();
+        for (int i = 1; i <= count_; ++i)
+            if (Cell* c = cell_at(tf_, i)) c->mark_b = 1;
+        left_ = count_left();
+        int pass = 1;
+        bool done = false;
+        if (!options_.pass_by_pass) done = scheduled(pass);
+        if (!done) walk_passes(pass);
+        finish();
+        return result_;
+    }
+
+private:
+    // --- cells and their inline slots ---------------------------------
+    Cell* cell(int i) { return cell_at(tf_, i); }
+    bool triable(const Cell& c) const { return c.pending && is_live(c) && c.mark_b; }
+    int slots(const Cell& c) const { return std::clamp<int>(c.rec.dependents_count, 0, kInlineDependents); }
+
+    int count_left() {
+        int n = 0;
+        for (int i = 1; i <= count_; ++i) {
+            const Cell* c = cell(i);
+            if (c && c->pending && is_live(*c)) ++n;
+        }
+        return n;
+    }
+
+    // Clears the mark and passes it on down the inline slots, stopping in
+    // each list at the first cell whose mark is already clear. The stack
+    // replaces the recursion so that long chains cannot exhaust it.
+    template <typename OnClear>
+    void pass_on(int x, uint8_t Cell::*mark, OnClear on_clear) {
+        Cell* start = cell(x);
+        if (start == nullptr) return;
+        start->*mark = 0;
+        on_clear(x);
+        std::vector<Frame>& stack = frames_;
+        stack.clear();
+        stack.push_back({x, 0});
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            const Cell& c = *cell(top.cell);
+            if (top.slot >= slots(c)) {
+                stack.pop_back();
+                continue;
+            }
+            int d = c.rec.dependents[top.slot++];
+            Cell* next = cell(d);
+            if (next == nullptr || !(next->*mark)) {
+                stack.pop_back();
+                continue;
+            }
+            next->*mark = 0;
+            on_clear(d);
+            stack.push_back({d, 0});
+        }
+    }
+
+    // --- evaluation and remembered waits -------------------------------
+    EvaluationOutcome evaluate(int i) {
+        captured_.clear();
+        consulted_.clear();
+        ++result_.evaluations;
+        return evaluate_cell(ctx_, i, true, EvaluationMode::Plain);
+    }
+
+    void remember_wait(int i) {
+        cached_[i] = 1;
+        ++generation_[i];
+        if (captured_.empty()) {
+            message_slot_[i] = -1;
+        } else {
+            message_slot_[i] = static_cast<int>(stored_messages_.size());
+            stored_messages_.push_back(captured_);
+        }
+        for (int w : consulted_) {
+            if (w < 1 || w > count_) continue;
+            watches_.push_back({i, generation_[i], watch_head_[w]});
+            watch_head_[w] = static_cast<int>(watches_.size()) - 1;
+        }
+    }
+
+    void forget(int i) {
+        cached_[i] = 0;
+        ++generation_[i];
+    }
+
+    // Cell w was calculated: every wait that found it pending is void.
+    template <typename OnWoken>
+    void wake_watchers(int w, OnWoken on_woken) {
+        for (int k = watch_head_[w]; k >= 0; k = watches_[k].next) {
+            int c = watches_[k].cell;
+            if (cached_[c] && generation_[c] == watches_[k].generation) {
+                forget(c);
+                on_woken(c);
+            }
+        }
+        watch_head_[w] = -1;
+    }
+
+    void emit(const std::string& text) {
+        if (sink_)
+            sink_(text);
+        else if (ctx_.ui != nullptr)
+            error_box(*ctx_.ui, text);
+    }
+
+    // --- the scheduled simulation ----------------------------------------
+    void build_cleanliness() {
+        size_t n = static_cast<size_t>(count_) + 1;
+        unclean_in_.assign(n, 0);
+        clean_.assign(n, 0);
+        source_.assign(n, 0);
+        for (int i = 1; i <= count_; ++i) {
+            const Cell* c = cell(i);
+            if (c == nullptr) continue;
+            for (int k = 0; k < slots(*c); ++k)
+                if (cell(c->rec.dependents[k]) != nullptr) ++unclean_in_[c->rec.dependents[k]];
+            source_[i] = triable(*c) ? 1 : 0;
+        }
+        for (int i = 1; i <= count_; ++i)
+            if (cell(i) != nullptr && !source_[i] && unclean_in_[i] == 0) make_clean(i);
+    }
+
+    void make_clean(int x) {
+        std::vector<int>& queue = clean_queue_;
+        queue.clear();
+        clean_[x] = 1;
+        queue.push_back(x);
+        while (!queue.empty()) {
+            int c = queue.back();
+            queue.pop_back();
+            const Cell& cl = *cell(c);
+            for (int k = 0; k < slots(cl); ++k) {
+                int d = cl.rec.dependents[k];
+                if (cell(d) == nullptr) continue;
+                if (--unclean_in_[d] == 0 && !source_[d] && !clean_[d]) {
+                    clean_[d] = 1;
+                    queue.push_back(d);
+                }
+            }
+        }
+    }
+
+    void source_off(int x) {
+        if (!source_[x]) return;
+        source_[x] = 0;
+        if (unclean_in_[x] == 0 && !clean_[x]) make_clean(x);
+    }
+
+    void show_left() {
+        if (window_ == 0 || ctx_.ui == nullptr) return;
+        window_write(*ctx_.ui, window_, 2, 16, role_attr(*ctx_.ui, kRoleInterior),
+                     format_int(static_cast<int16_t>(std::min(left_, 32767)), "#####"));
+    }
+
+    // True when the recalculation is complete; false when pass `pass` must
+    // be walked literally (its effects have been taken back).
+    bool scheduled(int& pass) {
+        build_cleanliness();
+        std::priority_queue<int, std::vector<int>, std::greater<int>> now;
+        std::vector<int> later;
+        for (int i = 1; i <= count_; ++i)
+            if (const Cell* c = cell(i); c && triable(*c)) later.push_back(i);
+        std::vector<Undo> undo;
+        std::vector<int> b_cleared;
+        std::vector<std::string> messages;
+        for (;;) {
+            result_.passes = pass;
+            for (int i : later) now.push(i);
+            later.clear();
+            undo.clear();
+            b_cleared.clear();
+            messages.clear();
+            show_left();
+            bool progress = false;
+            int last = 0;
+            auto take_back = [&] {
+                for (const Undo& u : undo) {
+                    Cell& c = *cell(u.cell);
+                    c.pending = true;
+                    c.value = u.value;
+                    ++left_;
+                }
+                for (int b : b_cleared) cell(b)->mark_b = 1;
+                std::fill(cached_.begin(), cached_.end(), 0);
+                result_.fell_back = true;
+            };
+            while (!now.empty()) {
+                int i = now.top();
+                now.pop();
+                if (i == last) continue;
+                last = i;
+                Cell* c = cell(i);
+                if (c == nullptr || !triable(*c)) continue;
+                bool sure = unclean_in_[i] == 0;
+                if (cached_[i]) {
+                    if (message_slot_[i] < 0) continue;  // a silent wait again
+                    if (!sure) {
+                        take_back();
+                        return false;
+                    }
+                    const auto& held = stored_messages_[message_slot_[i]];
+                    messages.insert(messages.end(), held.begin(), held.end());
+                    later.push_back(i);
+                    continue;
+                }
+                CellValue before = c->value;
+                EvaluationOutcome o = evaluate(i);
+                c = cell(i);
+                if (!sure) {
+                    if (o.waiting && !o.error && captured_.empty()) {
+                        remember_wait(i);
+                        continue;
+                    }
+                    c->value = before;
+                    take_back();
+                    return false;
+                }
+                messages.insert(messages.end(), captured_.begin(), captured_.end());
+                if (!o.error && !o.waiting) {
+                    c->pending = false;
+                    undo.push_back({i, before});
+                    progress = true;
+                    --left_;
+                    show_left();
+                    source_off(i);
+                    wake_watchers(i, [&](int w) {
+                        if (w > i)
+                            now.push(w);
+                        else
+                            later.push_back(w);
+                    });
+                } else if (o.error) {
+                    pass_on(i, &Cell::mark_b, [&](int b) { b_cleared.push_back(b); });
+                } else {
+                    remember_wait(i);
+                    if (!captured_.empty()) later.push_back(i);
+                }
+            }
+            for (const std::string& m : messages) emit(m);
+            // A cell that lost mark B in this pass may have sent mark A on
+            // before it did; it stops counting as a source only now.
+            for (int b : b_cleared) source_off(b);
+            if (!progress || left_ <= 0) return true;
+            ++pass;
+        }
+    }
+
+    // --- the literal passes -----------------------------------------------
+    void walk_passes(int pass) {
+        for (;;) {
+            result_.passes = pass;
+            left_ = count_left();
+            for (int i = 1; i <= count_; ++i)
+                if (Cell* c = cell(i)) c->mark_a = 1;
+            show_left();
+            bool progress = false;
+            for (int i = 1; i <= count_; ++i) {
+                Cell* c = cell(i);
+                if (c == nullptr || !triable(*c) || !c->mark_a) continue;
+                bool waited;
+                bool failed = false;
+                if (cached_[i]) {
+                    if (message_slot_[i] >= 0)
+                        for (const std::string& m : stored_messages_[message_slot_[i]]) emit(m);
+                    waited = true;
+                } else {
+                    EvaluationOutcome o = evaluate(i);
+                    for (const std::string& m : captured_) emit(m);
+                    c = cell(i);
+                    failed = o.error;
+                    waited = o.waiting && !o.error;
+                    if (waited) remember_wait(i);
+                    if (!o.error && !o.waiting) {
+                        c->pending = false;
+                        progress = true;
+                        --left_;
+                        show_left();
+                        wake_watchers(i, [](int) {});
+                        continue;
+                    }
+                }
+                if (failed)
+                    pass_on(i, &Cell::mark_b, [](int) {});
+                else if (waited)
+                    pass_on(i, &Cell::mark_a, [](int) {});
+            }
+            if (!progress || left_ <= 0) return;
+            ++pass;
+        }
+    }
+
+    // --- window, warnings, flag --------------------------------------------
+    void open_progress() {
+        if (ctx_.ui == nullptr) return;
+        Ui& ui = *ctx_.ui;
+        window_ = open_window(ui, kWindowRow, kWindowRows, kWindowCol, kWindowCols, 0);
+        if (window_ == 0) return;
+        uint8_t attr = role_attr(ui, kRoleInterior);
+        window_write(ui, window_, 1, 1, attr, " Recalculating cells ");
+        window_write(ui, window_, 2, 1, attr, " Number to go:       ");
+    }
+
+    void warn(const std::string& text) {
+        if (options_.warn)
+            options_.warn(text);
+        else if (ctx_.ui != nullptr)
+            warning_box(*ctx_.ui, text);
+    }
+
+    void finish() {
+        left_ = count_left();
+        result_.left = left_;
+        if (left_ > 0) {
+            warn(std::to_string(left_) + " data cell(s) could not be calculated.");
+            tf_.calc = true;
+        } else {
+            tf_.calc = false;
+        }
+        if (window_ != 0 && ctx_.ui != nullptr) close_window(*ctx_.ui, window_, true);
+        window_ = 0;
+        if (tf_.file.header.needs_validation)
+            warn("This file needs to be validated - Re-calculation may not be complete.");
+    }
+
+    EvaluationContext& ctx_;
+    TaxFile& tf_;
+    const RecalcOptions& options_;
+    MessageSink sink_;
+    std::function<void(EvaluationContext&, int)> hook_;
+    int count_ = 0;
+    int left_ = 0;
+    int window_ = 0;
+    RecalcResult result_;
+
+    std::vector<std::string> captured_;
+    std::vector<int> consulted_;
+    std::vector<uint8_t> cached_;
+    std::vector<uint32_t> generation_;
+    std::vector<int> message_slot_;
+    std::vector<std::vector<std::string>> stored_messages_;
+    std::vector<int> watch_head_;
+    std::vector<Watch> watches_;
+
+    std::vector<int> unclean_in_;
+    std::vector<uint8_t> clean_, source_;
+    std::vector<int> clean_queue_;
+    std::vector<Frame> frames_;
+};
+
+}  // namespace
+
+RecalcResult recalculate_all(EvaluationContext& ctx, const RecalcOptions& options) {
+    if (ctx.tax == nullptr) return {};
+    Engine engine(ctx, options);
+    return engine.run();
+}
+
+}  // namespace orvek

@@ -1,0 +1,133 @@
+// Finding, creating, opening, loading and saving the tax file, the version
+// "A" conversion, and the writers of single objects (cells, the current
+// form, form styles) that the editors call as they change things.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "equations/evaluation.h"
+#include "forms/tax_file.h"
+#include "ui/ui.h"
+
+namespace orvek {
+
+constexpr const char* kTaxFileName = "TELMIR.TAX";
+
+// Where the form editor stood on each form; reset whenever a file is opened.
+struct EditorPosition {
+    int top_line = 1;
+    int cursor_line = 1;
+    int cursor_column = 1;
+};
+
+// What the program keeps about the open tax file beyond the model itself.
+struct TaxFileSession {
+    TaxFile* tax = nullptr;
+    Ui* ui = nullptr;
+    // Used for the load's calculations and the recalculation; its tax and
+    // ui are pointed at the two above before each use. Null: a plain
+    // context is made for the load.
+    EvaluationContext* eval = nullptr;
+    // The program's end (exit_program); in the program it never returns.
+    std::function<void()> fatal_exit;
+    // Runs validation without the backup question after a version "A"
+    // conversion. Empty: the file keeps needs_validation set and the
+    // recalculation says it needs validating.
+    std::function<void()> validate;
+    // The preference for the tax file's drive and path; empty when none.
+    std::string preferred_location;
+
+    std::string name;             // full name of the open file, for re-opening
+    bool open = false;            // a file handle is attached
+    bool read_only = false;       // opened read-only: nothing is written to it
+    bool conversion_pending = false;
+    bool ended = false;           // fatal_exit was called (it returned: tests only)
+    std::array<EditorPosition, kMaxForms + 1> editor_positions{};
+};
+
+// The name find_and_open starts from: the given name, else the preferred
+// location (with TELMIR.TAX added after a trailing "/", ":" or backslash),
+// else TELMIR.TAX.
+std::string starting_tax_file_name(std::string_view given, std::string_view preferred);
+
+// A typed name split at its last "/", ":" or backslash: the directory keeps
+// the separator; an empty file part becomes TELMIR.TAX.
+struct TaxFileNameParts {
+    std::string directory;
+    std::string file;
+};
+TaxFileNameParts split_tax_file_name(std::string_view text);
+
+// Finds the file (asking when interactive) and attaches it to the session's
+// model. allow_create offers "Create new file". False when nothing was opened.
+bool find_and_open(TaxFileSession& s, bool interactive, bool allow_create, std::string_view name);
+
+// The new-file dialog, then an empty file written through the record layer.
+// directory is the place proposed first and comes back as the place used.
+bool create_new_tax_file(TaxFileSession& s, std::string& directory, std::string_view file);
+
+// The records of an empty file written on the attached file: header,
+// record 3 and both directories (400 bytes, record_count 6); the model
+// starts empty.
+bool initialise_new_tax_file(TaxFile& tf, Ui& ui);
+
+// Record 0, the free-list head, the form directory and form records, the
+// table directory and tables. A version "A" file asks first; a refused
+// conversion or an unknown version ends the program (fatal_exit). False
+// when record 0 cannot be read or the program was ended.
+bool read_header_and_directories(TaxFileSession& s);
+
+// Builds the cell store and reads every cell through the index chain with
+// the progress window, converts a version "A" file, then recalculates.
+// False when the chain or a cell could not be read completely.
+bool load_cells(TaxFileSession& s);
+
+// The start of the working cycle: find (interactive, creation allowed),
+// read, load. False when no file was opened.
+bool open_and_load(TaxFileSession& s, std::string_view name);
+
+// save_all unless writes are disabled, then the file is closed.
+bool close_tax_file(TaxFileSession& s);
+
+// File menu: "Change Tax File".
+bool change_tax_file(TaxFileSession& s);
+
+// File menu: "Save Tax File". Closes and re-opens the file; the model
+// stays in memory.
+bool intermediate_save(TaxFileSession& s);
+
+// Object writers for the open file. Each returns false when a read or
+// write failed (the record layer has told the user).
+
+// Writes every changed directory, the header, dirty cells, the cell index
+// chain and the free-list head. Nothing at all when writes are disabled.
+bool save_all(TaxFile& tf, Ui& ui);
+
+// Reads record r into cell n (which must have memory): pending, not dirty,
+// value 0, rehashed.
+bool read_cell(TaxFile& tf, Ui& ui, int record, int n);
+
+// Writes cell n's record; a record number that cannot be the cell's own
+// (a fixed record or one not handed out yet) is replaced by a fresh one.
+// Nothing for a deleted cell.
+bool write_cell(TaxFile& tf, Ui& ui, int n);
+
+// Makes form i current: its FormRecord and its line index are read.
+bool make_form_current(TaxFile& tf, Ui& ui, int position);
+// Writes the current form's FormRecord, and its line index when it changed.
+bool write_current_form(TaxFile& tf, Ui& ui);
+// Writes form i's two print styles into its FormRecord.
+bool write_form_styles(TaxFile& tf, Ui& ui, int position);
+
+// Line k (1-based) of the current form, read or written whole.
+bool read_form_line(TaxFile& tf, Ui& ui, int k, FormLine& line);
+bool write_form_line(TaxFile& tf, Ui& ui, int k, const FormLine& line);
+
+// True when record r and the n - 1 after it were handed out by the allocator.
+bool allocated_records(const TaxFile& tf, int record, int n = 1);
+
+}  // namespace orvek

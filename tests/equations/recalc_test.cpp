@@ -1,0 +1,314 @@
+#include "equations/recalc.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "equations/evaluation.h"
+#include "support/tax_model.h"
+
+namespace orvek {
+namespace {
+
+using testing::TaxModel;
+
+// The passes exactly as the recalculation is defined, evaluating every cell
+// every time it is tried: what the scheduled recalculation must match.
+struct OracleResult {
+    int left = 0;
+    long evaluations = 0;
+};
+
+void oracle_pass_on(TaxFile& tf, int x, uint8_t Cell::*mark) {
+    Cell* c = cell_at(tf, x);
+    c->*mark = 0;
+    int slots = std::clamp<int>(c->rec.dependents_count, 0, 3);
+    for (int k = 0; k < slots; ++k) {
+        Cell* d = cell_at(tf, c->rec.dependents[k]);
+        if (d == nullptr || !(d->*mark)) break;
+        oracle_pass_on(tf, c->rec.dependents[k], mark);
+    }
+}
+
+OracleResult oracle_recalculate(EvaluationContext& ctx) {
+    TaxFile& tf = *ctx.tax;
+    OracleResult r;
+    const int count = cell_count(tf);
+    for (int i = 1; i <= count; ++i) cell_at(tf, i)->mark_b = 1;
+    int left = 1;
+    bool progress = true;
+    while (left > 0 && progress) {
+        left = 0;
+        for (int i = 1; i <= count; ++i) {
+            Cell* c = cell_at(tf, i);
+            c->mark_a = 1;
+            if (c->pending && is_live(*c)) ++left;
+        }
+        progress = false;
+        for (int i = 1; i <= count; ++i) {
+            Cell* c = cell_at(tf, i);
+            if (!c->pending || !is_live(*c) || !c->mark_a || !c->mark_b) continue;
+            ++r.evaluations;
+            EvaluationOutcome o = evaluate_cell(ctx, i, true, EvaluationMode::Plain);
+            if (!o.error && !o.waiting) {
+                c->pending = false;
+                progress = true;
+                --left;
+            } else if (o.error) {
+                oracle_pass_on(tf, i, &Cell::mark_b);
+            } else {
+                oracle_pass_on(tf, i, &Cell::mark_a);
+            }
+        }
+    }
+    r.left = left;
+    return r;
+}
+
+void set_dependents(Cell& c, std::vector<int> deps) {
+    c.rec.dependents_count = static_cast<int16_t>(deps.size());
+    for (size_t k = 0; k < 3; ++k) c.rec.dependents[k] = k < deps.size() ? static_cast<int16_t>(deps[k]) : -1;
+}
+
+// Builds the dependents lists that registering every content would build.
+void register_all(TaxModel& m) {
+    std::vector<std::vector<int>> deps(cell_count(m.tf) + 1);
+    for (int i = 1; i <= cell_count(m.tf); ++i) {
+        m.cell_refs.clear();
+        EvaluationContext probe = m.ctx;
+        probe.show_message = [](std::string_view) {};
+        Cell saved = m.cell(i);
+        m.cell(i).pending = false;
+        evaluate_cell(probe, i, false, EvaluationMode::Register);
+        m.cell(i) = saved;
+        for (int r : m.cell_refs)
+            if (r != i && std::find(deps[r].begin(), deps[r].end(), i) == deps[r].end()) deps[r].push_back(i);
+    }
+    for (int i = 1; i <= cell_count(m.tf); ++i) set_dependents(m.cell(i), deps[i]);
+    m.clear_log();
+}
+
+struct Outcome {
+    std::vector<float> amounts;
+    std::vector<int> wholes;
+    std::vector<bool> pending;
+    std::vector<std::string> messages;
+    std::vector<std::string> warnings;
+    int left = 0;
+    bool calc = false;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome outcome_of(TaxModel& m, int left, std::vector<std::string> warnings) {
+    Outcome o;
+    for (int i = 1; i <= cell_count(m.tf); ++i) {
+        o.amounts.push_back(m.cell(i).value.amount);
+        o.wholes.push_back(m.cell(i).value.whole);
+        o.pending.push_back(m.cell(i).pending);
+    }
+    o.messages = m.messages;
+    o.warnings = std::move(warnings);
+    o.left = left;
+    o.calc = m.tf.calc;
+    return o;
+}
+
+Outcome run_recalc(TaxModel& m, bool pass_by_pass, RecalcResult* result = nullptr) {
+    std::vector<std::string> warnings;
+    RecalcOptions options;
+    options.pass_by_pass = pass_by_pass;
+    options.warn = [&](std::string_view t) { warnings.emplace_back(t); };
+    RecalcResult r = recalculate_all(m.ctx, options);
+    if (result) *result = r;
+    return outcome_of(m, r.left, warnings);
+}
+
+Outcome run_oracle(TaxModel& m) {
+    OracleResult r = oracle_recalculate(m.ctx);
+    std::vector<std::string> warnings;
+    if (r.left > 0) warnings.push_back(std::to_string(r.left) + " data cell(s) could not be calculated.");
+    m.tf.calc = r.left > 0;
+    return outcome_of(m, r.left, warnings);
+}
+
+TEST(Recalc, ChainAgainstTheNumberingNeedsAPassPerLink) {
+    TaxModel m;
+    int f = m.add_form("F");
+    int a = m.add_cell(f, "A", CellType::DollarAmount, "B");
+    int b = m.add_cell(f, "B", CellType::DollarAmount, "C");
+    int c = m.add_cell(f, "C", CellType::DollarAmount, "5");
+    set_dependents(m.cell(c), {b});
+    set_dependents(m.cell(b), {a});
+    for (int n : {a, b, c}) m.cell(n).pending = true;
+    m.tf.calc = true;
+    for (bool literal : {false, true}) {
+        for (int n : {a, b, c}) m.cell(n).pending = true;
+        RecalcResult r;
+        Outcome o = run_recalc(m, literal, &r);
+        EXPECT_EQ(r.passes, 3) << literal;
+        EXPECT_EQ(o.amounts, (std::vector<float>{5, 5, 5}));
+        EXPECT_EQ(o.left, 0);
+        EXPECT_FALSE(o.calc);
+        EXPECT_TRUE(o.warnings.empty());
+    }
+}
+
+TEST(Recalc, FailureIsReportedOnceAndBlocksItsDependents) {
+    TaxModel m;
+    int f = m.add_form("F");
+    int a = m.add_cell(f, "A", CellType::DollarAmount, "X+1");
+    int b = m.add_cell(f, "B", CellType::DollarAmount, "A*2");
+    int c = m.add_cell(f, "C", CellType::DollarAmount, "B+1");
+    int free = m.add_cell(f, "D", CellType::DollarAmount, "7");
+    set_dependents(m.cell(a), {b});
+    set_dependents(m.cell(b), {c});
+    for (int n : {a, b, c, free}) m.cell(n).pending = true;
+    RecalcResult r;
+    Outcome o = run_recalc(m, false, &r);
+    ASSERT_EQ(o.messages.size(), 1u);
+    EXPECT_EQ(o.messages[0], cell_description(m.tf, a) + "Can't find: 'X'.");
+    EXPECT_EQ(o.warnings, std::vector<std::string>{"3 data cell(s) could not be calculated."});
+    EXPECT_TRUE(o.calc);
+    EXPECT_EQ(r.evaluations, 2) << "B and C are never tried";
+    EXPECT_EQ(m.cell(free).value.amount, 7.0f);
+}
+
+TEST(Recalc, SelfReadingCellIsCountedAndNothingPendingClearsTheFlag) {
+    TaxModel m;
+    int f = m.add_form("F");
+    int a1 = m.add_cell(f, "A1", CellType::DollarAmount, "A1+1");
+    m.cell(a1).value.amount = 3;
+    m.cell(a1).pending = true;
+    Outcome o = run_recalc(m, false);
+    EXPECT_EQ(o.warnings, std::vector<std::string>{"1 data cell(s) could not be calculated."});
+    EXPECT_EQ(m.cell(a1).value.amount, 3.0f);
+
+    m.cell(a1).pending = false;
+    m.tf.file.header.needs_validation = true;
+    o = run_recalc(m, false);
+    EXPECT_FALSE(o.calc);
+    EXPECT_EQ(o.warnings,
+              std::vector<std::string>{"This file needs to be validated - Re-calculation may not be complete."});
+}
+
+TEST(Recalc, ProgressWindowIsClosedAgain) {
+    TaxModel m;
+    int f = m.add_form("F");
+    m.add_cell(f, "A", CellType::DollarAmount, "1");
+    size_t windows = m.ui.screen.windows.size();
+    run_recalc(m, false);
+    EXPECT_EQ(m.ui.screen.windows.size(), windows);
+}
+
+// Reverse chains evaluate each cell a bounded number of times.
+TEST(Recalc, ReverseChainIsLinear) {
+    TaxModel m;
+    int f = m.add_form("F");
+    const int n = 250;  // the store of an empty file takes 300 new cells
+    for (int i = 1; i <= n; ++i)
+        m.add_cell(f, "C" + std::to_string(i), CellType::DollarAmount,
+                   i < n ? "C" + std::to_string(i + 1) + "+1" : std::string("1"));
+    for (int i = 2; i <= n; ++i) set_dependents(m.cell(i), {i - 1});
+    for (int i = 1; i <= n; ++i) m.cell(i).pending = true;
+    RecalcResult r;
+    run_recalc(m, false, &r);
+    EXPECT_EQ(r.passes, n);
+    EXPECT_LE(r.evaluations, 2L * n);
+    EXPECT_FALSE(r.fell_back);
+    EXPECT_EQ(m.cell(1).value.amount, static_cast<float>(n));
+}
+
+// Random small files: contents over other cells (either direction), text
+// cells read as numbers (messages from waiting cells), names that are not
+// found, self references, yes/no @if choosing one branch, table lookups out
+// of range; lists as registering builds them, then damaged at random
+// (stale, missing and extra inline entries, dead cells).
+void random_file(TaxModel& m, unsigned seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    int f = m.add_form("F");
+    m.add_table("T", {{0, 0}, {100, 10}, {200, 40}});
+    const int n = pick(3, 14);
+    auto name = [](int i) { return "C" + std::to_string(i); };
+    for (int i = 1; i <= n; ++i) {
+        int kind = pick(0, 9);
+        std::string content;
+        CellType type = CellType::DollarAmount;
+        auto ref = [&] { return name(pick(1, n)); };
+        switch (kind) {
+            case 0: content = std::to_string(pick(0, 300)); break;
+            case 1: type = CellType::Text; content = "words"; break;
+            case 2: content = ref() + "+" + ref(); break;
+            case 3: content = ref() + "*2-" + ref() + "+" + ref(); break;
+            case 4: content = "@lookup(T," + ref() + ")"; break;
+            case 5: content = pick(0, 3) == 0 ? "NOPE+1" : ref() + "+3"; break;
+            case 6:
+                type = CellType::YesNo;
+                content = "@if(" + ref() + ">50," + ref() + "," + ref() + ")";
+                break;
+            case 7: content = "(" + ref() + "+" + ref() + ")/" + ref(); break;
+            default: content = ref(); break;
+        }
+        m.add_cell(f, name(i), type, content);
+    }
+    for (int i = 1; i <= n; ++i) {
+        Cell& c = m.cell(i);
+        if (cell_type(c) == CellType::YesNo) c.value.whole = static_cast<int16_t>(pick(0, 1));
+        else c.value.amount = static_cast<float>(pick(0, 300));
+    }
+    register_all(m);
+    int damage = pick(0, 3);
+    for (int i = 1; i <= n; ++i) {
+        Cell& c = m.cell(i);
+        c.pending = pick(0, 3) != 0;
+        if (damage == 0) continue;
+        int roll = pick(0, 9);
+        if (roll == 0 && c.rec.dependents_count < 3) {
+            c.rec.dependents[c.rec.dependents_count++] = static_cast<int16_t>(pick(1, n));  // stale entry
+        } else if (roll == 1 && c.rec.dependents_count > 0) {
+            --c.rec.dependents_count;  // a lost entry
+        } else if (roll == 2) {
+            c.rec.dependents_count = static_cast<int16_t>(pick(4, 60));  // a long list: inline slots stale
+        } else if (roll == 3 && damage == 3) {
+            c.record = 0;  // deleted
+        }
+    }
+    m.clear_log();
+}
+
+TEST(Recalc, MatchesThePassesOnRandomFiles) {
+    int fell_back = 0, compared = 0;
+    for (unsigned seed = 1; seed <= 3000; ++seed) {
+        Outcome expected, scheduled, literal;
+        RecalcResult r;
+        {
+            TaxModel m;
+            random_file(m, seed);
+            expected = run_oracle(m);
+        }
+        {
+            TaxModel m;
+            random_file(m, seed);
+            scheduled = run_recalc(m, false, &r);
+        }
+        {
+            TaxModel m;
+            random_file(m, seed);
+            literal = run_recalc(m, true);
+        }
+        ASSERT_EQ(scheduled, expected) << "seed " << seed;
+        ASSERT_EQ(literal, expected) << "seed " << seed;
+        fell_back += r.fell_back;
+        compared += !expected.messages.empty();
+    }
+    // The files must exercise both paths and produce messages often.
+    EXPECT_GT(fell_back, 30);
+    EXPECT_LT(fell_back, 2700);
+    EXPECT_GT(compared, 300);
+}
+
+}  // namespace
+}  // namespace orvek
