@@ -50,10 +50,55 @@ int name_bucket(std::string_view name) {
     return last > 127 ? 0 : last;
 }
 
+namespace {
+
+std::string name_key(std::string_view name) {
+    name = trim_right(name);
+    std::string key(name);
+    for (char& c : key) c = ascii_upper(c);
+    return key;
+}
+
+void index_add(CellStore& store, int n, std::string key) {
+    store.by_name[key].push_back(static_cast<int16_t>(n));
+    store.chained_key[n] = std::move(key);
+}
+
+void index_remove(CellStore& store, int n) {
+    auto it = store.by_name.find(store.chained_key[n]);
+    if (it == store.by_name.end()) return;
+    std::vector<int16_t>& v = it->second;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (v[i] == n) {
+            v.erase(v.begin() + static_cast<long>(i));
+            break;
+        }
+    }
+    if (v.empty()) store.by_name.erase(it);
+    store.chained_key[n].clear();
+}
+
+}  // namespace
+
 int cell_by_name(const TaxFile& tf, std::string_view name, int form_id) {
     if (name.empty() || name.size() > static_cast<size_t>(kCellNameMax)) return 0;
     const CellStore& store = tf.store;
     if (store.next.empty()) return 0;
+    // The index answers when exactly one chained cell matches; with none or
+    // several (a damaged file) the chain walk below decides, as it always did.
+    auto it = store.by_name.find(name_key(name));
+    if (it == store.by_name.end()) return 0;
+    int found = 0, matches = 0;
+    for (int16_t c : it->second) {
+        if (!in_store(store, c)) continue;
+        const Cell& cell = *store.cells[c];
+        if (is_live(cell) && same_name(cell.rec.name, name) && (form_id == 0 || cell.rec.form_id == form_id)) {
+            found = c;
+            ++matches;
+        }
+    }
+    if (matches == 1) return found;
+    if (matches == 0) return 0;
     int n = store.heads[name_bucket(name)];
     // A damaged chain could loop; no chain is longer than the store.
     for (size_t steps = 0; n > 0 && steps < store.next.size(); ++steps) {
@@ -69,23 +114,18 @@ int cell_by_name(const TaxFile& tf, std::string_view name, int form_id) {
 void unhash_cell(TaxFile& tf, int n) {
     CellStore& store = tf.store;
     if (n < 1 || n >= static_cast<int>(store.next.size())) return;
-    bool unlinked = false;
-    for (auto& head : store.heads) {
-        if (head == n) {
-            head = store.next[n];
-            unlinked = true;
-            break;
-        }
+    int before = store.prev[n];
+    if (before < 0) return;  // not in a chain
+    int after = store.next[n];
+    if (before == 0) {
+        store.heads[store.bucket_of[n]] = static_cast<int16_t>(after);
+    } else {
+        store.next[before] = static_cast<int16_t>(after);
     }
-    if (!unlinked) {
-        for (size_t i = 1; i < store.next.size(); ++i) {
-            if (store.next[i] == n) {
-                store.next[i] = store.next[n];
-                break;
-            }
-        }
-    }
+    if (after > 0) store.prev[after] = static_cast<int16_t>(before);
     store.next[n] = -1;
+    store.prev[n] = -1;
+    index_remove(store, n);
 }
 
 void rehash_cell(TaxFile& tf, int n) {
@@ -93,8 +133,13 @@ void rehash_cell(TaxFile& tf, int n) {
     if (!in_store(store, n) || n >= static_cast<int>(store.next.size())) return;
     unhash_cell(tf, n);
     int bucket = name_bucket(store.cells[n]->rec.name);
-    store.next[n] = store.heads[bucket];
+    int old_head = store.heads[bucket];
+    store.next[n] = static_cast<int16_t>(old_head);
+    if (old_head > 0) store.prev[old_head] = static_cast<int16_t>(n);
+    store.prev[n] = 0;
+    store.bucket_of[n] = static_cast<int16_t>(bucket);
     store.heads[bucket] = static_cast<int16_t>(n);
+    index_add(store, n, name_key(store.cells[n]->rec.name));
 }
 
 StoreBuild build_cell_store(TaxFile& tf, Ui& ui) {
@@ -110,6 +155,10 @@ StoreBuild build_cell_store(TaxFile& tf, Ui& ui) {
     store.capacity = capacity;
     store.cells.assign(capacity + 1, nullptr);
     store.next.assign(capacity + 1, -1);
+    store.prev.assign(capacity + 1, -1);
+    store.bucket_of.assign(capacity + 1, 0);
+    store.chained_key.assign(capacity + 1, std::string());
+    store.by_name.clear();
     store.block_count = 2;
     store.heads.fill(-1);
     store.memory_limit = -1;
@@ -161,6 +210,10 @@ void release_cell_store(TaxFile& tf) {
     store.blocks.clear();
     store.cells.clear();
     store.next.clear();
+    store.prev.clear();
+    store.bucket_of.clear();
+    store.chained_key.clear();
+    store.by_name.clear();
     store.heads.fill(-1);
     store.block_count = 0;
     store.memory_limit = -1;

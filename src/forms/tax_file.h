@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "taxfile/record_io.h"
@@ -59,6 +60,14 @@ struct CellStore {
     int block_count = 0;              // blocks in use, including pointer and chain arrays
     std::array<int16_t, kNameBuckets> heads{};
     std::vector<int16_t> next;        // name chain link per cell number, -1 ends
+    // Beside the chains, so that unlinking and look-ups do not walk a whole
+    // chain: the previous link (0 at a chain head, -1 when not in a chain),
+    // the bucket a cell was chained in, and the cells chained under each
+    // name (upper-cased, trailing blanks dropped).
+    std::vector<int16_t> prev;
+    std::vector<int16_t> bucket_of;
+    std::vector<std::string> chained_key;
+    std::unordered_map<std::string, std::vector<int16_t>> by_name;
     // Cells the store may still take before allocations fail; -1: no limit.
     // Lets a test run out of memory on purpose.
     long allocation_budget = -1;

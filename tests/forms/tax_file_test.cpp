@@ -106,6 +106,20 @@ TEST_F(Model, RehashKeepsEveryChainWalkable) {
         std::string name = (i % 3 == 0 ? "R" : "C") + std::to_string(i) + (i % 3 == 0 ? "2" : "1");
         EXPECT_EQ(cell_by_name(m.tf, name, f), cells[i]) << name;
     }
+    // A damaged file with one name twice on a form: the chain order decides.
+    int dup_a = m.add_cell(f, "DUP", CellType::Number);
+    int dup_b = m.add_cell(f, "dup ", CellType::Number);
+    EXPECT_EQ(cell_by_name(m.tf, "Dup", f), dup_b);
+    rehash_cell(m.tf, dup_a);
+    EXPECT_EQ(cell_by_name(m.tf, "Dup", f), dup_a);
+    // Unhashed cells are gone from look-ups; the rest of the chain stays.
+    unhash_cell(m.tf, dup_a);
+    EXPECT_EQ(cell_by_name(m.tf, "Dup", f), dup_b);
+    unhash_cell(m.tf, cells[4]);
+    unhash_cell(m.tf, cells[4]);  // twice is harmless
+    EXPECT_EQ(cell_by_name(m.tf, "C41", f), 0);
+    EXPECT_EQ(cell_by_name(m.tf, "C51", f), cells[5]);
+    EXPECT_EQ(cell_by_name(m.tf, "C11", f), cells[1]);
 }
 
 TEST(CellStore, CapacityAndBlocks) {
