@@ -293,12 +293,16 @@ ReferenceHooks dependents_hooks() {
         if (ctx.tax == nullptr) return;
         Cell* cell = cell_at(*ctx.tax, ctx.current_cell);
         if (cell == nullptr) return;
+        uint8_t linked;
         if (ctx.mode == EvaluationMode::Register || ctx.mode == EvaluationMode::Check)
-            cell->rec.register_linked = 1;
+            linked = 1;
         else if (ctx.mode == EvaluationMode::Unregister)
-            cell->rec.register_linked = 0;
+            linked = 0;
         else
             return;
+        // The record needs writing only when the flag really changes.
+        if (cell->rec.register_linked == linked) return;
+        cell->rec.register_linked = linked;
         cell->dirty = true;
     };
     return hooks;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "equations/dependents.h"
 #include "register/loan_screens.h"
 #include "register/loans.h"
 #include "register/months.h"
@@ -65,6 +66,9 @@ void wire_commands(App& app) {
     bind_new_system_date(env.bodies, app.state.clock, app.dates, app.state.today, app.state.today_text);
     env.bodies.available_memory = [&app](Ui& ui) {
         if (app.tax_open) count_available_cells(app.tax, ui);
+    };
+    env.mark_register_linked_pending = [&app](Ui& ui) {
+        if (app.tax_open) mark_register_linked_pending(app.tax, ui);
     };
     env.bodies.ask_months_with_actual = [&app](Ui& ui) { return choose_actual_months(app.reg, ui); };
     env.bodies.apply_month_choice = [&app](Ui&) { apply_month_choice(app); };

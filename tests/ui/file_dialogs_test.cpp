@@ -27,7 +27,7 @@ bool running_as_root() { return geteuid() == 0; }
 struct TempDir {
     std::string path;  // ends in "/"
     TempDir() {
-        char tmpl[] = "/tmp/orvek_dialogs_XXXXXX";
+        char tmpl[] = "/tmp/orvdlg_XXXXXX";
         char* made = mkdtemp(tmpl);
         if (made) path = std::string(made) + "/";
     }
@@ -116,7 +116,9 @@ TEST(ProbeFile, Outcomes) {
         EXPECT_EQ(p.exists, c.exists) << c.path;
         EXPECT_EQ(p.writable, c.writable) << c.path;
         EXPECT_EQ(p.size, c.size) << c.path;
-        if (c.exists) EXPECT_GT(p.free_bytes, 0) << c.path;
+        if (c.exists) {
+            EXPECT_GT(p.free_bytes, 0) << c.path;
+        }
     }
 }
 
@@ -149,7 +151,9 @@ TEST(CreateProbe, Outcomes) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(create_probe(c.path, c.offset), c.ok) << c.path;
-        if (c.ok) EXPECT_EQ(fs::file_size(c.path), 0u) << c.path << ": created empty";
+        if (c.ok) {
+            EXPECT_EQ(fs::file_size(c.path), 0u) << c.path << ": created empty";
+        }
     }
 }
 
@@ -166,6 +170,10 @@ TEST(CreateProbe, FullDiskFails) {
     std::string dir = t.mkdir("small");
     if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "needs a small file system of its own (mount not permitted here)";
+    struct Unmount {
+        std::string dir;
+        ~Unmount() { umount(dir.c_str()); }
+    } unmount{dir};
     {
         std::ofstream fill(dir + "fill", std::ios::binary);
         std::string block(4096, 'x');
@@ -173,7 +181,6 @@ TEST(CreateProbe, FullDiskFails) {
     }
     EXPECT_FALSE(create_probe(dir + "new.dat", 1));
     EXPECT_TRUE(create_probe(dir + "zero.dat", 0));
-    umount(dir.c_str());
 }
 
 // ---- locate_file ----

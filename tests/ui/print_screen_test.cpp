@@ -236,6 +236,28 @@ TEST(PrintScreen, CtrlMDuringAPauseLeavesThePauseAsItWas) {
     EXPECT_EQ(rig.dev->row_text(kPauseRow), std::string(80, ' '));
 }
 
+TEST(PrintScreen, CtrlMInsideItsOwnQuestionOnlyBeeps) {
+    FieldsRig rig("<C-m>");
+    ScreenPrint state;
+    FakeEngine engine;
+    engine.join(state);
+    install_print_screen(rig.ui, state);
+    int boxes = 0;
+    rig.then("<C-m>", [&] { boxes += rig.in_box("Print the current screen?"); });
+    rig.then("<Enter>", [&] {
+        boxes += rig.in_box("Print the current screen?");
+        EXPECT_EQ(rig.ui.screen.windows.size(), 1u) << "no second question";
+    });
+    rig.then("<Enter>", [] {});  // the pause after the command
+    PauseResult r = wait_for_space(rig.ui);
+    EXPECT_TRUE(rig.steps_done());
+    EXPECT_EQ(r.command, kPauseNone);
+    EXPECT_EQ(boxes, 2);
+    EXPECT_EQ(rig.beeps(), 1);
+    EXPECT_EQ(engine.begun, 0);
+    EXPECT_FALSE(state.running);
+}
+
 TEST(PrintScreen, InsideALetteredMenu) {
     // Answer unknown: the question would need a second menu, so only a beep.
     {
