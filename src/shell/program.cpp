@@ -243,6 +243,7 @@ void run_program(App& app) {
     apply_colour_set(ui, 0);
     app.state.blank_line = std::string(80, ' ');
     app.state.graphics_mode = screen_setup(ui, app.state.graphics_mode);
+    install_print_screen(ui, app.screen_print);
     clock_init(app.state.clock);
     refresh_today(app);
     // Without a register file two-digit years take today's century.

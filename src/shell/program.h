@@ -10,6 +10,7 @@
 #include "register/register_file.h"
 #include "shell/commands.h"
 #include "shell/main_menu.h"
+#include "ui/print_screen.h"
 #include "ui/ui.h"
 #include "util/dates.h"
 
@@ -42,6 +43,7 @@ struct App {
     TaxFile tax;
     bool tax_open = false;
     RegisterData reg;
+    ScreenPrint screen_print;
 };
 
 // The default months with actual amounts: the months of the register year

@@ -59,6 +59,13 @@ run brk '<Esc>y<C-Break><snap><Esc><Esc>y'
 dump_block "$DUMP" 1 | grep -q '^-- beeps: 1$' || fail "brk: expected one beep after the break key"
 dump_block "$DUMP" 1 | sed -n 1p | grep -q '^╒═' || fail "brk: row 1 not repaired"
 
+# Ctrl+M asks to print the screen over the menu and, answered No, leaves the
+# menu exactly as it was.
+run prtsc '<Esc>y<snap><C-M><snap><Enter><snap><Esc><Esc>y'
+[ "$RC" -eq 0 ] || fail "prtsc: exit code $RC"
+dump_block "$DUMP" 2 | grep -q 'Print the current screen?' || fail "prtsc: no question"
+[ "$(dump_block "$DUMP" 1 | head -24)" = "$(dump_block "$DUMP" 3 | head -24)" ] || fail "prtsc: menu not restored"
+
 # Graphics mode asked on the command line: no graphics display here, so the
 # warning comes first and the program goes on in text mode.
 run graphics '<snap><Enter><Esc>y<Esc><Esc>y' g
