@@ -33,7 +33,10 @@ test-asan: deps
 	  ctest --output-on-failure -j $(JOBS) --timeout 600 -LE terminal
 
 bench: build
-	./$(BUILD)/orvek_bench --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
+	@for b in $(BUILD)/orvek_bench_*; do \
+	  echo "== $$b"; \
+	  $$b --benchmark_out=$$b.json --benchmark_out_format=json || exit 1; \
+	done
 
 fuzz: deps
 	CXX=clang++ cmake -S . -B $(FUZZB) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEK_FUZZ=ON -DORVEK_BENCH=OFF

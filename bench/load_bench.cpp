@@ -2,7 +2,8 @@
 // lines with six cells each (27,000 cells, nearly every one an equation,
 // references across forms, each form's base cell with 300 dependents),
 // through to the end of the recalculation. The file is built once in a
-// child process so that the peak memory reported is the load's own.
+// child process so that the peak memory reported is the load's own (run
+// it alone, --benchmark_filter=OpenLoad, for that figure to hold).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -132,5 +133,3 @@ void BM_OpenLoadRecalculate(benchmark::State& state) {
 BENCHMARK(BM_OpenLoadRecalculate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -235,4 +235,3 @@ BENCHMARK(BM_Mix)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMilliseco
 }  // namespace
 }  // namespace orvek
 
-BENCHMARK_MAIN();

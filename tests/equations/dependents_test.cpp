@@ -1,15 +1,14 @@
 #include "equations/dependents.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "equations/evaluation.h"
 #include "platform/files.h"
 #include "support/tax_model.h"
+#include "support/tax_model_on_disk.h"
 #include "taxfile/free_list.h"
 #include "taxfile/record_io.h"
 
@@ -23,20 +22,11 @@ using testing::TaxModel;
 class OnFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/orvek_dependents_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        FileHandle h;
-        ASSERT_TRUE(file_create(dir + "/TELMIR.TAX", h));
-        ASSERT_TRUE(record_file_attach(m.tf.file, h, -1));
-        ASSERT_TRUE(write_empty_tax_file(m.tf.file, m.ui));
+        ASSERT_NO_FATAL_FAILURE(testing::open_tax_file_on_disk(m, "orvek_dependents", dir));
         m.ctx.references = dependents_hooks();
         form = m.add_form("F");
     }
-    void TearDown() override {
-        record_file_close(m.tf.file);
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { testing::close_tax_file_on_disk(m, dir); }
     int cell(const std::string& name, std::string content = "") {
         int n = m.add_cell(form, name, CellType::DollarAmount, std::move(content));
         m.cell(n).record = allocate(m.tf.file, m.ui, 1);

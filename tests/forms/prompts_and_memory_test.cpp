@@ -1,27 +1,17 @@
 // The new-form-name prompt and the memory messages, over the headless screen.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "forms/tax_file.h"
+#include "support/headless_ui.h"
 #include "support/tax_model.h"
-#include "ui/device/headless.h"
-#include "ui/screen.h"
 
 namespace orvek {
 namespace {
 
-struct Rig {
-    std::unique_ptr<HeadlessDevice> dev;
-    Ui ui;
-    explicit Rig(std::string_view script) {
-        std::string error;
-        dev = make_headless(script, &error);
-        EXPECT_TRUE(dev) << error;
-        ui.device = dev.get();
-        apply_colour_set(ui, 0);
-    }
+struct Rig : test::HeadlessUi {
+    using HeadlessUi::HeadlessUi;
     // The text of every dump with frames dropped and blanks collapsed, so a
     // message wrapped over several box rows reads as one sentence.
     std::string shown() const {

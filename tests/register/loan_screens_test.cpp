@@ -6,15 +6,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "register/register_builder.h"
 #include "register_fixture.h"
-#include "ui/device/headless.h"
-#include "ui/keyboard.h"
-#include "ui/screen.h"
+#include "support/headless_ui.h"
 #include "util/text.h"
 
 namespace orvek::test {
@@ -48,35 +45,30 @@ bool on_screen(const Shot& shot, const std::string& text) {
 // A screen run in steps: each time the program waits for a key the screen
 // is kept and the next step's keys are typed. With the steps used up, Esc
 // (now and then Enter) is typed until the screen has gone.
-struct Session {
-    std::unique_ptr<HeadlessDevice> dev;
-    Ui ui;
+struct Session : HeadlessUi {
     std::vector<std::string> steps;
     size_t next = 0;
     std::vector<Shot> shots;  // shots[k]: the screen before steps[k]
     int escapes = 0;
 
-    explicit Session(std::vector<std::string> keys) : steps(std::move(keys)) {
-        HeadlessOptions o;
-        o.on_exhausted = [this](HeadlessDevice& d) {
-            shots.push_back(take_shot(ui));
-            std::string error;
-            if (next < steps.size()) {
-                EXPECT_TRUE(d.add_script(steps[next++], error)) << error;
-                return;
-            }
-            // Esc leaves the screen and cancels a field; a message box
-            // left open by a fault needs Enter.
-            if (++escapes > 30) {
-                ADD_FAILURE() << "the screen does not end";
-                std::abort();  // it would wait for ever
-            }
-            d.add_script(escapes % 3 == 0 ? "<Enter>" : "<Esc>", error);
-        };
-        dev = make_headless("", nullptr, o);
-        ui.device = dev.get();
-        apply_colour_set(ui, 0);
-        clear_screen(ui);
+    explicit Session(std::vector<std::string> keys)
+        : HeadlessUi("", {.clear = true, .options = when_waiting([this](HeadlessDevice& d) { waiting(d); })}),
+          steps(std::move(keys)) {}
+
+    void waiting(HeadlessDevice& d) {
+        shots.push_back(take_shot(ui));
+        std::string error;
+        if (next < steps.size()) {
+            EXPECT_TRUE(d.add_script(steps[next++], error)) << error;
+            return;
+        }
+        // Esc leaves the screen and cancels a field; a message box
+        // left open by a fault needs Enter.
+        if (++escapes > 30) {
+            ADD_FAILURE() << "the screen does not end";
+            std::abort();  // it would wait for ever
+        }
+        d.add_script(escapes % 3 == 0 ? "<Enter>" : "<Esc>", error);
     }
 };
 

@@ -1,25 +1,12 @@
 // The register screens on the headless device: the month choice with its
 // confirmation table, and the screen shown when TELMIR.REG is not there.
-#include <memory>
-
 #include "register_fixture.h"
-#include "ui/device/headless.h"
-#include "ui/screen.h"
+#include "support/headless_ui.h"
 
 namespace orvek::test {
 namespace {
 
-struct Screen {
-    std::unique_ptr<HeadlessDevice> dev;
-    Ui ui;
-    explicit Screen(std::string_view script) {
-        std::string error;
-        dev = make_headless(script, &error);
-        EXPECT_TRUE(dev) << error;
-        ui.device = dev.get();
-        apply_colour_set(ui, 0);
-    }
-};
+using Screen = HeadlessUi;
 
 // A row of the screen's shadow buffer, 80 characters.
 std::string screen_row(const Ui& ui, int r) {

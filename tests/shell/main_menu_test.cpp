@@ -2,14 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <random>
 #include <string>
 
 #include "shell/commands.h"
-#include "ui/device/headless.h"
-#include "ui/keyboard.h"
-#include "ui/screen.h"
+#include "support/headless_ui.h"
 
 namespace orvek {
 namespace {
@@ -21,25 +18,15 @@ constexpr uint8_t kNormal = 0x1B;      // role 18
 constexpr uint8_t kHighlight = 0x1E;   // role 19
 constexpr uint8_t kCurrent = 0x31;     // inverse of role 18
 
-struct Rig {
-    std::unique_ptr<HeadlessDevice> dev;
-    Ui ui;
-
-    explicit Rig(std::string_view script, HeadlessOptions options = {}) {
-        std::string error;
-        dev = make_headless(script, &error, std::move(options));
-        EXPECT_TRUE(dev) << error;
-        ui.device = dev.get();
-        apply_colour_set(ui, 1);
-        detect_mouse(ui);
-    }
+struct Rig : test::HeadlessUi {
+    explicit Rig(std::string_view script, HeadlessOptions options = {})
+        : HeadlessUi(script, {.colour_set = 1, .mouse = true, .options = std::move(options)}) {}
 
     std::string text(int row, int col, int length) const {
         std::string s;
         for (int i = 0; i < length; ++i) s.push_back(static_cast<char>(dev->char_at(row, col + i)));
         return s;
     }
-    std::string last_dump() const { return dev->dumps().empty() ? std::string() : dev->dumps().back(); }
     bool stacks_empty() const { return ui.screen.windows.empty() && ui.screen.saves.empty(); }
 };
 

@@ -4,26 +4,20 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "ui/device/headless.h"
-#include "ui/keyboard.h"
-#include "ui/screen.h"
-#include "ui/ui.h"
+#include "support/headless_ui.h"
 
 namespace orvek::test {
 
-struct FieldsRig {
+struct FieldsRig : HeadlessUi {
     struct Step {
         std::function<void()> check;
         std::string keys;
     };
-    std::unique_ptr<HeadlessDevice> dev;
-    Ui ui;
     std::vector<Step> steps;
     size_t next_step = 0;
     // Typed when the steps are used up; a test that waits more than
@@ -31,25 +25,21 @@ struct FieldsRig {
     std::string spare_keys = "<Esc>";
     int spare_waits = 20;
 
-    explicit FieldsRig(std::string_view script = "") {
-        HeadlessOptions o;
-        o.on_exhausted = [this](HeadlessDevice& d) {
-            std::string keys;
-            if (next_step < steps.size()) {
-                Step& s = steps[next_step++];
-                if (s.check) s.check();
-                keys = s.keys;
-            } else {
-                if (--spare_waits < 0) throw std::runtime_error("the program kept waiting for keys");
-                keys = spare_keys;
-            }
-            std::string error;
-            if (!keys.empty() && !d.add_script(keys, error)) throw std::runtime_error(error);
-        };
-        dev = make_headless(script, nullptr, o);
-        ui.device = dev.get();
-        apply_colour_set(ui, 0);
-        clear_screen(ui);
+    explicit FieldsRig(std::string_view script = "")
+        : HeadlessUi(script, {.clear = true, .options = when_waiting([this](HeadlessDevice& d) { waiting(d); })}) {}
+
+    void waiting(HeadlessDevice& d) {
+        std::string keys;
+        if (next_step < steps.size()) {
+            Step& s = steps[next_step++];
+            if (s.check) s.check();
+            keys = s.keys;
+        } else {
+            if (--spare_waits < 0) throw std::runtime_error("the program kept waiting for keys");
+            keys = spare_keys;
+        }
+        std::string error;
+        if (!keys.empty() && !d.add_script(keys, error)) throw std::runtime_error(error);
     }
 
     void then(std::string keys, std::function<void()> check = nullptr) {

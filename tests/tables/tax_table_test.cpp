@@ -1,15 +1,14 @@
 #include "tables/tax_table.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "equations/dependents.h"
 #include "platform/files.h"
 #include "support/tax_model.h"
+#include "support/tax_model_on_disk.h"
 #include "taxfile/free_list.h"
 #include "taxfile/record_io.h"
 
@@ -21,13 +20,7 @@ using testing::TaxModel;
 class TablesOnFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/orvek_tables_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        FileHandle h;
-        ASSERT_TRUE(file_create(dir + "/TELMIR.TAX", h));
-        ASSERT_TRUE(record_file_attach(m.tf.file, h, -1));
-        ASSERT_TRUE(write_empty_tax_file(m.tf.file, m.ui));
+        ASSERT_NO_FATAL_FAILURE(testing::open_tax_file_on_disk(m, "orvek_tables", dir));
         m.ctx.references = dependents_hooks();
         form = m.add_form("F");
         t = m.add_table("T", {{0, 0}, {10000, 1500}, {20000, 4000}});
@@ -35,10 +28,7 @@ protected:
         m.tf.table_changed[t] = true;
         ASSERT_TRUE(save_changed_tables(m.tf, m.ui));
     }
-    void TearDown() override {
-        record_file_close(m.tf.file);
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { testing::close_tax_file_on_disk(m, dir); }
     TaxModel m;
     std::string dir;
     int form = 0, t = 0;

@@ -2,26 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "ui/device/headless.h"
-#include "ui/screen.h"
+#include "support/headless_ui.h"
 
 namespace orvek {
 namespace {
 
-struct KeyRig {
-    std::unique_ptr<HeadlessDevice> dev;
-    Ui ui;
-    explicit KeyRig(std::string_view script, HeadlessOptions options = {}) {
-        std::string error;
-        dev = make_headless(script, &error, std::move(options));
-        EXPECT_TRUE(dev) << error;
-        ui.device = dev.get();
-        apply_colour_set(ui, 0);
-        detect_mouse(ui);
-    }
+struct KeyRig : test::HeadlessUi {
+    explicit KeyRig(std::string_view script, HeadlessOptions options = {})
+        : HeadlessUi(script, {.mouse = true, .options = std::move(options)}) {}
 };
 
 TEST(GetKey, Translations) {

@@ -2,46 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "ui/device/headless.h"
-#include "ui/keyboard.h"
+#include "support/headless_ui.h"
 
 namespace orvek {
 namespace {
 
-// A screen on the headless device. Every time the program waits on an
-// empty script the screen is snapped and Enter typed, so message boxes show
-// up in the dumps and then close.
-struct ScreenRig {
-    std::unique_ptr<HeadlessDevice> dev;
-    Ui ui;
-    ScreenRig() {
-        HeadlessOptions o;
-        o.on_exhausted = [](HeadlessDevice& d) {
-            std::string e;
-            d.add_script("<snap><Enter>", e);
-        };
-        dev = make_headless("", nullptr, o);
-        ui.device = dev.get();
-        apply_colour_set(ui, 0);
-        clear_screen(ui);
-    }
-    // Whether a snapped screen showed the text; blanks, line breaks and frame
-    // characters are left out of both, since a box wraps long messages.
-    bool shown(const std::string& text) const {
-        auto squeeze = [](std::string_view s) {
-            std::string out;
-            for (char c : s)
-                if (c > ' ' && c < 127) out.push_back(c);
-            return out;
-        };
-        std::string want = squeeze(text);
-        for (const auto& d : dev->dumps())
-            if (squeeze(d).find(want) != std::string::npos) return true;
-        return false;
-    }
+// A cleared screen on the headless device; message boxes are snapped and
+// closed with Enter.
+struct ScreenRig : test::HeadlessUi {
+    ScreenRig() : HeadlessUi("", {.clear = true, .options = test::snap_and_enter_when_waiting()}) {}
     int boxes_shown() const { return static_cast<int>(dev->dumps().size()); }
     // Screen text from the shadow buffers, one string per row.
     std::string row(int r) const { return std::string(reinterpret_cast<const char*>(&ui.screen.chars[r][1]), 80); }
@@ -70,7 +41,7 @@ TEST(PutStr, RangeChecksAndClipping) {
         ScreenRig rig;
         put_str(rig.ui, c.row, c.col, 0x1F, c.text);
         if (c.message) {
-            EXPECT_TRUE(rig.shown(c.message));
+            EXPECT_TRUE(rig.dumps_show(c.message));
         } else {
             EXPECT_EQ(rig.boxes_shown(), 0);
             EXPECT_EQ(rig.ui.beeps, 0);
@@ -266,8 +237,8 @@ TEST(Windows, OutOfOrderCloseReportsAndStillRestores) {
     ASSERT_EQ(w1, 1);
     ASSERT_EQ(w2, 2);
     close_window(rig.ui, w1, true);
-    EXPECT_TRUE(rig.shown("Restoring buffer #1"));
-    EXPECT_TRUE(rig.shown("Top buffer=2"));
+    EXPECT_TRUE(rig.dumps_show("Restoring buffer #1"));
+    EXPECT_TRUE(rig.dumps_show("Top buffer=2"));
     EXPECT_EQ(rig.row(4), before[4]);            // w1's region is back
     EXPECT_EQ(read_char(rig.ui, 12, 40), ' ');    // w2 still open
     size_t reports = rig.dev->dumps().size();
@@ -282,11 +253,11 @@ TEST(Windows, OutOfOrderCloseReportsAndStillRestores) {
 TEST(Windows, IllegalNumbers) {
     ScreenRig rig;
     close_window(rig.ui, 5, true);
-    EXPECT_TRUE(rig.shown("Trying to close illegal window: 5"));
+    EXPECT_TRUE(rig.dumps_show("Trying to close illegal window: 5"));
     scr_restore(rig.ui, 3, true);
-    EXPECT_TRUE(rig.shown("Restoring buffer #3"));
-    EXPECT_TRUE(rig.shown("Top buffer=0"));
-    EXPECT_TRUE(rig.shown("Trying to restore screen with illegal buffer."));
+    EXPECT_TRUE(rig.dumps_show("Restoring buffer #3"));
+    EXPECT_TRUE(rig.dumps_show("Top buffer=0"));
+    EXPECT_TRUE(rig.dumps_show("Trying to restore screen with illegal buffer."));
     EXPECT_TRUE(rig.ui.screen.saves.empty());
 }
 
@@ -305,7 +276,7 @@ TEST(Saves, RestoreWithoutRedrawTouchesOnlyShadow) {
 TEST(Saves, OversizeAndExhausted) {
     ScreenRig rig;
     int s = scr_save(rig.ui, 1, 26, 1, 80);  // 4160 bytes
-    EXPECT_TRUE(rig.shown("Out of range memory allocation in scr_save"));
+    EXPECT_TRUE(rig.dumps_show("Out of range memory allocation in scr_save"));
     ASSERT_EQ(s, 1);
     EXPECT_LE(rig.ui.screen.saves[0].rows * rig.ui.screen.saves[0].cols * 2, 4000);
     scr_restore(rig.ui, s, false);
@@ -314,7 +285,7 @@ TEST(Saves, OversizeAndExhausted) {
     EXPECT_EQ(open_window(rig.ui, 5, 2, 5, 10, 0), 1);
     EXPECT_EQ(open_window(rig.ui, 8, 2, 5, 10, 0), 2);
     EXPECT_EQ(open_window(rig.ui, 11, 2, 5, 10, 0), 0);
-    EXPECT_TRUE(rig.shown("Could not allocate memory for windowing: bytes=96"));
+    EXPECT_TRUE(rig.dumps_show("Could not allocate memory for windowing: bytes=96"));
     EXPECT_EQ(rig.ui.screen.windows.size(), 2u);
     close_window(rig.ui, 2, true);
     close_window(rig.ui, 1, true);
@@ -373,7 +344,7 @@ TEST(BusyBox, CentredAndClosed) {
 TEST(Setup, GraphicsRefusedAndBreakHandler) {
     ScreenRig rig;
     EXPECT_FALSE(screen_setup(rig.ui, true));
-    EXPECT_TRUE(rig.shown("Graphics mode requires a color (256K) EGA or VGA card. (3)"));
+    EXPECT_TRUE(rig.dumps_show("Graphics mode requires a color (256K) EGA or VGA card. (3)"));
     EXPECT_TRUE(has_pointer(rig.ui));  // the headless device has a mouse
     EXPECT_TRUE(static_cast<bool>(rig.ui.hooks.on_break));
 

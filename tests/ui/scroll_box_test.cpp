@@ -3,23 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 
-#include "ui/device/headless.h"
-#include "ui/keyboard.h"
-#include "ui/screen.h"
+#include "support/headless_ui.h"
 
 namespace orvek {
 namespace {
 
 // A grid of three 4-wide columns whose cells read "RRc " (row number and
 // column letter), with cells the owner may forbid.
-struct Grid {
-    std::unique_ptr<HeadlessDevice> dev;
-    Ui ui;
+struct Grid : test::HeadlessUi {
     ScrollBox box;
     std::set<std::pair<int, int>> forbidden;
     std::set<int> forbidden_rows;
@@ -28,17 +23,9 @@ struct Grid {
     bool done = false, stop = false;
     int menu_bits = -1;
 
-    explicit Grid(int total, int shown, std::string_view script = "") {
-        HeadlessOptions o;
-        o.on_exhausted = [](HeadlessDevice& d) {
-            std::string e;
-            d.add_script("<snap><Enter>", e);
-        };
-        dev = make_headless(script, nullptr, o);
-        ui.device = dev.get();
-        detect_mouse(ui);
-        apply_colour_set(ui, 1);
-        clear_screen(ui);
+    explicit Grid(int total, int shown, std::string_view script = "")
+        : HeadlessUi(script, {.colour_set = 1, .mouse = true, .clear = true,
+                              .options = test::snap_and_enter_when_waiting()}) {
         box.flags = kBoxIsCurrent;
         box.top = 2;
         box.left = 10;
@@ -74,17 +61,6 @@ struct Grid {
     // Screen position of a content cell while it is visible.
     int srow(int row) const { return box.interior_row + row - box.first_row + 1; }
     int scol(int col) const { return box.interior_col + box.col_starts[col - 1]; }
-    bool shown(const std::string& text) const {
-        auto squeeze = [](std::string_view s) {
-            std::string out;
-            for (char c : s)
-                if (c > ' ' && c < 127) out.push_back(c);
-            return out;
-        };
-        for (const auto& d : dev->dumps())
-            if (squeeze(d).find(squeeze(text)) != std::string::npos) return true;
-        return false;
-    }
 };
 
 TEST(ScrollBox, FewerRowsThanAskedAndNoBar) {
@@ -317,10 +293,10 @@ TEST(ScrollBox, AddressingErrors) {
     ASSERT_EQ(open_scroll_box(g.ui, g.box), 1);
     g.box.cursor_col = 9;
     EXPECT_EQ(screen_column_of_cursor(g.ui, g.box), g.box.interior_col + 1);
-    EXPECT_TRUE(g.shown("Trying to address column outside of scroll box."));
+    EXPECT_TRUE(g.dumps_show("Trying to address column outside of scroll box."));
     g.box.cursor_row = 7;
     EXPECT_EQ(screen_row_of_cursor(g.ui, g.box), g.box.interior_row + 1);
-    EXPECT_TRUE(g.shown("Trying to address line outside of scroll box (7)."));
+    EXPECT_TRUE(g.dumps_show("Trying to address line outside of scroll box (7)."));
 }
 
 TEST(ScrollBox, NextFieldCallbackMovesCursor) {

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "ui/device/headless.h"
-#include "ui/screen.h"
+#include "support/headless_ui.h"
 #include "util/amounts.h"
 #include "util/dates.h"
 
@@ -12,26 +10,15 @@ namespace orvek {
 namespace {
 
 // A Ui over the headless screen; the script answers the message boxes.
-struct Rig {
-    std::unique_ptr<HeadlessDevice> dev;
-    Ui ui;
-    explicit Rig(std::string_view script) {
-        std::string error;
-        dev = make_headless(script, &error);
-        EXPECT_TRUE(dev) << error;
-        ui.device = dev.get();
-        apply_colour_set(ui, 0);
-    }
-    std::string shown() const { return dev->dumps().empty() ? std::string() : dev->dumps().front(); }
-};
+using Rig = test::HeadlessUi;
 
 TEST(ReportedParsers, CentsLimitWarns) {
     Rig rig("<snap><Enter>");
     EXPECT_EQ(parse_cents(rig.ui, "20000000"), 0);
     // The box wraps the message over two lines.
-    EXPECT_NE(rig.shown().find("Amount must be less than"), std::string::npos) << rig.shown();
-    EXPECT_NE(rig.shown().find("20,000,000.00"), std::string::npos) << rig.shown();
-    EXPECT_NE(rig.shown().find("Warning"), std::string::npos) << rig.shown();
+    EXPECT_NE(rig.first_dump().find("Amount must be less than"), std::string::npos) << rig.first_dump();
+    EXPECT_NE(rig.first_dump().find("20,000,000.00"), std::string::npos) << rig.first_dump();
+    EXPECT_NE(rig.first_dump().find("Warning"), std::string::npos) << rig.first_dump();
     EXPECT_EQ(rig.dev->remaining(), 0u);
 
     Rig quiet("");
@@ -51,8 +38,8 @@ TEST(ReportedParsers, DateErrorShown) {
     DayNumber n = parse_date(rig.ui, dates, clock, "2/30/89", error);
     EXPECT_TRUE(error);
     EXPECT_EQ(n, to_day_number(1989, 3, 2));
-    EXPECT_NE(rig.shown().find("Invalid date: 2/30/89"), std::string::npos) << rig.shown();
-    EXPECT_NE(rig.shown().find("Error"), std::string::npos);
+    EXPECT_NE(rig.first_dump().find("Invalid date: 2/30/89"), std::string::npos) << rig.first_dump();
+    EXPECT_NE(rig.first_dump().find("Error"), std::string::npos);
     EXPECT_GE(rig.dev->beep_count(), 1);
 
     Rig quiet("");

@@ -2,29 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "ui/device/headless.h"
-#include "ui/screen.h"
+#include "support/headless_ui.h"
 
 namespace orvek {
 namespace {
 
-struct Rig {
-    std::unique_ptr<HeadlessDevice> dev;
-    Ui ui;
+struct Rig : test::HeadlessUi {
     Clock clock;
     DateContext dates;
     int today_day = 0;
     std::string today_text;
 
-    explicit Rig(std::string_view script) {
-        std::string error;
-        dev = make_headless(script, &error);
-        EXPECT_TRUE(dev) << error;
-        ui.device = dev.get();
-        apply_colour_set(ui, 0);
+    explicit Rig(std::string_view script) : HeadlessUi(script) {
         dates.register_year = 1989;
         EXPECT_TRUE(set_system_date(clock, dates, to_day_number(1989, 6, 15), today_day, today_text));
     }
