@@ -1,6 +1,7 @@
 // Opening and loading a tax file at the format's limits: 15 forms of 300
 // lines with six cells each (27,000 cells, nearly every one an equation,
-// references across forms, each form's base cell with 300 dependents),
+// references across forms, a table lookup on every form, each form's
+// base cell with 300 dependents),
 // through to the end of the recalculation. The file is built once in a
 // child process so that the peak memory reported is the load's own (run
 // it alone, --benchmark_filter=OpenLoad, for that figure to hold).
@@ -55,7 +56,8 @@ TaxFileDescription limits_description() {
             }
             line.cells.push_back(cell(p + "2", 31, l == 1 ? "BASE*2" : p + "1*2"));
             line.cells.push_back(cell(p + "3", 42, (l == 1 ? std::string("BASE") : p + "1") + "+" + p + "2"));
-            line.cells.push_back(cell(p + "4", 53, "@lookup(RATES, " + p + "3)"));
+            // A table records at most 20 dependent cells: one lookup per form.
+            line.cells.push_back(cell(p + "4", 53, l == 1 ? "@lookup(RATES, " + p + "3)" : p + "3*0.15"));
             line.cells.push_back(cell(p + "5", 64, "@if(" + p + "4>500, " + p + "4-500, 0)"));
             line.cells.push_back(cell(p + "6", 75, std::to_string(l) + ".25"));
             form.lines.push_back(std::move(line));
@@ -65,10 +67,21 @@ TaxFileDescription limits_description() {
     return d;
 }
 
+// Removes the benchmark's folder when the program ends.
+struct BenchFolder {
+    std::string path;
+    ~BenchFolder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
 const std::string& bench_file() {
+    static BenchFolder folder;
     static const std::string path = [] {
         char pattern[] = "/tmp/orvek_load_bench_XXXXXX";
         const char* made = mkdtemp(pattern);
+        if (made) folder.path = made;
         const std::string file = std::string(made ? made : "/tmp") + "/" + kTaxFileName;
         const pid_t child = fork();
         if (child == 0) {
@@ -98,7 +111,9 @@ void BM_OpenLoadRecalculate(benchmark::State& state) {
     }
     int cells = 0, left = 0;
     for (auto _ : state) {
-        Ui ui;  // no device: nothing is drawn anywhere
+        EnterDevice device;  // answers a message box, none is expected
+        Ui ui;
+        ui.device = &device;
         TaxFile tf;
         TaxFileSession s;
         s.tax = &tf;
@@ -115,8 +130,8 @@ void BM_OpenLoadRecalculate(benchmark::State& state) {
         left = 0;
         for (int n = 1; n <= cells; ++n)
             if (const Cell* c = cell_at(tf, n); c != nullptr && c->pending) ++left;
-        if (!messages.empty()) {
-            state.SkipWithError(messages.front().c_str());
+        if (!messages.empty() || device.keys_read > 0) {
+            state.SkipWithError(messages.empty() ? device.shown.c_str() : messages.front().c_str());
             return;
         }
         state.PauseTiming();

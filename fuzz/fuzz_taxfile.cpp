@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "equations/dependents.h"
+#include "taxfile/tax_builder.h"
 #include "taxfile/tax_file_io.h"
 #include "ui/screen.h"
 
@@ -25,38 +26,6 @@ const std::string& fuzz_dir() {
     }();
     return dir;
 }
-
-// A screen nobody looks at and a user who presses Enter whenever asked.
-class EnterDevice : public Device {
-public:
-    void write_cells(int, int, const uint8_t*, const uint8_t*, int) override {}
-    void set_cursor(int, int) override {}
-    void set_cursor_shape(int, int) override {}
-    void flush() override {}
-    bool graphics_available() override { return false; }
-    bool key_ready() override { return pressed_; }
-    bool read_key(RawKey& key) override {
-        if (!pressed_) return false;
-        pressed_ = false;
-        key.ch = 13;
-        key.scan = 0x1C;
-        return true;
-    }
-    bool wait_input(int) override {
-        pressed_ = true;
-        return true;
-    }
-    bool caps_lock() override { return false; }
-    bool mouse_present() override { return false; }
-    MouseReading read_mouse(int) override { return {}; }
-    void show_pointer(bool) override {}
-    void beep(int, int) override {}
-    void sleep_ms(int) override {}
-    void shutdown() override {}
-
-private:
-    bool pressed_ = false;
-};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "taxfile/tax_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "equations/dependents.h"
@@ -9,8 +10,39 @@
 #include "taxfile/free_list.h"
 #include "taxfile/record_io.h"
 #include "taxfile/tax_file_io.h"
+#include "ui/device/device.h"
 
 namespace orvek {
+
+void EnterDevice::write_cells(int row, int col, const uint8_t* chars, const uint8_t*, int count) {
+    if (row < 1 || row > kScreenRows) return;
+    for (int i = 0; i < count && col + i <= kScreenCols; ++i)
+        if (col + i >= 1) grid_[row - 1][col + i - 1] = static_cast<char>(chars[i]);
+}
+
+bool EnterDevice::read_key(RawKey& key) {
+    if (!pressed_) return false;
+    pressed_ = false;
+    ++keys_read;
+    if (shown.empty()) shown = screen_text();
+    key.ch = 13;
+    key.scan = 0x1C;
+    return true;
+}
+
+std::string EnterDevice::screen_text() const {
+    std::string text;
+    for (const auto& row : grid_) {
+        for (char c : row) {
+            const bool blank = c == ' ' || c == 0 || static_cast<unsigned char>(c) >= 0x80;
+            if (!blank)
+                text.push_back(c);
+            else if (!text.empty() && text.back() != ' ')
+                text.push_back(' ');
+        }
+    }
+    return text;
+}
 
 namespace {
 
@@ -161,7 +193,9 @@ bool build_tax_file(const std::string& path, const TaxFileDescription& d, std::s
     for (int n : d.deleted_cells)
         if (n >= 1 && n <= cells) deleted.insert(n);
 
-    Ui ui;  // no device: a message box would read Esc, and none is expected
+    EnterDevice device;
+    Ui ui;
+    ui.device = &device;
     TaxFile tf;
     FileHandle handle;
     if (!file_create(path, handle)) return fail(error, "cannot create " + path);
@@ -201,6 +235,7 @@ bool build_tax_file(const std::string& path, const TaxFileDescription& d, std::s
     }
     if (ok && !save_all(tf, ui)) ok = fail(error, "saving the file failed");
     if (ok && tf.file.write_failures > 0) ok = fail(error, "a write failed");
+    if (ok && !device.shown.empty()) ok = fail(error, "message shown: " + device.shown);
     release_cell_store(tf);
     if (!record_file_close(tf.file) && ok) ok = fail(error, "closing " + path + " failed");
     return ok;
@@ -208,7 +243,9 @@ bool build_tax_file(const std::string& path, const TaxFileDescription& d, std::s
 
 bool make_version_a(const std::string& path, std::string& error) {
     error.clear();
+    EnterDevice device;
     Ui ui;
+    ui.device = &device;
     TaxFile tf;
     TaxFileSession s;
     s.tax = &tf;
@@ -240,6 +277,7 @@ bool make_version_a(const std::string& path, std::string& error) {
         if (!write_header(tf.file, ui)) ok = fail(error, "cannot write the header");
     }
     record_file_close(tf.file);
+    if (ok && !device.shown.empty()) ok = fail(error, "message shown: " + device.shown);
     return ok;
 }
 

@@ -5,14 +5,46 @@
 // index chain and the tables' dependents come out as the program keeps them.
 #pragma once
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "forms/tax_file.h"
 #include "taxfile/records.h"
+#include "ui/device/device.h"
 
 namespace orvek {
+
+// A screen nobody watches and a user who presses Enter whenever the program
+// waits, for runs without a person: the builder, benchmarks, fuzzing. The
+// screen at the first key read is kept, to say what was asked.
+class EnterDevice : public Device {
+public:
+    void write_cells(int row, int col, const uint8_t* chars, const uint8_t* attrs, int count) override;
+    void set_cursor(int, int) override {}
+    void set_cursor_shape(int, int) override {}
+    void flush() override {}
+    bool graphics_available() override { return false; }
+    bool key_ready() override { return pressed_; }
+    bool read_key(RawKey& key) override;
+    bool wait_input(int) override { return pressed_ = true; }
+    bool caps_lock() override { return false; }
+    bool mouse_present() override { return false; }
+    MouseReading read_mouse(int) override { return {}; }
+    void show_pointer(bool) override {}
+    void beep(int, int) override {}
+    void sleep_ms(int) override {}
+    void shutdown() override {}
+
+    int keys_read = 0;
+    std::string shown;  // blanks collapsed, frames dropped
+
+private:
+    std::string screen_text() const;
+    std::array<std::array<char, kScreenCols>, kScreenRows> grid_{};
+    bool pressed_ = false;
+};
 
 struct BuiltCell {
     std::string name;  // at most 8 characters

@@ -1,5 +1,6 @@
 #include "taxfile/tax_file_io.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "equations/recalc.h"
@@ -177,6 +178,38 @@ bool rewrite_cell_index(TaxFile& tf, Ui& ui) {
     }
     return true;
 }
+
+// Cell n from the bytes of its record r.
+void take_cell(TaxFile& tf, const RecordBytes& bytes, int record, int n) {
+    Cell* cell = cell_at(tf, n);
+    *cell = Cell{};
+    cell->rec = decode_cell(bytes);
+    cell->record = static_cast<int16_t>(record);
+    cell->pending = true;
+    rehash_cell(tf, n);
+}
+
+// The whole file read at once through the record layer, so that loading
+// thousands of cells does not cost a seek and a read each. A record the
+// image does not hold whole is read on its own, with the record layer's
+// checks and messages.
+struct LoadImage {
+    std::vector<uint8_t> bytes;
+
+    LoadImage(TaxFile& tf, Ui& ui) {
+        const int64_t size = tf.file.file_size;
+        if (size <= 0 || size > kMaxFileOffset) return;
+        bytes.resize(static_cast<size_t>(size));
+        if (!read_bytes(tf.file, ui, 0, bytes.data(), size)) bytes.clear();
+    }
+    bool read(TaxFile& tf, Ui& ui, int record, RecordBytes& out) const {
+        const int64_t offset = record_offset(record);
+        if (record < 0 || offset + kRecordSize > static_cast<int64_t>(bytes.size()))
+            return read_record(tf.file, ui, record, out);
+        std::copy_n(bytes.begin() + offset, kRecordSize, out.begin());
+        return true;
+    }
+};
 
 bool fail_and_end(TaxFileSession& s, const std::string& text) {
     error_box(*s.ui, text);
@@ -358,15 +391,10 @@ bool read_header_and_directories(TaxFileSession& s) {
 }
 
 bool read_cell(TaxFile& tf, Ui& ui, int record, int n) {
-    Cell* cell = cell_at(tf, n);
-    if (cell == nullptr) return false;
+    if (cell_at(tf, n) == nullptr) return false;
     RecordBytes bytes;
     if (!read_record(tf.file, ui, record, bytes)) return false;
-    *cell = Cell{};
-    cell->rec = decode_cell(bytes);
-    cell->record = static_cast<int16_t>(record);
-    cell->pending = true;
-    rehash_cell(tf, n);
+    take_cell(tf, bytes, record, n);
     return true;
 }
 
@@ -406,6 +434,7 @@ bool load_cells(TaxFileSession& s) {
     }
 
     const int count = cell_count(tf);
+    const LoadImage image(tf, ui);
     std::vector<int16_t> walked;
     int16_t record = kFirstCellIndexRecordNumber;
     int n = 1;
@@ -417,7 +446,7 @@ bool load_cells(TaxFileSession& s) {
             break;
         }
         RecordBytes bytes;
-        if (!read_record(tf.file, ui, record, bytes)) {
+        if (!image.read(tf, ui, record, bytes)) {
             complete = false;
             break;
         }
@@ -436,13 +465,15 @@ bool load_cells(TaxFileSession& s) {
                 continue;
             }
             if (window) window_write(ui, window, 2, 15, attr, format_int(static_cast<int16_t>(count - n), "#####"));
-            if (!read_cell(tf, ui, entry, n)) {
+            RecordBytes cell_bytes;
+            if (!image.read(tf, ui, entry, cell_bytes)) {
                 // Nothing usable at that record: the number is treated as
                 // free in memory; the file keeps its entry until saved.
                 *cell = Cell{};
                 complete = false;
                 continue;
             }
+            take_cell(tf, cell_bytes, entry, n);
             cell->mark_a = static_cast<uint8_t>(cell->rec.dependents_count & 0xFF);
             calculate_loaded_cell(ctx, *cell, n);
         }

@@ -172,6 +172,20 @@ struct FailRow {
     std::vector<std::string> messages;
 };
 
+// value_untouched false: the value after a failure is left unchecked.
+void check_failures(const std::vector<FailRow>& rows, const std::function<Result(const std::string&)>& run,
+                    bool value_untouched = true) {
+    for (const FailRow& row : rows) {
+        SCOPED_TRACE(row.content);
+        Result r = run(row.content);
+        EXPECT_TRUE(r.error);
+        if (value_untouched) {
+            EXPECT_EQ(r.value, kUntouched);
+        }
+        EXPECT_EQ(r.messages, row.messages);
+    }
+}
+
 TEST_F(RegisterFunctions, IncomeExpenseAndBareNames) {
     load(standard_description());
     const double salary = tax_year(income(1));
@@ -211,13 +225,7 @@ TEST_F(RegisterFunctions, IncomeExpenseAndBareNames) {
         {"Groceries", {"Can't find: 'Groceries'."}},
         {"@income(Sal)", {"Could not find @income category: Sal"}},  // whole names only
     };
-    for (const FailRow& row : failures) {
-        SCOPED_TRACE(row.content);
-        Result r = run(row.content);
-        EXPECT_TRUE(r.error);
-        EXPECT_EQ(r.value, kUntouched);
-        EXPECT_EQ(r.messages, row.messages);
-    }
+    check_failures(failures, [&](const std::string& c) { return run(c); });
 }
 
 TEST_F(RegisterFunctions, CategoriesAreSearchedByDisplayPosition) {
@@ -303,13 +311,7 @@ TEST_F(RegisterFunctions, CategoryMessages) {
           "Third argument to @category: '' contains invalid category name: "}},
         {"@category(A, Jan, Food+-Rent)", {"Consecutive operators found - cannot evaluate expression."}},
     };
-    for (const FailRow& row : rows) {
-        SCOPED_TRACE(row.content);
-        Result r = run(row.content);
-        EXPECT_TRUE(r.error);
-        EXPECT_EQ(r.value, kUntouched);
-        EXPECT_EQ(r.messages, row.messages);
-    }
+    check_failures(rows, [&](const std::string& c) { return run(c); });
 }
 
 TEST_F(RegisterFunctions, TaxCodeSums) {
@@ -378,12 +380,7 @@ TEST_F(RegisterFunctions, AccountBalances) {
         {"@balance(Twin)", {"Non-unique account name: Twin"}},
         {"@balance(Nowhere)", {}},  // not found: no message
     };
-    for (const FailRow& row : failures) {
-        SCOPED_TRACE(row.content);
-        Result r = run(row.content);
-        EXPECT_TRUE(r.error);
-        EXPECT_EQ(r.messages, row.messages);
-    }
+    check_failures(failures, [&](const std::string& c) { return run(c); }, false);
 }
 
 TEST_F(RegisterFunctions, CashIsTheAccountShownLast) {
@@ -437,13 +434,7 @@ TEST_F(RegisterFunctions, LoansAndSavings) {
         {"@savings_balance(College, 2/30/90)", {"Invalid date in @(loan/savings function): 2/30/90"}},
         {"@loan_balance(Car, 1/1/2050)", {"Invalid date in @(loan/savings function): 1/1/2050"}},
     };
-    for (const FailRow& row : failures) {
-        SCOPED_TRACE(row.content);
-        Result r = run(row.content);
-        EXPECT_TRUE(r.error);
-        EXPECT_EQ(r.value, kUntouched);
-        EXPECT_EQ(r.messages, row.messages);
-    }
+    check_failures(failures, [&](const std::string& c) { return run(c); });
 }
 
 TEST_F(RegisterFunctions, FiscalYear) {
@@ -528,12 +519,7 @@ TEST_F(RegisterFunctions, WithoutRegisterData) {
              {"TELMIR.REG file must be read before referencing loans or savings accounts."}},
             {"@category(A, Jan, Food)", {"Third argument to @category: 'Food' must be a category name."}},
         };
-        for (const FailRow& row : failures) {
-            SCOPED_TRACE(row.content);
-            Result r = run(row.content);
-            EXPECT_TRUE(r.error);
-            EXPECT_EQ(r.messages, row.messages);
-        }
+        check_failures(failures, [&](const std::string& c) { return run(c); }, false);
         check_values({{"\\E1+a", 5, {}}, {"@category(B, Jan:Dec, \\E1)", 0, {}}},
                      [&](const std::string& c) { return run(c); });
     }
