@@ -6,24 +6,12 @@
 
 #include "register/register_file.h"
 #include "util/dates.h"
+#include "util/bytes.h"
 
 namespace orvek {
 
 namespace {
 
-int16_t get16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
-int32_t get32(const uint8_t* p) {
-    uint32_t u = 0;
-    for (int k = 3; k >= 0; --k) u = (u << 8) | p[k];
-    return static_cast<int32_t>(u);
-}
-void put16(uint8_t* p, int v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-    for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
-}
 
 constexpr int kNameOffset = 22;
 constexpr int kNameField = 18;

@@ -7,19 +7,12 @@
 #include "platform/files.h"
 #include "register/loans.h"
 #include "register/register_file.h"
+#include "util/bytes.h"
 
 namespace orvek {
 
 namespace {
 
-void put16(uint8_t* p, int v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, int32_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(u >> (8 * k));
-}
 
 void put_padded(char* dst, std::string_view text, int width) {
     for (int k = 0; k < width; ++k) dst[k] = k < static_cast<int>(text.size()) ? text[k] : ' ';

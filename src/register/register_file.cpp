@@ -11,24 +11,12 @@
 #include "ui/screen.h"
 #include "util/amounts.h"
 #include "util/dates.h"
+#include "util/bytes.h"
 
 namespace orvek {
 
 namespace {
 
-int16_t get16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
-int32_t get32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
-void put16(uint8_t* p, int v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, int32_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(u >> (8 * k));
-}
 void get_longs(const uint8_t* p, int32_t* out, int n) {
     for (int k = 0; k < n; ++k) out[k] = get32(p + 4 * k);
 }
