@@ -1,13 +1,21 @@
 // Creates the demo folder that `make run` starts ORVEK in: TELMIR.TAX with
 // an income summary, a deductions schedule and a main return form that
-// totals them and looks its tax up in two tables. Every figure is made up.
+// totals them and looks its tax up in two tables, and a TELMIR.REG for this
+// year whose categories, accounts and loans the forms read. Every figure is
+// made up.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "platform/clock.h"
+#include "register/loans.h"
+#include "register/months.h"
+#include "register/register_builder.h"
+#include "register/register_file.h"
 #include "taxfile/tax_builder.h"
 #include "taxfile/tax_file_io.h"
+#include "util/dates.h"
 
 namespace {
 
@@ -34,9 +42,9 @@ BuiltForm income_form() {
     f.lines = {
         text_line("INCOME SUMMARY", kFormatCentered),
         text_line(""),
-        amount_line(" 1  Wages, salaries, tips ............................", "WAGES", "41250"),
-        amount_line(" 2  Taxable interest ...................................", "INTEREST", "312.40"),
-        amount_line(" 3  Dividends ..........................................", "DIVIDEND", "875"),
+        amount_line(" 1  Wages, salaries, tips ............................", "WAGES", "@income(Salary)"),
+        amount_line(" 2  Taxable interest ...................................", "INTEREST", "@income(Interest)"),
+        amount_line(" 3  Dividends ..........................................", "DIVIDEND", "\\DIV"),
         amount_line(" 4  Business income (net) ..............................", "BUSINESS", "2400"),
         amount_line(" 5  Other income .......................................", "OTHER", ""),
         text_line("     -----------------------------------------------------------------------"),
@@ -53,12 +61,12 @@ BuiltForm deductions_form() {
     f.lines = {
         text_line("SCHEDULE OF DEDUCTIONS", kFormatCentered),
         text_line(""),
-        amount_line(" 1  Medical and dental expenses ........................", "MEDICAL", "4100"),
+        amount_line(" 1  Medical and dental expenses ........................", "MEDICAL", "@expense(Medical)"),
         amount_line(" 2  Part of line 1 above 7.5% of total income ..........", "MEDOVER",
                     "@if(MEDICAL>Income.TOTAL*0.075,MEDICAL-Income.TOTAL*0.075,0)", true),
-        amount_line(" 3  State and local taxes ..............................", "STATETAX", "2250"),
+        amount_line(" 3  State and local taxes ..............................", "STATETAX", "@category(Actual, January:December, PropTax)"),
         amount_line(" 4  Mortgage interest ..................................", "MORTGAGE", "6840"),
-        amount_line(" 5  Gifts to charity ...................................", "CHARITY", "650"),
+        amount_line(" 5  Gifts to charity ...................................", "CHARITY", "\\GIFT"),
         text_line("     -----------------------------------------------------------------------"),
         amount_line(" 6  Itemized deductions (lines 2 through 5) ............", "ITEMIZED",
                     "MEDOVER+STATETAX+MORTGAGE+CHARITY", true),
@@ -99,6 +107,7 @@ BuiltForm main_form() {
         amount_line(" 6  Marginal rate of the joint table, in per cent .......", "RATE",
                     "@%lookup(Joint,TAXABLE)", true),
         amount_line(" 7  Tax withheld ........................................", "WITHHELD", "4100"),
+        amount_line("    Savings account balance today (for reference) .....", "SAVED", "@balance(Savings)", true),
         text_line("     -----------------------------------------------------------------------"),
         amount_line(" 8  Refund (line 7 less line 5, if more) ................", "REFUND",
                     "@if(WITHHELD>TAX,WITHHELD-TAX,0)", true),
@@ -126,6 +135,37 @@ BuiltTable schedule(std::string name, float scale) {
     return t;
 }
 
+BuiltCategory category(std::string name, std::string code, double monthly_actual, double monthly_budget) {
+    BuiltCategory c;
+    c.name = std::move(name);
+    c.tax_code = std::move(code);
+    for (int m = 1; m <= 12; ++m) {
+        // A little month-to-month variation so that actual and budget differ.
+        double wobble = 1.0 + 0.02 * ((m * 7) % 5 - 2);
+        c.actual[m] = static_cast<int32_t>(monthly_actual * wobble * 100.0 + 0.5);
+        c.budget[m] = static_cast<int32_t>(monthly_budget * 100.0 + 0.5);
+    }
+    return c;
+}
+
+RegisterDescription demo_register(int year) {
+    RegisterDescription r;
+    r.year = year;
+    r.incomes = {category("Salary", "W2", 3437.50, 3400), category("Interest", "INT", 26.00, 25),
+                 category("Dividends", "DIV", 52.00, 50), category("Fund Dist", "DIV", 21.00, 20)};
+    r.expenses = {category("Groceries", "", 610, 600),      category("Medical", "MED", 340, 300),
+                  category("PropTax", "TAX", 187.50, 187.50), category("Church", "GIFT", 40, 40),
+                  category("Red Cross", "GIFT", 15, 15),     category("Car Fuel", "", 120, 110)};
+    BuiltAccount checking{"Checking", 215000, 0, 0, 0, {}, {}, true, 0};
+    BuiltAccount savings{"Savings", 1240000, 35000, 0, 0, {}, {}, true, 0};
+    BuiltAccount cash{"CASH", 8000, 0, 0, 0, {}, {}, true, 0};
+    r.accounts = {checking, savings, cash};
+    r.loans[0] = BuiltLoan{"House", to_day_number(year - 6, 4, 1), 360, 18500000, 8.25f, 0, 12};
+    r.loans[1] = BuiltLoan{"Car", to_day_number(year - 1, 9, 15), 48, 1400000, 6.9f, 0, 12};
+    r.savings[0] = BuiltLoan{"College", to_day_number(year - 3, 1, 1), 120, 500000, 5.0f, 15000, 12};
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,12 +179,44 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create %s: %s\n", argv[1], ec.message().c_str());
         return 1;
     }
+    // The register is for this year (ORVEK_TODAY moves it), so the start-up
+    // date check passes and the months prompt has something to offer.
+    Clock clock;
+    clock_init(clock);
+    int year = clock_today(clock).year;
+    if (year > 2028) year = 2028;  // day numbers end with 2028
+    const std::string reg_path = (std::filesystem::path(argv[1]) / "TELMIR.REG").string();
+    if (!write_bytes_file(reg_path, build_register(demo_register(year)))) {
+        std::fprintf(stderr, "cannot write %s\n", reg_path.c_str());
+        return 1;
+    }
+    // The tax file's values are calculated against it, with budget amounts
+    // for every month until the user chooses the months with actual amounts.
+    RegisterData reg;
+    std::string reg_message;
+    reg.hooks.message = [&reg_message](RegisterMessage, std::string_view text) { reg_message = text; };
+    reg.hooks.ask = [](std::string_view) { return -1; };
+    reg.hooks.exit_program = [] {};
+    reg.directory = std::filesystem::path(argv[1]).string() + "/";
+    reg.today = today(clock);
+    load_register_data(reg);
+    if (!reg.register_loaded) {
+        std::fprintf(stderr, "cannot read back %s: %s\n", reg_path.c_str(), reg_message.c_str());
+        return 1;
+    }
+    compute_tax_year_amounts(reg);
+    load_loans_savings(reg);
+
     TaxFileDescription d;
     d.tables = {schedule("Single", 1.0f), schedule("Joint", 2.0f)};
     d.forms = {income_form(), deductions_form(), main_form()};
+    d.reg = &reg;
+    d.today = reg.today;
     const std::string path = (std::filesystem::path(argv[1]) / kTaxFileName).string();
     std::string error;
-    if (!build_tax_file(path, d, error)) {
+    bool built = build_tax_file(path, d, error);
+    close_register_file(reg);
+    if (!built) {
         std::fprintf(stderr, "cannot build %s: %s\n", path.c_str(), error.c_str());
         return 1;
     }

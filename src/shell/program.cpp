@@ -62,13 +62,18 @@ void wire_commands(App& app) {
     CommandEnv& env = app.commands;
     env.register_loaded = [&app] { return app.state.register_loaded; };
     env.register_write_protected = [&app] { return app.reg.register_read_only; };
-    env.tax_file_writes_disabled = [&app] { return app.tax_open && app.tax.file.writes_disabled; };
+    env.tax_file_writes_disabled = [&app] { return app.session.open && app.tax.file.writes_disabled; };
+    env.bodies.save_tax_file = [&app](Ui&) { intermediate_save(app.session); };
+    env.bodies.change_tax_file = [&app](Ui&) {
+        app.eval.today = app.state.today;
+        change_tax_file(app.session);
+    };
     bind_new_system_date(env.bodies, app.state.clock, app.dates, app.state.today, app.state.today_text);
     env.bodies.available_memory = [&app](Ui& ui) {
-        if (app.tax_open) count_available_cells(app.tax, ui);
+        if (app.session.open) count_available_cells(app.tax, ui);
     };
     env.mark_register_linked_pending = [&app](Ui& ui) {
-        if (app.tax_open) mark_register_linked_pending(app.tax, ui);
+        if (app.session.open) mark_register_linked_pending(app.tax, ui);
     };
     env.bodies.ask_months_with_actual = [&app](Ui& ui) { return choose_actual_months(app.reg, ui); };
     env.bodies.apply_month_choice = [&app](Ui&) { apply_month_choice(app); };
@@ -82,33 +87,46 @@ void wire_commands(App& app) {
     app.dispatch = build_dispatch_table(env);
 }
 
-// Until the tax file can be found and loaded, the menu works on an empty
-// file held in memory only.
-bool open_tax_file(App& app) {
-    app.tax = TaxFile{};
-    if (build_cell_store(app.tax, app.ui) == StoreBuild::NoPointerMemory) return false;
-    app.tax_open = true;
-    return true;
+// The context every calculation of the run starts from: today, the
+// register data when they were read, and the dependents bookkeeping.
+void prepare_evaluation(App& app) {
+    EvaluationContext& ctx = app.eval;
+    ctx.tax = &app.tax;
+    ctx.ui = &app.ui;
+    ctx.today = app.state.today;
+    ctx.reg = app.state.register_loaded ? &app.reg : nullptr;
+    ctx.dates = &app.dates;
+    ctx.references = dependents_hooks();
 }
 
-void close_tax_file(App& app) {
-    if (!app.tax_open) return;
+void prepare_session(App& app) {
+    TaxFileSession& s = app.session;
+    s.tax = &app.tax;
+    s.ui = &app.ui;
+    s.eval = &app.eval;
+    s.fatal_exit = [&app] { exit_program(app); };
+    s.preferred_location.clear();  // the preferences come later
+}
+
+void close_tax(App& app) {
+    if (app.session.open) close_tax_file(app.session);
     release_cell_store(app.tax);
-    app.tax_open = false;
 }
 
 // Returns when the user leaves.
 void working_cycle(App& app) {
     clear_screen(app.ui);
     if (app.state.register_loaded && !ask_months(app)) exit_program(app);
+    prepare_evaluation(app);
+    prepare_session(app);
     for (;;) {
-        if (!open_tax_file(app)) {
+        if (!open_and_load(app.session, app.state.tax_file_argument)) {
             if (exit_question(app)) return;
             continue;
         }
         if (app.state.register_loaded) compute_period_totals_all(app.reg);
         main_menu_loop(app.ui, app.menu, app.dispatch, [&app](Ui&) { return exit_question(app); });
-        close_tax_file(app);
+        close_tax(app);
         return;
     }
 }
@@ -257,7 +275,7 @@ void run_program(App& app) {
         app.reg.today = app.state.today;
     }
     working_cycle(app);
-    close_tax_file(app);
+    release_cell_store(app.tax);
 }
 
 }  // namespace orvek

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "equations/evaluation.h"
 #include "forms/tax_file.h"
 #include "platform/clock.h"
 #include "register/register_file.h"
 #include "shell/commands.h"
 #include "shell/main_menu.h"
+#include "taxfile/tax_file_io.h"
 #include "ui/print_screen.h"
 #include "ui/ui.h"
 #include "util/dates.h"
@@ -41,7 +43,8 @@ struct App {
     CommandEnv commands;  // the dispatch table refers to it: never moved
     DispatchTable dispatch;
     TaxFile tax;
-    bool tax_open = false;
+    TaxFileSession session;
+    EvaluationContext eval;  // the program's calculations
     RegisterData reg;
     ScreenPrint screen_print;
 };

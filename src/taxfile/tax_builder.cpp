@@ -220,6 +220,8 @@ bool build_tax_file(const std::string& path, const TaxFileDescription& d, std::s
     ctx.tax = &tf;
     ctx.ui = &ui;
     ctx.references = dependents_hooks();
+    ctx.reg = d.reg;
+    ctx.today = d.today;
     ctx.show_message = [&messages](std::string_view text) { messages.emplace_back(text); };
     for (int n = 1; ok && n <= cells; ++n) {
         const Cell* cell = cell_at(tf, n);

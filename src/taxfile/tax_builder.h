@@ -16,6 +16,8 @@
 
 namespace orvek {
 
+struct RegisterData;
+
 // A screen nobody watches and a user who presses Enter whenever the program
 // waits, for runs without a person: the builder, benchmarks, fuzzing. The
 // screen at the first key read is kept, to say what was asked.
@@ -83,6 +85,9 @@ struct TaxFileDescription {
     // their numbers stay free and their records go on the free list.
     std::vector<int> deleted_cells;
     bool needs_validation = false;
+    // Register figures and today for equations that read them; none by default.
+    RegisterData* reg = nullptr;
+    int today = 0;
 };
 
 // Creates (or empties) the file at path. False with a reason in error when

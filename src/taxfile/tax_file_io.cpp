@@ -124,6 +124,10 @@ void convert_version_a(TaxFileSession& s) {
         }
     }
 
+    // The header says "B" on disk from now on: a run that ends before the
+    // next save must not convert the lines a second time.
+    write_header(tf.file, ui);
+
     clear_screen(ui);
     // Without validation the header keeps needs_validation, which the
     // recalculation that follows reports.

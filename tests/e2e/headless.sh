@@ -6,19 +6,32 @@
 set -u
 BIN=${1:?usage: headless.sh ORVEK_BINARY SOURCE_DIR}
 BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
+MAKE_DEMO=$(dirname "$BIN")/orvek_make_demo
+# One fixed today for the demo files and the runs, so they always match.
+export ORVEK_TODAY=2026-12-22
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-headless.XXXXXX")
 trap 'rm -rf "$TMP"' EXIT
 FAILED=0
 fail() { echo "FAIL: $*"; FAILED=1; }
 
-# run NAME SCRIPT [ARGS...]: runs the program in its own folder; sets RC, DUMP, ERR.
+# run NAME SCRIPT [ARGS...]: runs the program in a fresh demo folder of its
+# own; sets RC, DUMP, ERR. run_empty does the same in an empty folder.
+DEMO_START='<Enter><Enter><Enter>'  # the months, their confirmation, the tax file name
 run() {
+    local dir="$TMP/$1"
+    "$MAKE_DEMO" "$dir" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
+    run_in "$@"
+}
+run_empty() {
+    mkdir -p "$TMP/$1"
+    run_in "$@"
+}
+run_in() {
     local dir="$TMP/$1"
     local script=$2
     shift 2
-    mkdir -p "$dir"
     printf '%s' "$script" > "$dir/keys.txt"
-    (cd "$dir" && ORVEK_TODAY=2026-12-22 ORVEK_KEYS=keys.txt ORVEK_SCREEN=dump.txt \
+    (cd "$dir" && ORVEK_KEYS=keys.txt ORVEK_SCREEN=dump.txt \
         timeout 60 "$BIN" "$@" >"$dir/out.txt" 2>"$dir/err.txt" </dev/null)
     RC=$?
     DUMP="$dir/dump.txt"
@@ -30,7 +43,7 @@ dump_block() { awk -v n="$2" 'BEGIN{b=1} {if (b==n) print} /^-- beeps: /{b++}' "
 dump_count() { grep -c '^-- beeps: ' "$1"; }
 
 # Orderly end: the menu, Esc twice, Yes.
-run quit '<Esc>y<snap><Esc><Esc><snap>y'
+run quit "$DEMO_START<snap><Esc><Esc><snap>y"
 [ "$RC" -eq 0 ] || fail "quit: exit code $RC"
 [ "$(dump_count "$DUMP")" -eq 3 ] || fail "quit: expected 3 dumps"
 dump_block "$DUMP" 1 | sed -n 3p | grep -q 'File      Tax Forms       Tax Tables      Budget       Setup' \
@@ -44,31 +57,59 @@ done < <(dump_block "$DUMP" 1 | head -25)
 [ "$bad" -eq 0 ] || fail "quit: $bad dump rows are not 80 characters"
 
 # A script that runs out ends the program with exit code 3 and a dump.
-run runs_out '<Esc>y'
+run runs_out "$DEMO_START"
 [ "$RC" -eq 3 ] || fail "runs_out: exit code $RC, expected 3"
 [ -s "$DUMP" ] || fail "runs_out: no dump written"
 
 # An unknown key name is refused with its position and exit code 2.
-run bad_name $'ab\n  <Bogus>'
+run_empty bad_name $'ab\n  <Bogus>'
 [ "$RC" -eq 2 ] || fail "bad_name: exit code $RC, expected 2"
 grep -q 'line 2' "$ERR" || fail "bad_name: message does not name the position: $(cat "$ERR")"
 
 # The break key neither ends the program nor leaves anything behind; it beeps.
-run brk '<Esc>y<C-Break><snap><Esc><Esc>y'
+run brk "$DEMO_START<C-Break><snap><Esc><Esc>y"
 [ "$RC" -eq 0 ] || fail "brk: exit code $RC"
 dump_block "$DUMP" 1 | grep -q '^-- beeps: 1$' || fail "brk: expected one beep after the break key"
 dump_block "$DUMP" 1 | sed -n 1p | grep -q '^╒═' || fail "brk: row 1 not repaired"
 
 # Ctrl+M asks to print the screen over the menu and, answered No, leaves the
 # menu exactly as it was.
-run prtsc '<Esc>y<snap><C-M><snap><Enter><snap><Esc><Esc>y'
+run prtsc "$DEMO_START<snap><C-M><snap><Enter><snap><Esc><Esc>y"
 [ "$RC" -eq 0 ] || fail "prtsc: exit code $RC"
 dump_block "$DUMP" 2 | grep -q 'Print the current screen?' || fail "prtsc: no question"
 [ "$(dump_block "$DUMP" 1 | head -24)" = "$(dump_block "$DUMP" 3 | head -24)" ] || fail "prtsc: menu not restored"
 
+# Without TELMIR.REG: abort the search, proceed without it, then create a
+# new tax file through the dialogs; an empty file of 400 bytes is left.
+run_empty no_register '<Esc><snap>y<Enter><snap>c<Enter><snap><Esc><Esc>y'
+[ "$RC" -eq 0 ] || fail "no_register: exit code $RC"
+dump_block "$DUMP" 1 | grep -q 'Do you want to proceed without' || fail "no_register: no proceed-without question"
+dump_block "$DUMP" 2 | grep -q 'C-Create new file' || fail "no_register: no create offer"
+dump_block "$DUMP" 3 | sed -n 3p | grep -q 'Tax Forms' || fail "no_register: no menu after creating"
+[ "$(stat -c %s "$TMP/no_register/TELMIR.TAX" 2>/dev/null)" = 400 ] || fail "no_register: new TELMIR.TAX is not 400 bytes"
+
+# On the demo: the months prompt and its confirmation, Save Tax File, then
+# Change Tax File to a new file created through the dialogs. The demo's own
+# file is saved unchanged and the new one is an empty tax file.
+run change "<snap><Enter><snap><Enter><Enter>1s1cy<BS><BS><BS><BS><BS><BS><BS><BS><BS><BS>NEW.TAX<Enter>c<Enter><snap><Esc><Esc>y"
+[ "$RC" -eq 0 ] || fail "change: exit code $RC"
+dump_block "$DUMP" 1 | grep -q 'Months with ACTUAL category amts: January:November' || fail "change: months prompt"
+dump_block "$DUMP" 2 | grep -q 'Are these correct?' || fail "change: no confirmation"
+dump_block "$DUMP" 2 | grep -q 'Actual vs. Budget category amounts' || fail "change: no actual/budget table"
+dump_block "$DUMP" 3 | sed -n 3p | grep -q 'Tax Forms' || fail "change: no menu after the change"
+[ "$(stat -c %s "$TMP/change/NEW.TAX" 2>/dev/null)" = 400 ] || fail "change: NEW.TAX is not 400 bytes"
+"$MAKE_DEMO" "$TMP/fresh_demo" >/dev/null 2>&1
+cmp -s "$TMP/change/TELMIR.TAX" "$TMP/fresh_demo/TELMIR.TAX" || fail "change: the demo tax file changed"
+cmp -s "$TMP/change/TELMIR.REG" "$TMP/fresh_demo/TELMIR.REG" || fail "change: the register file changed"
+
+# Esc at the months prompt asks to leave; Yes ends the program.
+run months_esc '<Esc><snap>y'
+[ "$RC" -eq 0 ] || fail "months_esc: exit code $RC"
+dump_block "$DUMP" 1 | grep -q 'Do you want to exit to the' || fail "months_esc: no exit question"
+
 # Graphics mode asked on the command line: no graphics display here, so the
 # warning comes first and the program goes on in text mode.
-run graphics '<snap><Enter><Esc>y<Esc><Esc>y' g
+run graphics "<snap><Enter>$DEMO_START<Esc><Esc>y" g
 [ "$RC" -eq 0 ] || fail "graphics: exit code $RC"
 dump_block "$DUMP" 1 | grep -q 'Graphics mode requires a color' || fail "graphics: no warning"
 

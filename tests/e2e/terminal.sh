@@ -11,14 +11,17 @@
 # off.
 #
 # Settings from the environment:
-#   QUIT_KEYS  tmux key names typed one at a time to leave (default: Escape Escape y)
-#   DATA_DIR   files copied into the program's working directory first (default: none)
+#   QUIT_KEYS  tmux key names typed one at a time to leave (default: accept
+#              the months, their confirmation and the tax file name, then Esc
+#              twice and Yes)
+#   DATA_DIR   files copied into the program's working directory first
+#              (default: a fresh demo folder)
 #   TIMEOUT    seconds to wait for each step (default: 10)
 set -u
 
 BIN=${1:?usage: terminal.sh ORVEK_BINARY SOURCE_DIR}
 SRC=${2:-.}
-QUIT_KEYS=${QUIT_KEYS:-"Escape y Escape Escape y"}
+QUIT_KEYS=${QUIT_KEYS:-"Enter Enter Enter Escape Escape y"}
 DATA_DIR=${DATA_DIR:-}
 TIMEOUT=${TIMEOUT:-10}
 
@@ -77,6 +80,10 @@ program_ended() { [ -s "$TMP/rc" ]; }
 mkdir -p "$TMP/work"
 if [ -n "$DATA_DIR" ]; then
     cp -R "$DATA_DIR"/. "$TMP/work/" || { echo "FAIL: cannot copy $DATA_DIR"; exit 1; }
+elif [ -x "$(dirname "$BIN")/orvek_make_demo" ]; then
+    # By default the run starts on the demo data, as `make run` does.
+    ORVEK_TODAY=2026-12-22 "$(dirname "$BIN")/orvek_make_demo" "$TMP/work" \
+        || { echo "FAIL: cannot make the demo"; exit 1; }
 fi
 
 # The pane runs a wrapper that records the settings before and after and the
@@ -84,6 +91,7 @@ fi
 cat >"$TMP/run.sh" <<EOF
 #!/bin/sh
 unset ORVEK_KEYS ORVEK_SCREEN
+export ORVEK_TODAY=2026-12-22
 cd "$TMP/work" || exit 1
 stty -g >"$TMP/stty.before"
 "$BIN"

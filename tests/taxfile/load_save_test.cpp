@@ -277,6 +277,9 @@ TEST(Versions, VersionAConvertedOnProceed) {
     EXPECT_TRUE(rig.saw("This file needs to be validated - Re-calculation may not be complete."));
     EXPECT_EQ(rig.exits, 0);
     EXPECT_FALSE(rig.s.conversion_pending);
+    // Converted lines must never be converted again, even if the run ends
+    // before the next save.
+    EXPECT_EQ(file_bytes(dir.file())[0], 'B');
     const int wages = cell_named(rig.tf, "WAGES");
     const Cell& w = *cell_at(rig.tf, wages);
     EXPECT_EQ(w.rec.dependents_count, 48);
