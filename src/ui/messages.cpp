@@ -169,6 +169,14 @@ int message_box(Ui& ui, int flags, std::string_view title, std::string_view text
     };
 
     while (chosen < 0) {
+        if (!ui.device && ui.keys.queue.empty()) {
+            // Nobody can answer (a tool or benchmark without a screen): take
+            // the escape button, else the default, else the first.
+            chosen = choose_flag(&BoxButton::esc);
+            if (chosen < 0) chosen = choose_flag(&BoxButton::enter);
+            if (chosen < 0) chosen = 0;
+            break;
+        }
         Key k = get_key(ui, true);
         if (chosen >= 0) break;  // a button acted inside get_key
         bool handled = false;

@@ -323,3 +323,23 @@ TEST(MessageBox, SuspendsAndRestoresTheGadgetList) {
 
 }  // namespace
 }  // namespace orvek
+
+namespace orvek {
+namespace {
+
+// Without a device nobody can answer: the box must not wait forever but take
+// the escape button, else the default one.
+TEST(MessageBoxWithoutDevice, TakesTheSafeAnswer) {
+    Ui ui;
+    apply_colour_set(ui, 0);
+    EXPECT_EQ(message_box(ui, 0, "", "text", {"Yes", "%DNo", "%ECancel"}), 2);
+    EXPECT_EQ(message_box(ui, 0, "", "text", {"Yes", "%DNo"}), 1);
+    EXPECT_FALSE(caution_box(ui, "risky"));  // Cancel Request
+    int special = 0;
+    EXPECT_FALSE(yes_no_box(ui, kYesDefault, "question", kExtraCancel, &special));
+    EXPECT_EQ(special, 4);
+    EXPECT_TRUE(ui.screen.windows.empty());
+}
+
+}  // namespace
+}  // namespace orvek
