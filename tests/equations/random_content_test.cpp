@@ -69,7 +69,9 @@ TEST(RandomContent, EveryTypeAndModeEndsConsistently) {
             ASSERT_EQ(m.cell(x).value.amount, 777.0f);
             ASSERT_EQ(m.cell(x).value.whole, 777);
         }
-        if (type == 3 || type == 5) ASSERT_FALSE(flagged);
+        if (type == 3 || type == 5) {
+            ASSERT_FALSE(flagged);
+        }
         for (const std::string& message : m.messages) {
             ASSERT_LE(message.size(), 160u);
             ASSERT_TRUE(message.rfind(description, 0) == 0 || message.rfind("Tax table: ", 0) == 0) << message;
