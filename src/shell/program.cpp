@@ -69,6 +69,12 @@ void wire_commands(App& app) {
         change_tax_file(app.session);
     };
     bind_new_system_date(env.bodies, app.state.clock, app.dates, app.state.today, app.state.today_text);
+    // A new date is today for the calculations and the register too.
+    env.bodies.new_system_date = [&app, set_date = env.bodies.new_system_date](Ui& ui) {
+        set_date(ui);
+        app.eval.today = app.state.today;
+        app.reg.today = app.state.today;
+    };
     env.bodies.available_memory = [&app](Ui& ui) {
         if (app.session.open) count_available_cells(app.tax, ui);
     };
