@@ -45,7 +45,8 @@ std::string indicator_text(Ui& ui) {
 
 void update_indicator(Ui& ui) {
     std::string text = indicator_text(ui);
-    if (text == ui.keys.indicator) return;
+    // Compared with the screen as well: a restored screen may have lost it.
+    if (text == ui.keys.indicator && read_text(ui, kIndicatorRow, kIndicatorCol, 6) == text) return;
     put_str(ui, kIndicatorRow, kIndicatorCol, role_attr(ui, kRoleBackground), text);
     ui.keys.indicator = text;
 }

@@ -77,7 +77,7 @@ dump_block "$DUMP" 1 | sed -n 1p | grep -q '^╒═' || fail "brk: row 1 not rep
 run prtsc "$DEMO_START<snap><C-M><snap><Enter><snap><Esc><Esc>y"
 [ "$RC" -eq 0 ] || fail "prtsc: exit code $RC"
 dump_block "$DUMP" 2 | grep -q 'Print the current screen?' || fail "prtsc: no question"
-[ "$(dump_block "$DUMP" 1 | head -24)" = "$(dump_block "$DUMP" 3 | head -24)" ] || fail "prtsc: menu not restored"
+[ "$(dump_block "$DUMP" 1 | head -25)" = "$(dump_block "$DUMP" 3 | head -25)" ] || fail "prtsc: menu not restored"
 
 # Without TELMIR.REG: abort the search, proceed without it, then create a
 # new tax file through the dialogs; an empty file of 400 bytes is left.
