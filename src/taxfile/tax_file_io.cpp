@@ -13,6 +13,7 @@
 #include "ui/prompts.h"
 #include "ui/screen.h"
 #include "util/amounts.h"
+#include "util/bytes.h"
 
 namespace orvek {
 
@@ -50,11 +51,6 @@ void attach(TaxFileSession& s, FileHandle handle, bool writable, int64_t free_by
     s.name = std::move(full_name);
     s.open = true;
     s.editor_positions.fill(EditorPosition{});
-}
-
-void put16(uint8_t* b, int16_t v) {
-    b[0] = static_cast<uint8_t>(static_cast<uint16_t>(v) & 0xFF);
-    b[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
 }
 
 uint8_t text_attr(const Ui& ui) { return role_attr(ui, kRoleInterior); }
