@@ -1,5 +1,5 @@
 // The " Loan Analysis " and " Savings Analysis " screens: the eight loans or
-// savings plans, four side by side, with their specification (editable)
+// savings plans, four side by side, with their terms (editable)
 // and their computed state at a date. Changed entries are written back to
 // TELMIR.REG when the screen is left.
 #pragma once
@@ -14,7 +14,7 @@ struct Ui;
 struct RegisterData;
 
 // Screen layout, fixed: rows of the scroll box per group of four entries
-// (the specification heading, seven input rows, the results heading, six
+// (the terms heading, seven input rows, the results heading, six
 // result rows); the second group shows entries 5..8.
 constexpr int kAnalysisRowsPerGroup = 15;
 constexpr int kAnalysisFirstInputRow = 2;  // within a group

@@ -207,7 +207,7 @@ TEST_F(AnalysisTest, LoanFiguresAtTodayAndEscapeRestoresTheScreen) {
         {"# payments made", 2, "6"},
         {"Interest (total)", 2, "$0.00"},
         {"Balance (as of Date)", 2, "$600.00"},
-        // An incomplete loan shows its specification but no results.
+        // An incomplete loan shows its terms but no results.
         {"Loan Name", 3, "Open"},
         {"Original Principal", 3, "$500.00"},
         {"Payment (each)", 3, ""},
