@@ -111,9 +111,8 @@ void BM_OpenLoadRecalculate(benchmark::State& state) {
     }
     int cells = 0, left = 0;
     for (auto _ : state) {
-        EnterDevice device;  // answers a message box, none is expected
-        Ui ui;
-        ui.device = &device;
+        UnattendedUi screen;  // answers a message box, none is expected
+        Ui& ui = screen.ui;
         TaxFile tf;
         TaxFileSession s;
         s.tax = &tf;
@@ -130,8 +129,8 @@ void BM_OpenLoadRecalculate(benchmark::State& state) {
         left = 0;
         for (int n = 1; n <= cells; ++n)
             if (const Cell* c = cell_at(tf, n); c != nullptr && c->pending) ++left;
-        if (!messages.empty() || device.keys_read > 0) {
-            state.SkipWithError(messages.empty() ? device.shown.c_str() : messages.front().c_str());
+        if (!messages.empty() || screen.keys_read > 0) {
+            state.SkipWithError(messages.empty() ? screen.shown.c_str() : messages.front().c_str());
             return;
         }
         state.PauseTiming();

@@ -37,9 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!out) return 0;
     }
 
-    EnterDevice device;
-    Ui ui;
-    ui.device = &device;
+    UnattendedUi screen;
+    Ui& ui = screen.ui;
     apply_colour_set(ui, 0);
     TaxFile tf;
     TaxFileSession s;

@@ -14,34 +14,36 @@
 
 namespace orvek {
 
-void EnterDevice::write_cells(int row, int col, const uint8_t* chars, const uint8_t*, int count) {
-    if (row < 1 || row > kScreenRows) return;
-    for (int i = 0; i < count && col + i <= kScreenCols; ++i)
-        if (col + i >= 1) grid_[row - 1][col + i - 1] = static_cast<char>(chars[i]);
-}
+namespace {
 
-bool EnterDevice::read_key(RawKey& key) {
-    if (!pressed_) return false;
-    pressed_ = false;
-    ++keys_read;
-    if (shown.empty()) shown = screen_text();
-    key.ch = 13;
-    key.scan = 0x1C;
-    return true;
-}
-
-std::string EnterDevice::screen_text() const {
+// The screen as one line: blanks collapsed, box characters dropped.
+std::string collapsed_screen(const HeadlessDevice& device) {
     std::string text;
-    for (const auto& row : grid_) {
-        for (char c : row) {
-            const bool blank = c == ' ' || c == 0 || static_cast<unsigned char>(c) >= 0x80;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        for (int col = 1; col <= kScreenCols; ++col) {
+            unsigned char c = device.char_at(row, col);
+            const bool blank = c == ' ' || c == 0 || c >= 0x80;
             if (!blank)
-                text.push_back(c);
+                text.push_back(static_cast<char>(c));
             else if (!text.empty() && text.back() != ' ')
                 text.push_back(' ');
         }
     }
     return text;
+}
+
+}  // namespace
+
+UnattendedUi::UnattendedUi() {
+    HeadlessOptions options;
+    options.on_exhausted = [this](HeadlessDevice& d) {
+        if (shown.empty()) shown = collapsed_screen(d);
+        ++keys_read;
+        std::string error;
+        d.add_script("<Enter>", error);
+    };
+    device = std::make_unique<HeadlessDevice>(std::vector<ScriptItem>{}, options);
+    ui.device = device.get();
 }
 
 namespace {
@@ -193,9 +195,8 @@ bool build_tax_file(const std::string& path, const TaxFileDescription& d, std::s
     for (int n : d.deleted_cells)
         if (n >= 1 && n <= cells) deleted.insert(n);
 
-    EnterDevice device;
-    Ui ui;
-    ui.device = &device;
+    UnattendedUi screen;
+    Ui& ui = screen.ui;
     TaxFile tf;
     FileHandle handle;
     if (!file_create(path, handle)) return fail(error, "cannot create " + path);
@@ -237,7 +238,7 @@ bool build_tax_file(const std::string& path, const TaxFileDescription& d, std::s
     }
     if (ok && !save_all(tf, ui)) ok = fail(error, "saving the file failed");
     if (ok && tf.file.write_failures > 0) ok = fail(error, "a write failed");
-    if (ok && !device.shown.empty()) ok = fail(error, "message shown: " + device.shown);
+    if (ok && !screen.shown.empty()) ok = fail(error, "message shown: " + screen.shown);
     release_cell_store(tf);
     if (!record_file_close(tf.file) && ok) ok = fail(error, "closing " + path + " failed");
     return ok;
@@ -245,9 +246,8 @@ bool build_tax_file(const std::string& path, const TaxFileDescription& d, std::s
 
 bool make_version_a(const std::string& path, std::string& error) {
     error.clear();
-    EnterDevice device;
-    Ui ui;
-    ui.device = &device;
+    UnattendedUi screen;
+    Ui& ui = screen.ui;
     TaxFile tf;
     TaxFileSession s;
     s.tax = &tf;
@@ -279,7 +279,7 @@ bool make_version_a(const std::string& path, std::string& error) {
         if (!write_header(tf.file, ui)) ok = fail(error, "cannot write the header");
     }
     record_file_close(tf.file);
-    if (ok && !device.shown.empty()) ok = fail(error, "message shown: " + device.shown);
+    if (ok && !screen.shown.empty()) ok = fail(error, "message shown: " + screen.shown);
     return ok;
 }
 

@@ -6,46 +6,30 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "forms/tax_file.h"
 #include "taxfile/records.h"
-#include "ui/device/device.h"
+#include "ui/device/headless.h"
 
 namespace orvek {
 
 struct RegisterData;
 
-// A screen nobody watches and a user who presses Enter whenever the program
-// waits, for runs without a person: the builder, benchmarks, fuzzing. The
-// screen at the first key read is kept, to say what was asked.
-class EnterDevice : public Device {
-public:
-    void write_cells(int row, int col, const uint8_t* chars, const uint8_t* attrs, int count) override;
-    void set_cursor(int, int) override {}
-    void set_cursor_shape(int, int) override {}
-    void flush() override {}
-    bool graphics_available() override { return false; }
-    bool key_ready() override { return pressed_; }
-    bool read_key(RawKey& key) override;
-    bool wait_input(int) override { return pressed_ = true; }
-    bool caps_lock() override { return false; }
-    bool mouse_present() override { return false; }
-    MouseReading read_mouse(int) override { return {}; }
-    void show_pointer(bool) override {}
-    void beep(int, int) override {}
-    void sleep_ms(int) override {}
-    void shutdown() override {}
-
+// For runs without a person (the builder, benchmarks, fuzzing): a headless
+// screen and a user who presses Enter whenever the program waits. The
+// screen at the first answer is kept, to say what was asked.
+struct UnattendedUi {
+    std::unique_ptr<HeadlessDevice> device;
+    Ui ui;
     int keys_read = 0;
     std::string shown;  // blanks collapsed, frames dropped
-
-private:
-    std::string screen_text() const;
-    std::array<std::array<char, kScreenCols>, kScreenRows> grid_{};
-    bool pressed_ = false;
+    UnattendedUi();
+    UnattendedUi(const UnattendedUi&) = delete;
+    UnattendedUi& operator=(const UnattendedUi&) = delete;
 };
 
 struct BuiltCell {
