@@ -1,5 +1,5 @@
 // The cell store: cells live in a few large blocks reached through one
-// pointer array, and a name hash of 129 chains keyed by the last character.
+// pointer array, and a name hash finds them by name.
 #include <new>
 #include <string>
 
@@ -83,62 +83,37 @@ void index_remove(CellStore& store, int n) {
 int cell_by_name(const TaxFile& tf, std::string_view name, int form_id) {
     if (name.empty() || name.size() > static_cast<size_t>(kCellNameMax)) return 0;
     const CellStore& store = tf.store;
-    if (store.next.empty()) return 0;
-    // The index answers when exactly one chained cell matches; with none or
-    // several (a damaged file) the chain walk below decides, as it always did.
+    if (store.chained_at.empty()) return 0;
+    // Among several matches (one name on several forms, or twice on a
+    // damaged form) the chain would give the most recently chained first.
     auto it = store.by_name.find(name_key(name));
     if (it == store.by_name.end()) return 0;
-    int found = 0, matches = 0;
+    int found = 0;
+    uint32_t newest = 0;
     for (int16_t c : it->second) {
         if (!in_store(store, c)) continue;
         const Cell& cell = *store.cells[c];
-        if (is_live(cell) && same_name(cell.rec.name, name) && (form_id == 0 || cell.rec.form_id == form_id)) {
+        if (is_live(cell) && same_name(cell.rec.name, name) && (form_id == 0 || cell.rec.form_id == form_id) &&
+            (found == 0 || store.chained_at[c] > newest)) {
             found = c;
-            ++matches;
+            newest = store.chained_at[c];
         }
     }
-    if (matches == 1) return found;
-    if (matches == 0) return 0;
-    int n = store.heads[name_bucket(name)];
-    // A damaged chain could loop; no chain is longer than the store.
-    for (size_t steps = 0; n > 0 && steps < store.next.size(); ++steps) {
-        if (!in_store(store, n) || n >= static_cast<int>(store.next.size())) break;
-        const Cell& cell = *store.cells[n];
-        if (is_live(cell) && same_name(cell.rec.name, name) && (form_id == 0 || cell.rec.form_id == form_id))
-            return n;
-        n = store.next[n];
-    }
-    return 0;
+    return found;
 }
 
 void unhash_cell(TaxFile& tf, int n) {
     CellStore& store = tf.store;
-    if (n < 1 || n >= static_cast<int>(store.next.size())) return;
-    int before = store.prev[n];
-    if (before < 0) return;  // not in a chain
-    int after = store.next[n];
-    if (before == 0) {
-        store.heads[store.bucket_of[n]] = static_cast<int16_t>(after);
-    } else {
-        store.next[before] = static_cast<int16_t>(after);
-    }
-    if (after > 0) store.prev[after] = static_cast<int16_t>(before);
-    store.next[n] = -1;
-    store.prev[n] = -1;
+    if (n < 1 || n >= static_cast<int>(store.chained_at.size()) || store.chained_at[n] == 0) return;
     index_remove(store, n);
+    store.chained_at[n] = 0;
 }
 
 void rehash_cell(TaxFile& tf, int n) {
     CellStore& store = tf.store;
-    if (!in_store(store, n) || n >= static_cast<int>(store.next.size())) return;
+    if (!in_store(store, n) || n >= static_cast<int>(store.chained_at.size())) return;
     unhash_cell(tf, n);
-    int bucket = name_bucket(store.cells[n]->rec.name);
-    int old_head = store.heads[bucket];
-    store.next[n] = static_cast<int16_t>(old_head);
-    if (old_head > 0) store.prev[old_head] = static_cast<int16_t>(n);
-    store.prev[n] = 0;
-    store.bucket_of[n] = static_cast<int16_t>(bucket);
-    store.heads[bucket] = static_cast<int16_t>(n);
+    store.chained_at[n] = ++store.chain_clock;
     index_add(store, n, name_key(store.cells[n]->rec.name));
 }
 
@@ -154,13 +129,11 @@ StoreBuild build_cell_store(TaxFile& tf, Ui& ui) {
     }
     store.capacity = capacity;
     store.cells.assign(capacity + 1, nullptr);
-    store.next.assign(capacity + 1, -1);
-    store.prev.assign(capacity + 1, -1);
-    store.bucket_of.assign(capacity + 1, 0);
     store.chained_key.assign(capacity + 1, std::string());
+    store.chained_at.assign(capacity + 1, 0);
+    store.chain_clock = 0;
     store.by_name.clear();
     store.block_count = 2;
-    store.heads.fill(-1);
     store.memory_limit = -1;
 
     int block_cells = count >= 50 ? (count < kMaxLoadBlockCells ? count : kMaxLoadBlockCells) : kCellsPerNewBlock;
@@ -209,12 +182,10 @@ void release_cell_store(TaxFile& tf) {
     CellStore& store = tf.store;
     store.blocks.clear();
     store.cells.clear();
-    store.next.clear();
-    store.prev.clear();
-    store.bucket_of.clear();
     store.chained_key.clear();
+    store.chained_at.clear();
+    store.chain_clock = 0;
     store.by_name.clear();
-    store.heads.fill(-1);
     store.block_count = 0;
     store.memory_limit = -1;
     store.capacity = 0;

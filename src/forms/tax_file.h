@@ -58,15 +58,12 @@ struct CellStore {
     int memory_limit = -1;            // highest cell number with memory behind it
     std::vector<std::unique_ptr<Cell[]>> blocks;  // cell memory
     int block_count = 0;              // blocks in use, including pointer and chain arrays
-    std::array<int16_t, kNameBuckets> heads{};
-    std::vector<int16_t> next;        // name chain link per cell number, -1 ends
-    // Beside the chains, so that unlinking and look-ups do not walk a whole
-    // chain: the previous link (0 at a chain head, -1 when not in a chain),
-    // the bucket a cell was chained in, and the cells chained under each
-    // name (upper-cased, trailing blanks dropped).
-    std::vector<int16_t> prev;
-    std::vector<int16_t> bucket_of;
-    std::vector<std::string> chained_key;
+    // The name hash: the cells under each name (upper-cased, trailing
+    // blanks dropped), and when each was last hashed. Look-ups prefer the
+    // most recently hashed cell, as a chain pushed at its head would.
+    std::vector<std::string> chained_key;  // empty: not hashed
+    std::vector<uint32_t> chained_at;
+    uint32_t chain_clock = 0;
     std::unordered_map<std::string, std::vector<int16_t>> by_name;
     // Cells the store may still take before allocations fail; -1: no limit.
     // Lets a test run out of memory on purpose.
@@ -135,7 +132,7 @@ int cell_by_name(const TaxFile& tf, std::string_view name, int form_id);
 // Bucket of a name: its last character upper-cased, 0 for an empty name or
 // a character above 127. Trailing blanks do not count.
 int name_bucket(std::string_view name);
-// After a cell's name is read or changed: move it to the head of its bucket.
+// After a cell's name is read or changed: hash it again, as the newest of its name.
 void rehash_cell(TaxFile& tf, int n);
 // Takes a cell out of the name hash (cell deletion).
 void unhash_cell(TaxFile& tf, int n);
