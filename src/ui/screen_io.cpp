@@ -1,0 +1,133 @@
+#include "ui/screen_io.h"
+
+#include <algorithm>
+
+#include "ui/file_dialogs.h"
+#include "ui/messages.h"
+#include "ui/prompts.h"
+#include "ui/screen.h"
+#include "util/amounts.h"
+
+namespace orvek {
+
+namespace {
+
+uint8_t interior(const Ui& ui) { return role_attr(ui, kRoleInterior); }
+
+void put_centred(Ui& ui, int row, uint8_t attr, std::string_view text) {
+    const int col = (kScreenCols - static_cast<int>(text.size())) / 2 + 1;
+    put_str(ui, row, std::max(col, 1), attr, text);
+}
+
+std::string counter(long remaining, const char* picture) {
+    return format_int(static_cast<int16_t>(std::clamp<long>(remaining, -32768, 32767)), picture);
+}
+
+}  // namespace
+
+void ScreenIo::error(std::string_view text) { error_box(ui, text); }
+void ScreenIo::warning(std::string_view text) { warning_box(ui, text); }
+void ScreenIo::note(std::string_view text) { note_box(ui, text); }
+void ScreenIo::internal_error(std::string_view text) { orvek::internal_error(ui, text); }
+bool ScreenIo::caution(std::string_view text) { return caution_box(ui, text); }
+
+Answer ScreenIo::yes_no(const YesNoQuestion& q) {
+    int special = 0;
+    const int extras = (q.offer_backup ? kExtraBackup : 0) | (q.offer_cancel ? kExtraCancel : 0);
+    const bool yes = yes_no_box(ui, q.yes_default ? kYesDefault : 0, q.text, extras, &special);
+    if (special == kExtraCancel) return Answer::Cancel;
+    if (special == kExtraBackup) return Answer::Backup;
+    return yes ? Answer::Yes : Answer::No;
+}
+
+bool ScreenIo::ask_text(const TextQuestion& q, std::string& text) {
+    AskString ask;
+    if (q.row > 0) {
+        ask.row = q.row;
+        ask.col = q.col;
+    }
+    ask.prompt = q.prompt;
+    ask.help = q.help;
+    ask.default_text = q.default_text;
+    ask.max_length = q.max_length;
+    ask.allow_empty = q.allow_empty;
+    ask.numeric = q.numeric;
+    return ask_string(ui, ask, text);
+}
+
+FileOutcome ScreenIo::locate_file(FileRequest& request) { return orvek::locate_file(ui, request); }
+
+bool ScreenIo::choose_new_file_place(std::string& directory, std::string_view name, int64_t offset) {
+    return orvek::choose_new_file_place(ui, directory, name, offset);
+}
+
+void ScreenIo::progress_begin(ProgressKind kind) {
+    switch (kind) {
+        case ProgressKind::ReadingCells:
+        case ProgressKind::Recalculating:
+            window_ = open_window(ui, 10, 2, 29, 21, 0);
+            if (window_ == 0) return;
+            window_write(ui, window_, 1, 1, interior(ui),
+                         kind == ProgressKind::ReadingCells ? " Reading data cells. " : " Recalculating cells ");
+            window_write(ui, window_, 2, 1, interior(ui), " Number to go:       ");
+            return;
+        case ProgressKind::UpdatingPrintFormats:
+            clear_screen(ui);
+            put_str(ui, 10, 22, interior(ui), "    Updating printing format.   ");
+            put_str(ui, 11, 19, interior(ui), " Number to go Forms:     Lines: ");
+            return;
+    }
+}
+
+void ScreenIo::progress_count(ProgressKind kind, int field, long remaining) {
+    switch (kind) {
+        case ProgressKind::ReadingCells:
+            if (window_) window_write(ui, window_, 2, 15, interior(ui), counter(remaining, "#####"));
+            return;
+        case ProgressKind::Recalculating:
+            if (window_) window_write(ui, window_, 2, 16, interior(ui), counter(remaining, "#####"));
+            return;
+        case ProgressKind::UpdatingPrintFormats:
+            if (field == 0)
+                put_str(ui, 11, 41, interior(ui), counter(remaining, "##"));
+            else
+                put_str(ui, 11, 52, interior(ui), counter(remaining, "####"));
+            return;
+    }
+}
+
+void ScreenIo::progress_end(ProgressKind kind) {
+    if (kind == ProgressKind::UpdatingPrintFormats) {
+        clear_screen(ui);
+        return;
+    }
+    if (window_ != 0) close_window(ui, window_, true);
+    window_ = 0;
+}
+
+void ScreenIo::busy_begin(std::string_view text) { busy_open(ui, text); }
+void ScreenIo::busy_end() { busy_close(ui); }
+void ScreenIo::status(std::string_view text) { status_message(ui, text); }
+void ScreenIo::status_clear() { clear_status(ui, kStatusRow); }
+
+void ScreenIo::scene(Scene scene, std::string_view text) {
+    switch (scene) {
+        case Scene::Clear:
+            clear_screen(ui);
+            return;
+        case Scene::ProceedWithoutRegister: {
+            clear_screen(ui);
+            const uint8_t normal = role_attr(ui, kRoleBackground);
+            put_centred(ui, 8, normal, " If you proceed without making TELMIR.REG available you will ");
+            put_centred(ui, 10, normal, " be able to use the tax calculation capability, however you will not ");
+            put_centred(ui, 12, normal, " be able to pick up budget or actual amounts from the TELMIR categories. ");
+            put_centred(ui, 14, role_attr(ui, kRoleHighlight), " Strike <Escape> to quit ORVEK. ");
+            return;
+        }
+        case Scene::RegisterYear:
+            put_centred(ui, 16, role_attr(ui, kRoleFrame), text);
+            return;
+    }
+}
+
+}  // namespace orvek

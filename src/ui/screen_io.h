@@ -1,0 +1,37 @@
+// The program's answer to the engine's questions: message boxes, the
+// file-location dialogs, prompts and the count-down windows, each drawn
+// exactly where the program has always drawn it.
+#pragma once
+
+#include "ui/ui.h"
+#include "util/user_io.h"
+
+namespace orvek {
+
+struct ScreenIo : UserIo {
+    Ui& ui;
+    explicit ScreenIo(Ui& u) : ui(u) {}
+
+    void error(std::string_view text) override;
+    void warning(std::string_view text) override;
+    void note(std::string_view text) override;
+    void internal_error(std::string_view text) override;
+    bool caution(std::string_view text) override;
+    Answer yes_no(const YesNoQuestion& question) override;
+    bool ask_text(const TextQuestion& question, std::string& text) override;
+    FileOutcome locate_file(FileRequest& request) override;
+    bool choose_new_file_place(std::string& directory, std::string_view name, int64_t offset) override;
+    void progress_begin(ProgressKind kind) override;
+    void progress_count(ProgressKind kind, int field, long remaining) override;
+    void progress_end(ProgressKind kind) override;
+    void busy_begin(std::string_view text) override;
+    void busy_end() override;
+    void status(std::string_view text) override;
+    void status_clear() override;
+    void scene(Scene scene, std::string_view text) override;
+
+  private:
+    int window_ = 0;  // the open count-down window, 0 when none
+};
+
+}  // namespace orvek

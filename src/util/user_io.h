@@ -1,0 +1,168 @@
+// What the engine asks or tells the user, in one narrow interface the
+// caller supplies: the program answers with message boxes and dialogs,
+// batch mode with plain text and its options, tests with a recorder.
+// Nothing here knows how a question is shown.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/file_places.h"
+
+namespace orvek {
+
+enum class MessageKind { Error, Warning, Note, Internal, Caution, Question, Status };
+
+enum class Answer { Yes, No, Backup, Cancel };
+
+struct YesNoQuestion {
+    std::string text;
+    bool yes_default = false;
+    bool offer_backup = false;
+    bool offer_cancel = false;
+};
+
+// A line of text to type. row and col place the prompt where the screen
+// shows one (0: the prompt row).
+struct TextQuestion {
+    std::string prompt;
+    std::string help;           // shown while the text is edited
+    std::string default_text;   // shown untouched while the text starts empty
+    int max_length = 40;
+    bool allow_empty = true;
+    bool numeric = false;
+    int row = 0, col = 0;
+};
+
+// Long operations that count down, each with its own fixed layout on screen.
+enum class ProgressKind {
+    ReadingCells,          // " Reading data cells. "
+    UpdatingPrintFormats,  // version "A" conversion: forms, then lines
+    Recalculating,         // " Recalculating cells "
+};
+
+// Whole-screen states the engine passes through, for the screen to show.
+enum class Scene {
+    Clear,                   // an empty screen
+    ProceedWithoutRegister,  // the explanation before "Do you want to proceed without reading TELMIR.REG?"
+    RegisterYear,            // the register file's year line while it is read (text: the line)
+};
+
+struct UserIo {
+    virtual ~UserIo() = default;
+
+    virtual void error(std::string_view text) = 0;
+    virtual void warning(std::string_view text) = 0;
+    virtual void note(std::string_view text) = 0;
+    virtual void internal_error(std::string_view text) = 0;
+    // Proceed / Cancel Request before a risky step: true to proceed.
+    virtual bool caution(std::string_view text) = 0;
+    virtual Answer yes_no(const YesNoQuestion& question) = 0;
+    // false when the user gave up (text unchanged).
+    virtual bool ask_text(const TextQuestion& question, std::string& text) = 0;
+
+    // The file-location dialog: finds and opens request's file, asking the
+    // user where it is when it is missing or write-protected.
+    virtual FileOutcome locate_file(FileRequest& request) = 0;
+    // The new-file dialog: a place for a new file of offset bytes;
+    // directory comes back as the place used. false when the user gave up.
+    virtual bool choose_new_file_place(std::string& directory, std::string_view name, int64_t offset) = 0;
+
+    // Count-downs. begin shows the frame, count one of its counters (field
+    // 0 or 1), end takes it away.
+    virtual void progress_begin(ProgressKind) {}
+    virtual void progress_count(ProgressKind, int field, long remaining) {}
+    virtual void progress_end(ProgressKind) {}
+    // "Please wait"-style boxes and the status row.
+    virtual void busy_begin(std::string_view text) {}
+    virtual void busy_end() {}
+    virtual void status(std::string_view text) {}
+    virtual void status_clear() {}
+    virtual void scene(Scene, std::string_view text = {}) {}
+};
+
+// Answers from fixed settings and writes every message as one plain line
+// ("Error: ...") to a stream: batch mode.
+struct PlainIo : UserIo {
+    std::ostream* out = nullptr;  // null: messages are only counted
+    bool proceed = false;         // caution boxes
+    Answer answer = Answer::No;   // yes/no questions
+    int errors = 0, warnings = 0;
+
+    explicit PlainIo(std::ostream* stream = nullptr) : out(stream) {}
+    void error(std::string_view text) override;
+    void warning(std::string_view text) override;
+    void note(std::string_view text) override;
+    void internal_error(std::string_view text) override;
+    bool caution(std::string_view text) override;
+    Answer yes_no(const YesNoQuestion& question) override;
+    bool ask_text(const TextQuestion& question, std::string& text) override;
+    // Opens the file where the request says, never asking.
+    FileOutcome locate_file(FileRequest& request) override;
+    bool choose_new_file_place(std::string& directory, std::string_view name, int64_t offset) override;
+};
+
+// Keeps every message as (kind, text) and hands out queued answers; with
+// the queue empty, questions get the safe answer (No, Cancel Request, give
+// up). For tests, tools and the builder.
+struct RecordingIo : UserIo {
+    std::vector<std::pair<MessageKind, std::string>> messages;
+    std::deque<Answer> answers;
+    std::deque<std::string> texts;  // typed answers for ask_text
+    // Files located as PlainIo does when true; otherwise given up.
+    bool open_files = true;
+
+    void error(std::string_view text) override;
+    void warning(std::string_view text) override;
+    void note(std::string_view text) override;
+    void internal_error(std::string_view text) override;
+    bool caution(std::string_view text) override;
+    Answer yes_no(const YesNoQuestion& question) override;
+    bool ask_text(const TextQuestion& question, std::string& text) override;
+    FileOutcome locate_file(FileRequest& request) override;
+    bool choose_new_file_place(std::string& directory, std::string_view name, int64_t offset) override;
+    void status(std::string_view text) override;
+
+    // Texts of one kind, in order.
+    std::vector<std::string> of(MessageKind kind) const;
+    // Every text, kind-tagged ("error: ..."), joined with newlines.
+    std::string joined() const;
+};
+
+// Passes everything to another UserIo, but holds messages of the chosen
+// kinds back until flush (recalculation collects its warnings this way).
+struct BufferingIo : UserIo {
+    UserIo& inner;
+    std::vector<std::pair<MessageKind, std::string>> held;
+    explicit BufferingIo(UserIo& to) : inner(to) {}
+    void error(std::string_view text) override { inner.error(text); }
+    void warning(std::string_view text) override { held.emplace_back(MessageKind::Warning, std::string(text)); }
+    void note(std::string_view text) override { inner.note(text); }
+    void internal_error(std::string_view text) override { inner.internal_error(text); }
+    bool caution(std::string_view text) override { return inner.caution(text); }
+    Answer yes_no(const YesNoQuestion& q) override { return inner.yes_no(q); }
+    bool ask_text(const TextQuestion& q, std::string& t) override { return inner.ask_text(q, t); }
+    FileOutcome locate_file(FileRequest& r) override { return inner.locate_file(r); }
+    bool choose_new_file_place(std::string& d, std::string_view n, int64_t o) override {
+        return inner.choose_new_file_place(d, n, o);
+    }
+    void progress_begin(ProgressKind k) override { inner.progress_begin(k); }
+    void progress_count(ProgressKind k, int f, long r) override { inner.progress_count(k, f, r); }
+    void progress_end(ProgressKind k) override { inner.progress_end(k); }
+    void busy_begin(std::string_view t) override { inner.busy_begin(t); }
+    void busy_end() override { inner.busy_end(); }
+    void status(std::string_view t) override { inner.status(t); }
+    void status_clear() override { inner.status_clear(); }
+    void scene(Scene s, std::string_view t) override { inner.scene(s, t); }
+    void flush();
+};
+
+// The plain-text form of a message kind: "Error", "Warning", ...
+const char* message_kind_name(MessageKind kind);
+
+}  // namespace orvek
