@@ -202,6 +202,22 @@ bool remove_dependent(TaxFile& tf, Ui& ui, int x, int d) {
     return store_count(tf, ui, *cell, n - 1);
 }
 
+bool release_dependents_chain(TaxFile& tf, Ui& ui, int x) {
+    Cell* cell = cell_at(tf, x);
+    if (cell == nullptr) return false;
+    bool ok = true;
+    if (cell->rec.dependents_count > kInlineDependents) {
+        std::vector<ChainLink> chain;
+        ok = read_chain(tf, ui, *cell, chain);
+        for (const ChainLink& link : chain) free_record(tf.file, ui, link.record);
+    }
+    cell->rec.dependents_count = 0;
+    cell->rec.dependents.fill(kNoRecord);
+    cell->rec.dependents_record = kNoRecord;
+    cell->dirty = true;
+    return ok;
+}
+
 bool depends_on(TaxFile& tf, Ui& ui, int a, int b) {
     if (a == b) return true;
     // Every cell is expanded once: a graph with many paths to one cell (or a

@@ -24,6 +24,11 @@ bool remove_dependent(TaxFile& tf, Ui& ui, int x, int d);
 // unreadable; out then holds what could be read.
 bool read_dependents(TaxFile& tf, Ui& ui, int x, std::vector<int16_t>& out);
 
+// Gives the records of x's dependents chain back to the free list and
+// empties the list in memory (the cell record is the caller's to write).
+// False when the chain could not be read whole.
+bool release_dependents_chain(TaxFile& tf, Ui& ui, int x);
+
 // True when a is b or a is reachable from b through dependents lists.
 bool depends_on(TaxFile& tf, Ui& ui, int a, int b);
 

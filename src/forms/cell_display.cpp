@@ -1,0 +1,78 @@
+#include "forms/cell_display.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "util/amounts.h"
+#include "util/text.h"
+
+namespace orvek {
+
+namespace {
+
+std::string right_aligned(std::string text, int w) {
+    if (static_cast<int>(text.size()) >= w) return text.substr(text.size() - static_cast<size_t>(w));
+    return std::string(static_cast<size_t>(w) - text.size(), ' ') + text;
+}
+
+std::string left_aligned(std::string text, int w) {
+    text.resize(static_cast<size_t>(w), ' ');
+    return text;
+}
+
+bool contains_today(std::string_view content) {
+    if (content.empty() || content[0] != '@') return false;
+    return to_upper(content).find("@TOD") != std::string::npos;
+}
+
+std::string today_text(DateContext& dates, DayNumber today, int w) {
+    std::string full = format_date(dates, today, 20);
+    if (static_cast<int>(full.size()) <= w) return full;
+    if (w >= 8) return format_date(dates, today, 8);
+    if (w >= 6) return format_date(dates, today, 6);
+    return std::string(static_cast<size_t>(w), '*');
+}
+
+}  // namespace
+
+int displayed_width(const Cell& cell) {
+    int w = cell.rec.width;
+    if (cell.rec.column + w > 82) w = 81 - cell.rec.column;
+    return std::max(w, 0);
+}
+
+std::string cell_display_text(const TaxFile& tf, int n, DateContext& dates, DayNumber today) {
+    const Cell* cell = cell_at(tf, n);
+    if (cell == nullptr || !is_live(*cell)) return "";
+    const int w = displayed_width(*cell);
+    const std::string unknown(static_cast<size_t>(w), '?');
+    switch (cell_type(*cell)) {
+        case CellType::DollarAmount: {
+            if (cell->pending) return unknown;
+            const double cents = std::round(static_cast<double>(cell->value.amount) * 100.0);
+            const Form* form = nullptr;
+            if (int p = form_by_id(tf, cell->rec.form_id)) form = &tf.forms[p];
+            const bool whole = form != nullptr && form->round_off;
+            char format[16];
+            std::snprintf(format, sizeof format, whole ? "%%%d.0f" : "%%%d.2f", w);
+            return right_aligned(format_double(cents / 100.0, "", format, ""), w);
+        }
+        case CellType::Number: {
+            if (cell->pending) return unknown;
+            std::string text = std::to_string(cell->value.whole);
+            if (static_cast<int>(text.size()) > w) return std::string(static_cast<size_t>(w), '*');
+            return right_aligned(text, w);
+        }
+        case CellType::Text:
+            if (contains_today(cell->rec.content)) return left_aligned(today_text(dates, today, w), w);
+            return left_aligned(cell->rec.content, w);
+        case CellType::YesNo:
+            if (cell->pending) return unknown;
+            return right_aligned(cell->value.whole != 0 ? "Yes" : "No ", w);
+        case CellType::CheckMark:
+            return right_aligned(cell->value.whole != 0 ? "X" : " ", w);
+    }
+    return "";
+}
+
+}  // namespace orvek
