@@ -16,6 +16,7 @@
 
 #include "equations/recalc.h"
 #include "taxfile/tax_builder.h"
+#include "util/user_io.h"
 #include "taxfile/tax_file_io.h"
 
 namespace {
@@ -111,15 +112,12 @@ void BM_OpenLoadRecalculate(benchmark::State& state) {
     }
     int cells = 0, left = 0;
     for (auto _ : state) {
-        UnattendedUi screen;  // answers a message box, none is expected
-        Ui& ui = screen.ui;
+        RecordingIo io;  // answers a question, none is expected
         TaxFile tf;
         TaxFileSession s;
         s.tax = &tf;
-        s.ui = &ui;
+        s.io = &io;
         EvaluationContext ctx;
-        std::vector<std::string> messages;
-        ctx.show_message = [&messages](std::string_view text) { messages.emplace_back(text); };
         s.eval = &ctx;
         if (!find_and_open(s, false, false, file) || !read_header_and_directories(s) || !load_cells(s)) {
             state.SkipWithError("load failed");
@@ -129,8 +127,8 @@ void BM_OpenLoadRecalculate(benchmark::State& state) {
         left = 0;
         for (int n = 1; n <= cells; ++n)
             if (const Cell* c = cell_at(tf, n); c != nullptr && c->pending) ++left;
-        if (!messages.empty() || screen.keys_read > 0) {
-            state.SkipWithError(messages.empty() ? screen.shown.c_str() : messages.front().c_str());
+        if (!io.messages.empty()) {
+            state.SkipWithError(io.joined().c_str());
             return;
         }
         state.PauseTiming();

@@ -11,13 +11,17 @@
 #include <vector>
 
 #include "equations/recalc.h"
+#include "util/user_io.h"
 #include "forms/tax_file.h"
 
 namespace orvek {
 namespace {
 
 struct Model {
-    Ui ui;
+    struct CountingIo : SilentIo {
+        long* count = nullptr;
+        void error(std::string_view) override { ++*count; }
+    } io;
     TaxFile tf;
     EvaluationContext ctx;
     std::vector<std::vector<int>> reads;  // per cell: the cells its content names
@@ -25,10 +29,11 @@ struct Model {
 
     explicit Model(int cells) {
         tf.file.header.cell_count = static_cast<int16_t>(cells);
-        build_cell_store(tf, ui);
+        build_cell_store(tf, io);
         reads.assign(cells + 1, {});
         ctx.tax = &tf;
-        ctx.show_message = [this](std::string_view) { ++messages; };
+        io.count = &messages;
+        ctx.io = &io;
     }
     int add_form(const std::string& name) {
         int position = ++tf.file.header.form_count;
@@ -206,7 +211,6 @@ std::unique_ptr<Model> mix(int n) {
 void run(benchmark::State& state, std::unique_ptr<Model> (*make)(int)) {
     auto m = make(static_cast<int>(state.range(0)));
     RecalcOptions options;
-    options.warn = [](std::string_view) {};
     RecalcResult r;
     for (auto _ : state) {
         state.PauseTiming();

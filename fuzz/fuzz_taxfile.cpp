@@ -1,7 +1,7 @@
 // Any bytes as TELMIR.TAX: open, read the header and directories, load the
 // cells (converting a version "A" file), make every form current and read
 // its lines and every cell's dependents, change a cell, save and close.
-// Every question is answered with Enter; the program's end is only noted.
+// Every question takes its default; the program's end is only noted.
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include "equations/dependents.h"
 #include "taxfile/tax_builder.h"
 #include "taxfile/tax_file_io.h"
-#include "ui/screen.h"
+#include "util/user_io.h"
 
 namespace {
 
@@ -37,37 +37,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!out) return 0;
     }
 
-    UnattendedUi screen;
-    Ui& ui = screen.ui;
-    apply_colour_set(ui, 0);
+    DefaultsIo io;
     TaxFile tf;
     TaxFileSession s;
     s.tax = &tf;
-    s.ui = &ui;
+    s.io = &io;
     s.fatal_exit = [] {};
 
     if (find_and_open(s, false, false, path)) {
         if (read_header_and_directories(s) && !s.ended) {
             load_cells(s);
             for (int j = 1; j <= form_count(tf); ++j) {
-                if (!make_form_current(tf, ui, j)) continue;
+                if (!make_form_current(tf, io, j)) continue;
                 for (int k = 1; k <= tf.current.line_count; ++k) {
                     FormLine line;
-                    if (read_form_line(tf, ui, k, line)) cell_at(tf, line.cells[0]);
+                    if (read_form_line(tf, io, k, line)) cell_at(tf, line.cells[0]);
                 }
                 tf.changed.line_index = true;
-                write_current_form(tf, ui);
+                write_current_form(tf, io);
             }
             std::vector<int16_t> dependents;
             for (int n = 1; n <= cell_count(tf); ++n) {
                 Cell* cell = cell_at(tf, n);
                 if (cell == nullptr || !is_live(*cell)) continue;
-                read_dependents(tf, ui, n, dependents);
+                read_dependents(tf, io, n, dependents);
                 if (n == 1) {
                     cell->rec.content = "1";
                     cell->dirty = true;
-                    mark_dependents_pending(tf, ui, n);
-                    depends_on(tf, ui, cell_count(tf), n);
+                    mark_dependents_pending(tf, io, n);
+                    depends_on(tf, io, cell_count(tf), n);
                 }
             }
             tf.changed.cell_index = true;

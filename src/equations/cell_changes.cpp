@@ -5,14 +5,13 @@
 #include "taxfile/free_list.h"
 #include "taxfile/record_io.h"
 #include "taxfile/tax_file_io.h"
-#include "ui/messages.h"
 
 namespace orvek {
 
 namespace {
 
 void warn(EvaluationContext& ctx, std::string_view text) {
-    if (ctx.ui != nullptr) warning_box(*ctx.ui, text);
+    if (ctx.io != nullptr) ctx.io->warning(text);
 }
 
 Cell* live_cell(EvaluationContext& ctx, int n) {
@@ -46,8 +45,8 @@ bool is_reference_edge(char c) {
 }
 
 bool write_cell_now(EvaluationContext& ctx, int n) {
-    if (ctx.ui == nullptr) return false;
-    return write_cell(*ctx.tax, *ctx.ui, n);
+    if (ctx.io == nullptr) return false;
+    return write_cell(*ctx.tax, *ctx.io, n);
 }
 
 }  // namespace
@@ -77,7 +76,7 @@ EvaluationOutcome check_cell_content(EvaluationContext& ctx, int n, std::string_
         recorded = counting.recorded;
     }
     cell = cell_at(*ctx.tax, n);
-    if (out.error && recorded > 0 && ctx.ui != nullptr) {
+    if (out.error && recorded > 0 && ctx.io != nullptr) {
         // Take the check's references back, then the old content's again,
         // so that a refused content leaves the lists as they were.
         evaluate_cell(ctx, n, false, EvaluationMode::Unregister);
@@ -117,7 +116,9 @@ ChangeResult record_cell_content(EvaluationContext& ctx, int n, std::string_view
     cell->dirty = true;
     const bool written = write_cell_now(ctx, n);
     result.pending = cell->pending;
-    if (ctx.ui != nullptr && mark_dependents_pending(tf, *ctx.ui, n)) {
+    result.error = out.error;
+    result.waiting = out.waiting;
+    if (ctx.io != nullptr && mark_dependents_pending(tf, *ctx.io, n)) {
         tf.calc = true;
         result.marked = true;
     }
@@ -214,7 +215,7 @@ RenameResult rename_cell(EvaluationContext& ctx, int n, std::string_view name, R
     const std::string old_name = cell->rec.name;
     const int form_id = cell->rec.form_id;
     std::vector<int16_t> dependents;
-    if (cell->rec.dependents_count > 0 && ctx.ui != nullptr) read_dependents(tf, *ctx.ui, n, dependents);
+    if (cell->rec.dependents_count > 0 && ctx.io != nullptr) read_dependents(tf, *ctx.io, n, dependents);
 
     cell->rec.name = new_name;
     cell->dirty = true;
@@ -223,7 +224,7 @@ RenameResult rename_cell(EvaluationContext& ctx, int n, std::string_view name, R
     if (!write_cell_now(ctx, n)) result.write_failed = true;
 
     if (references == RenameReferences::Keep) {
-        if (ctx.ui != nullptr && mark_dependents_pending(tf, *ctx.ui, n)) tf.calc = true;
+        if (ctx.io != nullptr && mark_dependents_pending(tf, *ctx.io, n)) tf.calc = true;
         return result;
     }
     const std::string form = form_name_of(tf, form_id);
@@ -247,8 +248,8 @@ RenameResult rename_cell(EvaluationContext& ctx, int n, std::string_view name, R
 
 int create_cell(EvaluationContext& ctx, int form_id, std::string_view name, CellType type, const Cell* from) {
     TaxFile& tf = *ctx.tax;
-    if (ctx.ui == nullptr) return 0;
-    Ui& ui = *ctx.ui;
+    if (ctx.io == nullptr) return 0;
+    UserIo& io = *ctx.io;
     const std::string trimmed(trim_blanks(name));
     if (const std::string problem = name_problem(trimmed); !problem.empty()) {
         warn(ctx, problem);
@@ -264,8 +265,8 @@ int create_cell(EvaluationContext& ctx, int form_id, std::string_view name, Cell
         if (c == nullptr || !is_live(*c)) break;
         ++s;
     }
-    if (!cell_memory_for(tf, ui, s)) return 0;
-    const int16_t record = allocate(tf.file, ui, 1);
+    if (!cell_memory_for(tf, io, s)) return 0;
+    const int16_t record = allocate(tf.file, io, 1);
     if (record == kNoRecord) return 0;
     if (s > cell_count(tf)) {
         tf.file.header.cell_count = static_cast<int16_t>(s);
@@ -302,18 +303,18 @@ int create_cell(EvaluationContext& ctx, int form_id, std::string_view name, Cell
 bool delete_cell(EvaluationContext& ctx, int n) {
     TaxFile& tf = *ctx.tax;
     Cell* cell = live_cell(ctx, n);
-    if (cell == nullptr || ctx.ui == nullptr) return false;
-    Ui& ui = *ctx.ui;
+    if (cell == nullptr || ctx.io == nullptr) return false;
+    UserIo& io = *ctx.io;
     bool ok = true;
     if (cell->rec.dependents_count > 0) {
-        if (mark_dependents_pending(tf, ui, n)) tf.calc = true;
-        ok = release_dependents_chain(tf, ui, n) && ok;
+        if (mark_dependents_pending(tf, io, n)) tf.calc = true;
+        ok = release_dependents_chain(tf, io, n) && ok;
     }
     evaluate_cell(ctx, n, false, EvaluationMode::Unregister);
     cell = cell_at(tf, n);
     const int16_t record = cell->record;
     const int16_t write_failures = static_cast<int16_t>(tf.file.write_failures);
-    free_record(tf.file, ui, record);
+    free_record(tf.file, io, record);
     unhash_cell(tf, n);
     cell->record = 0;
     cell->rec.form_id = 0;

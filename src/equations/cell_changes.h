@@ -24,6 +24,8 @@ enum class ChangeStatus {
 struct ChangeResult {
     ChangeStatus status = ChangeStatus::NoCell;
     bool pending = false;  // the cell's own value could not be computed
+    bool error = false;    // ... because its content failed
+    bool waiting = false;  // ... because it reads a pending cell
     bool marked = false;   // dependents were marked pending (CALC is set)
 };
 

@@ -23,19 +23,19 @@ bool allocated(const TaxFile& tf, int record) {
 
 int records_for(int n) { return (n + kDependentsPerRecord - 1) / kDependentsPerRecord; }
 
-bool write_cell_record(TaxFile& tf, Ui& ui, Cell& cell) {
+bool write_cell_record(TaxFile& tf, UserIo& io, Cell& cell) {
     if (!allocated(tf, cell.record)) return false;
-    return write_record(tf.file, ui, cell.record, encode_cell(cell.rec));
+    return write_record(tf.file, io, cell.record, encode_cell(cell.rec));
 }
 
-bool write_link(TaxFile& tf, Ui& ui, const ChainLink& link) {
-    return write_record(tf.file, ui, link.record, encode_dependents(link.image));
+bool write_link(TaxFile& tf, UserIo& io, const ChainLink& link) {
+    return write_record(tf.file, io, link.record, encode_dependents(link.image));
 }
 
 // The chain that holds n >= 4 entries: ceiling(n / 48) records from the
 // cell's first. A link to a record the file cannot hold, or a record that
 // does not read, fails the whole chain.
-bool read_chain(TaxFile& tf, Ui& ui, const Cell& cell, std::vector<ChainLink>& chain) {
+bool read_chain(TaxFile& tf, UserIo& io, const Cell& cell, std::vector<ChainLink>& chain) {
     chain.clear();
     int wanted = records_for(cell.rec.dependents_count);
     int16_t record = cell.rec.dependents_record;
@@ -44,7 +44,7 @@ bool read_chain(TaxFile& tf, Ui& ui, const Cell& cell, std::vector<ChainLink>& c
         for (const ChainLink& seen : chain)
             if (seen.record == record) return false;  // a looping chain
         RecordBytes bytes;
-        if (!read_record(tf.file, ui, record, bytes)) return false;
+        if (!read_record(tf.file, io, record, bytes)) return false;
         chain.push_back({record, decode_dependents(bytes)});
         record = chain.back().image.next;
     }
@@ -56,20 +56,20 @@ int entries_in(int n, int i, int records) {
     return i + 1 < records ? kDependentsPerRecord : n - kDependentsPerRecord * (records - 1);
 }
 
-bool store_count(TaxFile& tf, Ui& ui, Cell& cell, int n) {
+bool store_count(TaxFile& tf, UserIo& io, Cell& cell, int n) {
     cell.rec.dependents_count = static_cast<int16_t>(n);
     cell.dirty = true;
-    return write_cell_record(tf, ui, cell);
+    return write_cell_record(tf, io, cell);
 }
 
 // A fresh record for the chain: free list first, else the end of the file.
-int16_t new_record(TaxFile& tf, Ui& ui) { return allocate(tf.file, ui, 1); }
+int16_t new_record(TaxFile& tf, UserIo& io) { return allocate(tf.file, io, 1); }
 
 bool valid_cell(const TaxFile& tf, int n) { return cell_at(tf, n) != nullptr; }
 
 }  // namespace
 
-bool read_dependents(TaxFile& tf, Ui& ui, int x, std::vector<int16_t>& out) {
+bool read_dependents(TaxFile& tf, UserIo& io, int x, std::vector<int16_t>& out) {
     out.clear();
     Cell* cell = cell_at(tf, x);
     if (cell == nullptr) return false;
@@ -80,7 +80,7 @@ bool read_dependents(TaxFile& tf, Ui& ui, int x, std::vector<int16_t>& out) {
         return true;
     }
     std::vector<ChainLink> chain;
-    bool ok = read_chain(tf, ui, *cell, chain);
+    bool ok = read_chain(tf, io, *cell, chain);
     int records = records_for(n);
     for (size_t i = 0; i < chain.size(); ++i) {
         int e = entries_in(n, static_cast<int>(i), records);
@@ -89,7 +89,7 @@ bool read_dependents(TaxFile& tf, Ui& ui, int x, std::vector<int16_t>& out) {
     return ok;
 }
 
-bool add_dependent(TaxFile& tf, Ui& ui, int x, int d) {
+bool add_dependent(TaxFile& tf, UserIo& io, int x, int d) {
     Cell* cell = cell_at(tf, x);
     if (cell == nullptr) return false;
     CellRecord& rec = cell->rec;
@@ -101,20 +101,20 @@ bool add_dependent(TaxFile& tf, Ui& ui, int x, int d) {
         if (std::find(first, first + n, dep) != first + n) return true;
         if (n < kInlineDependents) {
             rec.dependents[n] = dep;
-            return store_count(tf, ui, *cell, n + 1);
+            return store_count(tf, io, *cell, n + 1);
         }
-        int16_t record = new_record(tf, ui);
+        int16_t record = new_record(tf, io);
         if (record == kNoRecord) return false;
         ChainLink link{record, {}};
         std::copy(first, first + n, link.image.dependents.begin());
         link.image.dependents[n] = dep;
-        if (!write_link(tf, ui, link)) return false;
+        if (!write_link(tf, io, link)) return false;
         rec.dependents_record = record;  // the inline slots keep their old contents
-        return store_count(tf, ui, *cell, n + 1);
+        return store_count(tf, io, *cell, n + 1);
     }
 
     std::vector<ChainLink> chain;
-    if (!read_chain(tf, ui, *cell, chain)) return false;
+    if (!read_chain(tf, io, *cell, chain)) return false;
     int records = static_cast<int>(chain.size());
     for (int i = 0; i < records; ++i) {
         auto first = chain[i].image.dependents.begin();
@@ -125,21 +125,21 @@ bool add_dependent(TaxFile& tf, Ui& ui, int x, int d) {
     int e = entries_in(n, records - 1, records);
     if (e < kDependentsPerRecord) {
         last.image.dependents[e] = dep;
-        if (!write_link(tf, ui, last)) return false;
+        if (!write_link(tf, io, last)) return false;
     } else {
-        int16_t record = new_record(tf, ui);
+        int16_t record = new_record(tf, io);
         if (record == kNoRecord) return false;
         ChainLink link{record, {}};
         link.image.dependents[0] = dep;
         link.image.previous = last.record;
-        if (!write_link(tf, ui, link)) return false;
+        if (!write_link(tf, io, link)) return false;
         last.image.next = record;
-        if (!write_link(tf, ui, last)) return false;
+        if (!write_link(tf, io, last)) return false;
     }
-    return store_count(tf, ui, *cell, n + 1);
+    return store_count(tf, io, *cell, n + 1);
 }
 
-bool remove_dependent(TaxFile& tf, Ui& ui, int x, int d) {
+bool remove_dependent(TaxFile& tf, UserIo& io, int x, int d) {
     Cell* cell = cell_at(tf, x);
     if (cell == nullptr) return false;
     CellRecord& rec = cell->rec;
@@ -152,11 +152,11 @@ bool remove_dependent(TaxFile& tf, Ui& ui, int x, int d) {
         if (found == first + n) return true;
         std::copy(found + 1, first + n, found);
         rec.dependents[n - 1] = 0;
-        return store_count(tf, ui, *cell, n - 1);
+        return store_count(tf, io, *cell, n - 1);
     }
 
     std::vector<ChainLink> chain;
-    if (!read_chain(tf, ui, *cell, chain)) return false;
+    if (!read_chain(tf, io, *cell, chain)) return false;
     int records = static_cast<int>(chain.size());
     int where_record = -1, where_entry = -1;
     for (int i = 0; i < records && where_record < 0; ++i) {
@@ -175,9 +175,9 @@ bool remove_dependent(TaxFile& tf, Ui& ui, int x, int d) {
         std::copy(only.dependents.begin() + where_entry + 1, only.dependents.begin() + n,
                   only.dependents.begin() + where_entry);
         std::copy(only.dependents.begin(), only.dependents.begin() + kInlineDependents, rec.dependents.begin());
-        free_record(tf.file, ui, chain[0].record);
+        free_record(tf.file, io, chain[0].record);
         rec.dependents_record = kNoRecord;
-        return store_count(tf, ui, *cell, n - 1);
+        return store_count(tf, io, *cell, n - 1);
     }
 
     ChainLink& last = chain.back();
@@ -188,28 +188,28 @@ bool remove_dependent(TaxFile& tf, Ui& ui, int x, int d) {
     } else {
         // The chain's last entry fills the hole, so only two records change.
         chain[where_record].image.dependents[where_entry] = last.image.dependents[e - 1];
-        if (!write_link(tf, ui, chain[where_record])) return false;
+        if (!write_link(tf, io, chain[where_record])) return false;
     }
     last.image.dependents[e - 1] = 0;
     if (e == 1) {
         ChainLink& before = chain[records - 2];
         before.image.next = kNoRecord;
-        if (!write_link(tf, ui, before)) return false;
-        free_record(tf.file, ui, last.record);
-    } else if (!write_link(tf, ui, last)) {
+        if (!write_link(tf, io, before)) return false;
+        free_record(tf.file, io, last.record);
+    } else if (!write_link(tf, io, last)) {
         return false;
     }
-    return store_count(tf, ui, *cell, n - 1);
+    return store_count(tf, io, *cell, n - 1);
 }
 
-bool release_dependents_chain(TaxFile& tf, Ui& ui, int x) {
+bool release_dependents_chain(TaxFile& tf, UserIo& io, int x) {
     Cell* cell = cell_at(tf, x);
     if (cell == nullptr) return false;
     bool ok = true;
     if (cell->rec.dependents_count > kInlineDependents) {
         std::vector<ChainLink> chain;
-        ok = read_chain(tf, ui, *cell, chain);
-        for (const ChainLink& link : chain) free_record(tf.file, ui, link.record);
+        ok = read_chain(tf, io, *cell, chain);
+        for (const ChainLink& link : chain) free_record(tf.file, io, link.record);
     }
     cell->rec.dependents_count = 0;
     cell->rec.dependents.fill(kNoRecord);
@@ -218,7 +218,7 @@ bool release_dependents_chain(TaxFile& tf, Ui& ui, int x) {
     return ok;
 }
 
-bool depends_on(TaxFile& tf, Ui& ui, int a, int b) {
+bool depends_on(TaxFile& tf, UserIo& io, int a, int b) {
     if (a == b) return true;
     // Every cell is expanded once: a graph with many paths to one cell (or a
     // damaged one with a loop) costs no more than its lists.
@@ -229,7 +229,7 @@ bool depends_on(TaxFile& tf, Ui& ui, int a, int b) {
     while (!stack.empty()) {
         int x = stack.back();
         stack.pop_back();
-        read_dependents(tf, ui, x, list);
+        read_dependents(tf, io, x, list);
         for (int16_t d : list) {
             if (d == a) return true;
             if (!valid_cell(tf, d) || seen[d]) continue;
@@ -240,7 +240,7 @@ bool depends_on(TaxFile& tf, Ui& ui, int a, int b) {
     return false;
 }
 
-bool mark_dependents_pending(TaxFile& tf, Ui& ui, int x) {
+bool mark_dependents_pending(TaxFile& tf, UserIo& io, int x) {
     Cell* top = cell_at(tf, x);
     if (top == nullptr || !is_live(*top)) return false;
     std::vector<uint8_t> expanded(static_cast<size_t>(std::max(cell_count(tf), 0)) + 1, 0);
@@ -252,7 +252,7 @@ bool mark_dependents_pending(TaxFile& tf, Ui& ui, int x) {
     while (!stack.empty()) {
         int c = stack.back();
         stack.pop_back();
-        read_dependents(tf, ui, c, list);
+        read_dependents(tf, io, c, list);
         if (first) any = !list.empty();
         first = false;
         for (int16_t d : list) {
@@ -268,31 +268,31 @@ bool mark_dependents_pending(TaxFile& tf, Ui& ui, int x) {
     return any;
 }
 
-void mark_register_linked_pending(TaxFile& tf, Ui& ui) {
+void mark_register_linked_pending(TaxFile& tf, UserIo& io) {
     tf.calc = true;
     for (int n = 1; n <= cell_count(tf); ++n) {
         Cell* cell = cell_at(tf, n);
         if (cell == nullptr || !is_live(*cell) || cell->rec.register_linked == 0) continue;
         cell->pending = true;
-        mark_dependents_pending(tf, ui, n);
+        mark_dependents_pending(tf, io, n);
     }
 }
 
 void record_reference(EvaluationContext& ctx, EvaluationMode mode, int r, int c) {
-    if (ctx.tax == nullptr || ctx.ui == nullptr) return;
+    if (ctx.tax == nullptr || ctx.io == nullptr) return;
     TaxFile& tf = *ctx.tax;
-    Ui& ui = *ctx.ui;
+    UserIo& io = *ctx.io;
     switch (mode) {
         case EvaluationMode::Register:
-            if (depends_on(tf, ui, r, c)) {
+            if (depends_on(tf, io, r, c)) {
                 show_evaluation_message(ctx, cell_description(tf, c) + " references itself through " +
                                                  cell_description(tf, r));
                 return;
             }
-            add_dependent(tf, ui, r, c);
+            add_dependent(tf, io, r, c);
             return;
-        case EvaluationMode::Check: add_dependent(tf, ui, r, c); return;
-        case EvaluationMode::Unregister: remove_dependent(tf, ui, r, c); return;
+        case EvaluationMode::Check: add_dependent(tf, io, r, c); return;
+        case EvaluationMode::Unregister: remove_dependent(tf, io, r, c); return;
         case EvaluationMode::Plain: return;
     }
 }
@@ -301,9 +301,9 @@ ReferenceHooks dependents_hooks() {
     ReferenceHooks hooks;
     hooks.cell = [](EvaluationContext& ctx, int r) { record_reference(ctx, ctx.mode, r, ctx.current_cell); };
     hooks.table = [](EvaluationContext& ctx, int t) {
-        if (ctx.tax == nullptr || ctx.ui == nullptr) return;
+        if (ctx.tax == nullptr || ctx.io == nullptr) return;
         MessageSink show = [&ctx](std::string_view text) { show_evaluation_message(ctx, text); };
-        table_dependent(*ctx.tax, *ctx.ui, t, ctx.current_cell, ctx.mode, show);
+        table_dependent(*ctx.tax, *ctx.io, t, ctx.current_cell, ctx.mode, show);
     };
     hooks.register_item = [](EvaluationContext& ctx) {
         if (ctx.tax == nullptr) return;

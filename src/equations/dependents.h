@@ -8,38 +8,38 @@
 
 #include "equations/evaluation.h"
 #include "forms/tax_file.h"
-#include "ui/ui.h"
+#include "util/user_io.h"
 
 namespace orvek {
 
 // Records d in x's list unless it is there already; writes x's cell record
 // and every DependentsRecord touched. False when a record could not be read,
 // taken or written (the list is left as far as it got).
-bool add_dependent(TaxFile& tf, Ui& ui, int x, int d);
+bool add_dependent(TaxFile& tf, UserIo& io, int x, int d);
 // Removes d from x's list if present; same writing.
-bool remove_dependent(TaxFile& tf, Ui& ui, int x, int d);
+bool remove_dependent(TaxFile& tf, UserIo& io, int x, int d);
 
 // x's dependents in list order: the inline slots, or the first
 // dependents_count entries of the chain. False when the chain is damaged or
 // unreadable; out then holds what could be read.
-bool read_dependents(TaxFile& tf, Ui& ui, int x, std::vector<int16_t>& out);
+bool read_dependents(TaxFile& tf, UserIo& io, int x, std::vector<int16_t>& out);
 
 // Gives the records of x's dependents chain back to the free list and
 // empties the list in memory (the cell record is the caller's to write).
 // False when the chain could not be read whole.
-bool release_dependents_chain(TaxFile& tf, Ui& ui, int x);
+bool release_dependents_chain(TaxFile& tf, UserIo& io, int x);
 
 // True when a is b or a is reachable from b through dependents lists.
-bool depends_on(TaxFile& tf, Ui& ui, int a, int b);
+bool depends_on(TaxFile& tf, UserIo& io, int a, int b);
 
 // Sets pending on every cell reachable from x through dependents lists
 // (a deleted cell is marked but not walked through). True when x is live and
 // has at least one dependent; the caller then sets the CALC flag.
-bool mark_dependents_pending(TaxFile& tf, Ui& ui, int x);
+bool mark_dependents_pending(TaxFile& tf, UserIo& io, int x);
 
 // After register data changed: every register-linked live cell and all that
 // depends on it become pending; sets the CALC flag.
-void mark_register_linked_pending(TaxFile& tf, Ui& ui);
+void mark_register_linked_pending(TaxFile& tf, UserIo& io);
 
 // One resolved reference to cell r met while evaluating cell c in mode.
 void record_reference(EvaluationContext& ctx, EvaluationMode mode, int r, int c);

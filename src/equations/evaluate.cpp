@@ -9,7 +9,6 @@
 #include "equations/register_functions.h"
 #include "equations/scanner.h"
 #include "forms/names.h"
-#include "ui/messages.h"
 
 namespace orvek {
 
@@ -92,10 +91,7 @@ std::string cell_description(const TaxFile& tf, int n) {
 }
 
 void show_evaluation_message(EvaluationContext& ctx, std::string_view text) {
-    if (ctx.show_message)
-        ctx.show_message(text);
-    else if (ctx.ui != nullptr)
-        error_box(*ctx.ui, text);
+    if (ctx.io != nullptr) ctx.io->error(text);
 }
 
 void report_evaluation_error(EvaluationContext& ctx, std::string_view text) {

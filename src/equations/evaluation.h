@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "forms/tax_file.h"
-#include "ui/ui.h"
+#include "util/user_io.h"
 
 namespace orvek {
 
@@ -43,7 +43,7 @@ using MessageSink = std::function<void(std::string_view)>;
 
 struct EvaluationContext {
     TaxFile* tax = nullptr;
-    Ui* ui = nullptr;           // message boxes when no sink is set
+    UserIo* io = nullptr;       // where messages go; null: nowhere
     int today = 0;              // day number, from the program state
     // The register figures, with the actual-month choice and the tax-year
     // amounts computed from it; null when TELMIR.REG was not read. Nothing
@@ -53,9 +53,6 @@ struct EvaluationContext {
     // default order when null.
     const DateContext* dates = nullptr;
     ReferenceHooks references;
-    // Receives every message that would go to an error box; when empty,
-    // error_box on ui is used (nothing when ui is null as well).
-    MessageSink show_message;
 
     // Set by evaluate_cell for each cell.
     int current_cell = 0;

@@ -21,19 +21,18 @@
 #include "equations/recalc.h"
 
 #include <algorithm>
+#include <memory>
 #include <queue>
 #include <string>
 #include <vector>
 
-#include "ui/messages.h"
-#include "ui/screen.h"
 #include "util/amounts.h"
+#include "util/user_io.h"
 
 namespace orvek {
 
 namespace {
 
-constexpr int kWindowRow = 10, kWindowCol = 29, kWindowRows = 2, kWindowCols = 21;
 
 struct Watch {
     int cell;
@@ -60,13 +59,14 @@ public:
         generation_.assign(n, 0);
         message_slot_.assign(n, -1);
         watch_head_.assign(n, -1);
-        sink_ = ctx.show_message;
+        outer_ = ctx.io != nullptr ? ctx.io : &silent_;
+        capture_ = std::make_unique<CaptureErrors>(*outer_, captured_);
         hook_ = ctx.references.pending_read;
-        ctx.show_message = [this](std::string_view text) { captured_.emplace_back(text); };
+        ctx.io = capture_.get();
         ctx.references.pending_read = [this](EvaluationContext&, int c) { consulted_.push_back(c); };
     }
     ~Engine() {
-        ctx_.show_message = sink_;
+        ctx_.io = outer_ == &silent_ ? nullptr : outer_;
         ctx_.references.pending_read = hook_;
     }
     Engine(const Engine&) = delete;
@@ -174,10 +174,7 @@ private:
     }
 
     void emit(const std::string& text) {
-        if (sink_)
-            sink_(text);
-        else if (ctx_.ui != nullptr)
-            error_box(*ctx_.ui, text);
+        outer_->error(text);
     }
 
     // --- the scheduled simulation ----------------------------------------
@@ -224,9 +221,7 @@ private:
     }
 
     void show_left() {
-        if (window_ == 0 || ctx_.ui == nullptr) return;
-        window_write(*ctx_.ui, window_, 2, 16, role_attr(*ctx_.ui, kRoleInterior),
-                     format_int(static_cast<int16_t>(std::min(left_, 32767)), "#####"));
+        outer_->progress_count(ProgressKind::Recalculating, 0, std::min(left_, 32767));
     }
 
     // True when the recalculation is complete; false when pass `pass` must
@@ -368,20 +363,11 @@ private:
 
     // --- window, warnings, flag --------------------------------------------
     void open_progress() {
-        if (ctx_.ui == nullptr) return;
-        Ui& ui = *ctx_.ui;
-        window_ = open_window(ui, kWindowRow, kWindowRows, kWindowCol, kWindowCols, 0);
-        if (window_ == 0) return;
-        uint8_t attr = role_attr(ui, kRoleInterior);
-        window_write(ui, window_, 1, 1, attr, " Recalculating cells ");
-        window_write(ui, window_, 2, 1, attr, " Number to go:       ");
+        outer_->progress_begin(ProgressKind::Recalculating);
     }
 
     void warn(const std::string& text) {
-        if (options_.warn)
-            options_.warn(text);
-        else if (ctx_.ui != nullptr)
-            warning_box(*ctx_.ui, text);
+        outer_->warning(text);
     }
 
     void finish() {
@@ -393,8 +379,7 @@ private:
         } else {
             tf_.calc = false;
         }
-        if (window_ != 0 && ctx_.ui != nullptr) close_window(*ctx_.ui, window_, true);
-        window_ = 0;
+        outer_->progress_end(ProgressKind::Recalculating);
         if (tf_.file.header.needs_validation)
             warn("This file needs to be validated - Re-calculation may not be complete.");
     }
@@ -402,11 +387,19 @@ private:
     EvaluationContext& ctx_;
     TaxFile& tf_;
     const RecalcOptions& options_;
-    MessageSink sink_;
+    // Evaluation errors are caught while a cell is tried, then shown in
+    // the order the literal passes would meet them.
+    struct CaptureErrors : ForwardingIo {
+        std::vector<std::string>& into;
+        CaptureErrors(UserIo& to, std::vector<std::string>& list) : ForwardingIo(to), into(list) {}
+        void error(std::string_view text) override { into.emplace_back(text); }
+    };
+    SilentIo silent_;
+    UserIo* outer_ = nullptr;
+    std::unique_ptr<CaptureErrors> capture_;
     std::function<void(EvaluationContext&, int)> hook_;
     int count_ = 0;
     int left_ = 0;
-    int window_ = 0;
     RecalcResult result_;
 
     std::vector<std::string> captured_;

@@ -10,8 +10,6 @@ struct RecalcOptions {
     // Walk every cell in every pass instead of scheduling the evaluations
     // from what each waiting cell waits for. Same results, slower.
     bool pass_by_pass = false;
-    // Receives the warnings; empty: warning_box on the context's ui.
-    MessageSink warn;
 };
 
 struct RecalcResult {

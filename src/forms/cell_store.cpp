@@ -5,7 +5,6 @@
 
 #include "forms/names.h"
 #include "forms/tax_file.h"
-#include "ui/messages.h"
 
 namespace orvek {
 
@@ -117,14 +116,14 @@ void rehash_cell(TaxFile& tf, int n) {
     index_add(store, n, name_key(store.cells[n]->rec.name));
 }
 
-StoreBuild build_cell_store(TaxFile& tf, Ui& ui) {
+StoreBuild build_cell_store(TaxFile& tf, UserIo& io) {
     release_cell_store(tf);
     CellStore& store = tf.store;
     int count = cell_count(tf) > 0 ? cell_count(tf) : 0;
     int capacity = count + kExtraCellCapacity;
     if (capacity > INT16_MAX) capacity = INT16_MAX;  // cell numbers are 16-bit
     if (store.allocation_budget == 0) {
-        warning_box(ui, "Insufficient memory for reading basic tax file.");
+        io.warning("Insufficient memory for reading basic tax file.");
         return StoreBuild::NoPointerMemory;  // the caller ends the program
     }
     store.capacity = capacity;
@@ -143,7 +142,7 @@ StoreBuild build_cell_store(TaxFile& tf, Ui& ui) {
         if (first + cells - 1 > capacity) cells = capacity - first + 1;
         auto block = new_block(store, cells);
         if (!block) {
-            warning_box(ui, "Insufficient memory for reading basic tax file.");
+            io.warning("Insufficient memory for reading basic tax file.");
             return StoreBuild::Incomplete;
         }
         for (int i = 0; i < cells; ++i) store.cells[first + i] = &block[i];
@@ -155,18 +154,18 @@ StoreBuild build_cell_store(TaxFile& tf, Ui& ui) {
     return StoreBuild::Ok;
 }
 
-bool cell_memory_for(TaxFile& tf, Ui& ui, int s) {
+bool cell_memory_for(TaxFile& tf, UserIo& io, int s) {
     CellStore& store = tf.store;
     if (s < 1) return false;
     if (s <= store.memory_limit && in_store(store, s)) return true;
     if (s + kCellsPerNewBlock - 1 > store.capacity) return false;
     if (store.block_count >= kMaxMemoryBlocks) {
-        warning_box(ui, "Too many memory blocks - exit and restart ORVEK.");
+        io.warning("Too many memory blocks - exit and restart ORVEK.");
         return false;
     }
     auto block = new_block(store, kCellsPerNewBlock);
     if (!block) {
-        warning_box(ui, "Insufficient memory for defining additional cells.");
+        io.warning("Insufficient memory for defining additional cells.");
         return false;
     }
     for (int i = 0; i < kCellsPerNewBlock; ++i) store.cells[s + i] = &block[i];
@@ -191,7 +190,7 @@ void release_cell_store(TaxFile& tf) {
     store.capacity = 0;
 }
 
-int count_available_cells(TaxFile& tf, Ui& ui) {
+int count_available_cells(TaxFile& tf, UserIo& io) {
     int reusable = 0;
     for (int n = 1; n <= cell_count(tf); ++n) {
         const Cell* cell = cell_at(tf, n);
@@ -208,7 +207,7 @@ int count_available_cells(TaxFile& tf, Ui& ui) {
     }
     if (n < 0) n = 0;
     int available = n + reusable;
-    note_box(ui, "There is sufficient available memory for at least " + std::to_string(available) +
+    io.note("There is sufficient available memory for at least " + std::to_string(available) +
                      " additional cells.");
     return available;
 }

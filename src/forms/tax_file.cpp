@@ -1,8 +1,6 @@
 #include "forms/tax_file.h"
 
 #include "forms/names.h"
-#include "ui/messages.h"
-#include "ui/prompts.h"
 
 namespace orvek {
 
@@ -36,19 +34,19 @@ std::string name_problem(std::string_view name) {
     return {};
 }
 
-bool check_name(Ui& ui, std::string_view name) {
+bool check_name(UserIo& io, std::string_view name) {
     std::string problem = name_problem(name);
     if (problem.empty()) return true;
-    warning_box(ui, problem);
+    io.warning(problem);
     return false;
 }
 
-bool ask_new_form_name(const TaxFile& tf, Ui& ui, std::string_view prompt, std::string& name) {
+bool ask_new_form_name(const TaxFile& tf, UserIo& io, std::string_view prompt, std::string& name) {
     if (form_count(tf) >= kMaxForms) {
-        error_box(ui, "Maximum number of forms already defined.");
+        io.error("Maximum number of forms already defined.");
         return false;
     }
-    AskString request;
+    TextQuestion request;
     request.row = 15;
     request.col = 20;
     request.prompt = std::string(prompt);
@@ -56,10 +54,10 @@ bool ask_new_form_name(const TaxFile& tf, Ui& ui, std::string_view prompt, std::
     request.allow_empty = false;  // a form needs a name to be chosen by
     std::string text;
     for (;;) {
-        if (!ask_string(ui, request, text)) return false;
-        if (!check_name(ui, text)) continue;
+        if (!io.ask_text(request, text)) return false;
+        if (!check_name(io, text)) continue;
         if (form_by_name(tf, text) != 0) {
-            warning_box(ui, "New form name must not be identical to or contained within another form name.");
+            io.warning("New form name must not be identical to or contained within another form name.");
             continue;
         }
         name = text;

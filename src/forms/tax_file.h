@@ -13,7 +13,7 @@
 
 #include "taxfile/record_io.h"
 #include "taxfile/records.h"
-#include "ui/ui.h"
+#include "util/user_io.h"
 
 namespace orvek {
 
@@ -139,24 +139,24 @@ void unhash_cell(TaxFile& tf, int n);
 
 // Builds the store for the loaded cell count.
 enum class StoreBuild { Ok, NoPointerMemory, Incomplete };
-StoreBuild build_cell_store(TaxFile& tf, Ui& ui);
+StoreBuild build_cell_store(TaxFile& tf, UserIo& io);
 // Memory behind a new cell number s; false when the cell cannot be created.
-bool cell_memory_for(TaxFile& tf, Ui& ui, int s);
+bool cell_memory_for(TaxFile& tf, UserIo& io, int s);
 // Frees every block; the store is empty afterwards.
 void release_cell_store(TaxFile& tf);
 
 // Menu command: shows how many more cells fit and returns that number.
-int count_available_cells(TaxFile& tf, Ui& ui);
+int count_available_cells(TaxFile& tf, UserIo& io);
 
 // Name check for form, cell and table names: the message for the first rule
 // the name breaks, or empty when it passes.
 std::string name_problem(std::string_view name);
 // The same, showing the message in a warning box; true when the name passes.
-bool check_name(Ui& ui, std::string_view name);
+bool check_name(UserIo& io, std::string_view name);
 
 // Asks for the name of a new form with this prompt (row 15, column 20, at
 // most 10 characters) until it passes the name check and differs from every
 // form name. False when 15 forms exist or the user cancels.
-bool ask_new_form_name(const TaxFile& tf, Ui& ui, std::string_view prompt, std::string& name);
+bool ask_new_form_name(const TaxFile& tf, UserIo& io, std::string_view prompt, std::string& name);
 
 }  // namespace orvek

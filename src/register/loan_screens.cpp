@@ -10,6 +10,7 @@
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
+#include "ui/screen_io.h"
 #include "ui/scroll_box.h"
 #include "util/amounts.h"
 #include "util/text.h"
@@ -179,6 +180,7 @@ std::string initial_text(AnalysisScreen& s, const LoanEntry& e, int item) {
 // Takes the edited text into the entry; false when the text was refused
 // (nothing changed then, and nothing is recomputed).
 bool take_text(AnalysisScreen& s, Ui& ui, LoanEntry& e, int item, const std::string& text) {
+    ScreenIo io(ui);
     const int today = s.env.today;
     switch (item) {
     case kName:
@@ -191,15 +193,15 @@ bool take_text(AnalysisScreen& s, Ui& ui, LoanEntry& e, int item, const std::str
     case kOriginalDate:
     case kStatusDate: {
         bool error = false;
-        DayNumber day = parse_date(ui, s.env.dates, s.env.clock, text, error);
+        DayNumber day = parse_date(io, s.env.dates, s.env.clock, text, error);
         if (error) return false;
         (item == kOriginalDate ? e.original_date : e.status_date) = day;
         break;
     }
-    case kPrincipal: e.principal = parse_cents(ui, text); break;
+    case kPrincipal: e.principal = parse_cents(io, text); break;
     case kTermOrDeposit:
         if (s.savings())
-            e.payment = parse_cents(ui, text);
+            e.payment = parse_cents(io, text);
         else
             e.term = parse_int(text);
         break;

@@ -8,7 +8,6 @@
 
 namespace orvek {
 
-struct Ui;
 struct RegisterData;
 
 struct MonthChoice {
@@ -26,11 +25,5 @@ bool parse_month_list(RegisterData& reg, std::string_view text, bool report);
 // Tax-year amount of each income and expense category in use: the actual
 // amount of an actual month, else the budget amount, in dollars.
 void compute_tax_year_amounts(RegisterData& reg);
-
-// Asks for the months, confirms them on the ACTUAL / BUDGET table, and
-// keeps the choice; false when the user escaped.
-bool choose_actual_months(RegisterData& reg, Ui& ui);
-// The confirmation table on the cleared screen (rows 1 to 15).
-void draw_month_confirmation(Ui& ui, const bool (&actual)[13]);
 
 }  // namespace orvek

@@ -6,12 +6,10 @@
 #include <new>
 #include <vector>
 
-#include "ui/file_dialogs.h"
-#include "ui/messages.h"
-#include "ui/screen.h"
 #include "util/amounts.h"
 #include "util/dates.h"
 #include "util/bytes.h"
+#include "util/user_io.h"
 
 namespace orvek {
 
@@ -72,25 +70,13 @@ bool plain_locate(std::string& directory, FileHandle& handle, bool& writable) {
 
 int ask_question(RegisterData& reg, std::string_view text) {
     if (reg.hooks.ask) return reg.hooks.ask(text);
-    if (!reg.ui) return -1;
-    int special = 0;
-    bool yes = yes_no_box(*reg.ui, 0, text, kExtraCancel, &special);
-    if (special == kExtraCancel) return -1;
-    return yes ? 1 : 0;
-}
-
-void put_centred(Ui& ui, int row, uint8_t attr, std::string_view text) {
-    int col = (kScreenCols - static_cast<int>(text.size())) / 2 + 1;
-    put_str(ui, row, std::max(col, 1), attr, text);
-}
-
-void show_proceed_without_screen(Ui& ui) {
-    clear_screen(ui);
-    uint8_t normal = role_attr(ui, kRoleBackground);
-    put_centred(ui, 8, normal, " If you proceed without making TELMIR.REG available you will ");
-    put_centred(ui, 10, normal, " be able to use the tax calculation capability, however you will not ");
-    put_centred(ui, 12, normal, " be able to pick up budget or actual amounts from the TELMIR categories. ");
-    put_centred(ui, 14, role_attr(ui, kRoleHighlight), " Strike <Escape> to quit ORVEK. ");
+    if (!reg.io) return -1;
+    YesNoQuestion question;
+    question.text = std::string(text);
+    question.offer_cancel = true;
+    const Answer answer = reg.io->yes_no(question);
+    if (answer == Answer::Cancel) return -1;
+    return answer == Answer::Yes ? 1 : 0;
 }
 
 // Makes the display order of records 1..n a permutation and the display
@@ -329,11 +315,11 @@ void register_message(RegisterData& reg, RegisterMessage kind, std::string_view 
         reg.hooks.message(kind, text);
         return;
     }
-    if (!reg.ui) return;
+    if (!reg.io) return;
     switch (kind) {
-        case RegisterMessage::Internal: internal_error(*reg.ui, text); break;
-        case RegisterMessage::Error: error_box(*reg.ui, text); break;
-        case RegisterMessage::Warning: warning_box(*reg.ui, text); break;
+        case RegisterMessage::Internal: reg.io->internal_error(text); break;
+        case RegisterMessage::Error: reg.io->error(text); break;
+        case RegisterMessage::Warning: reg.io->warning(text); break;
     }
 }
 
@@ -480,7 +466,7 @@ bool open_register_file(RegisterData& reg) {
         }
         if (reg.register_open) break;
 
-        if (reg.ui) show_proceed_without_screen(*reg.ui);
+        if (reg.io) reg.io->scene(Scene::ProceedWithoutRegister);
         int answer = ask_question(reg, "Do you want to proceed without reading TELMIR.REG?");
         if (answer < 0) {
             call_exit(reg);
@@ -492,7 +478,7 @@ bool open_register_file(RegisterData& reg) {
             reg.header.accounts_used = 0;
             return false;
         }
-        if (reg.ui) clear_screen(*reg.ui);
+        if (reg.io) reg.io->scene(Scene::Clear);
     }
     if (!reg.reloading) compute_period_totals_all(reg);
     return true;
@@ -513,9 +499,9 @@ void load_register_data(RegisterData& reg) {
     bool open = open_register_file(reg);
     // The title screen goes here; until then its year line is written on
     // the cleared screen at the place the title screen gives it.
-    if (reg.ui) clear_screen(*reg.ui);
+    if (reg.io) reg.io->scene(Scene::Clear);
     if (!open) return;
-    if (reg.ui) put_centred(*reg.ui, 16, role_attr(*reg.ui, kRoleFrame), register_year_text(reg));
+    if (reg.io) reg.io->scene(Scene::RegisterYear, register_year_text(reg));
     load_accounts(reg);
     load_categories(reg);
     reg.register_loaded = true;
@@ -637,22 +623,22 @@ void intermediate_save(RegisterData& reg, bool show_message) {
         call_exit(reg);
         return;
     }
-    if (show_message && reg.ui) busy_open(*reg.ui, "Register File Intermediate Save In Progress");
+    if (show_message && reg.io) reg.io->busy_begin("Register File Intermediate Save In Progress");
     reg.reloading = true;
     reg.directory = reg.found_directory;
     open_register_file(reg);
     reg.reloading = false;
-    if (show_message && reg.ui) busy_close(*reg.ui);
+    if (show_message && reg.io) reg.io->busy_end();
 }
 
 // ---- the file-location dialog ----
 
-bool register_locate_with_dialog(Ui& ui, std::string& directory, FileHandle& handle, bool& writable) {
+bool register_locate_with_dialog(UserIo& io, std::string& directory, FileHandle& handle, bool& writable) {
     FileRequest request;
     request.name = kRegisterFileName;
     request.directory = directory;
     request.offers = kOfferMenu;  // never created here: the file is the accounting package's
-    FileOutcome found = locate_file(ui, request);
+    FileOutcome found = io.locate_file(request);
     directory = request.directory;
     if (found.outcome != kFileOpened) return false;
     handle = found.handle;
@@ -660,8 +646,8 @@ bool register_locate_with_dialog(Ui& ui, std::string& directory, FileHandle& han
     return true;
 }
 
-void use_register_locate_dialog(RegisterData& reg, Ui& ui) {
-    Ui* u = &ui;
+void use_register_locate_dialog(RegisterData& reg, UserIo& io) {
+    UserIo* u = &io;
     reg.hooks.locate = [u](std::string& directory, FileHandle& handle, bool& writable) {
         return register_locate_with_dialog(*u, directory, handle, writable);
     };

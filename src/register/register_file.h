@@ -18,7 +18,7 @@
 
 namespace orvek {
 
-struct Ui;
+struct UserIo;
 
 constexpr const char* kRegisterFileName = "TELMIR.REG";
 constexpr int kRegisterVersionWritten = 401;
@@ -169,16 +169,16 @@ struct RegisterData {
     // reach the insufficient-memory path.
     size_t table_memory_limit = 0;
 
-    Ui* ui = nullptr;
+    UserIo* io = nullptr;
     RegisterHooks hooks;
 };
 
 // The file-location dialog as the way to TELMIR.REG (for hooks.locate): a
 // write-protected file is offered read-only, a missing one offers "Look
 // elsewhere" and "Retry". directory comes back as the user last chose it.
-bool register_locate_with_dialog(Ui& ui, std::string& directory, FileHandle& handle, bool& writable);
-// Sets reg.hooks.locate to the dialog on ui (which must outlive reg's use of it).
-void use_register_locate_dialog(RegisterData& reg, Ui& ui);
+bool register_locate_with_dialog(UserIo& io, std::string& directory, FileHandle& handle, bool& writable);
+// Sets reg.hooks.locate to io's dialog (io must outlive reg's use of it).
+void use_register_locate_dialog(RegisterData& reg, UserIo& io);
 
 // Messages through the hooks or the message boxes.
 void register_message(RegisterData& reg, RegisterMessage kind, std::string_view text);

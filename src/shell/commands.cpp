@@ -1,5 +1,7 @@
 #include "shell/commands.h"
 
+#include "ui/screen_io.h"
+
 #include <utility>
 
 #include "ui/messages.h"
@@ -133,7 +135,8 @@ DispatchTable build_dispatch_table(CommandEnv& env) {
 void bind_new_system_date(CommandBodies& bodies, Clock& clock, DateContext& dates, int& today_day,
                           std::string& today_text) {
     bodies.new_system_date = [&clock, &dates, &today_day, &today_text](Ui& ui) {
-        new_system_date_command(ui, clock, dates, today_day, today_text);
+        ScreenIo io(ui);
+        new_system_date_command(io, clock, dates, today_day, today_text);
     };
 }
 

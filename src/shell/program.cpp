@@ -6,7 +6,7 @@
 #include "equations/dependents.h"
 #include "register/loan_screens.h"
 #include "register/loans.h"
-#include "register/months.h"
+#include "register/months_screen.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/prompts.h"
@@ -30,10 +30,10 @@ void apply_month_choice(App& app) {
 
 void read_register(App& app) {
     RegisterData& reg = app.reg;
-    reg.ui = &app.ui;
+    reg.io = &app.io;
     reg.today = app.state.today;
     reg.hooks.exit_program = [&app] { exit_program(app); };
-    use_register_locate_dialog(reg, app.ui);
+    use_register_locate_dialog(reg, app.io);
     load_register_data(reg);
     app.state.register_loaded = reg.register_loaded;
     if (!reg.register_loaded) return;
@@ -66,6 +66,8 @@ void wire_commands(App& app) {
     env.bodies.save_tax_file = [&app](Ui&) { intermediate_save(app.session); };
     env.bodies.change_tax_file = [&app](Ui&) {
         app.eval.today = app.state.today;
+        if (message_box(app.ui, 0, "", "Close current tax file and open a different one?", {"%DYes", "No"}) != 0)
+            return;
         change_tax_file(app.session);
     };
     bind_new_system_date(env.bodies, app.state.clock, app.dates, app.state.today, app.state.today_text);
@@ -76,10 +78,10 @@ void wire_commands(App& app) {
         app.reg.today = app.state.today;
     };
     env.bodies.available_memory = [&app](Ui& ui) {
-        if (app.session.open) count_available_cells(app.tax, ui);
+        if (app.session.open) count_available_cells(app.tax, app.io);
     };
     env.mark_register_linked_pending = [&app](Ui& ui) {
-        if (app.session.open) mark_register_linked_pending(app.tax, ui);
+        if (app.session.open) mark_register_linked_pending(app.tax, app.io);
     };
     env.bodies.ask_months_with_actual = [&app](Ui& ui) { return choose_actual_months(app.reg, ui); };
     env.bodies.apply_month_choice = [&app](Ui&) { apply_month_choice(app); };
@@ -98,7 +100,7 @@ void wire_commands(App& app) {
 void prepare_evaluation(App& app) {
     EvaluationContext& ctx = app.eval;
     ctx.tax = &app.tax;
-    ctx.ui = &app.ui;
+    ctx.io = &app.io;
     ctx.today = app.state.today;
     ctx.reg = app.state.register_loaded ? &app.reg : nullptr;
     ctx.dates = &app.dates;
@@ -108,7 +110,7 @@ void prepare_evaluation(App& app) {
 void prepare_session(App& app) {
     TaxFileSession& s = app.session;
     s.tax = &app.tax;
-    s.ui = &app.ui;
+    s.io = &app.io;
     s.eval = &app.eval;
     s.fatal_exit = [&app] { exit_program(app); };
     s.preferred_location.clear();  // the preferences come later
@@ -231,7 +233,7 @@ void system_date_check(App& app) {
             if (!ask_string(ui, ask, field)) break;
             typed = field;
             bool error = false;
-            DayNumber n = parse_date(ui, app.dates, app.state.clock, field, error);
+            DayNumber n = parse_date(app.io, app.dates, app.state.clock, field, error);
             if (error || n <= 0) continue;
             set_system_date(app.state.clock, app.dates, n, app.state.today, app.state.today_text);
             break;

@@ -13,6 +13,8 @@
 #include "shell/main_menu.h"
 #include "taxfile/tax_file_io.h"
 #include "ui/print_screen.h"
+#include "ui/screen_io.h"
+#include "ui/screen_io.h"
 #include "ui/ui.h"
 #include "util/dates.h"
 
@@ -37,6 +39,7 @@ struct ProgramState {
 // Everything one run owns. Later layers add their state here.
 struct App {
     Ui ui;
+    ScreenIo io{ui};  // what the engine asks or tells goes through the screen
     ProgramState state;
     DateContext dates;
     MenuState menu;

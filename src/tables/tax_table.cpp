@@ -4,7 +4,6 @@
 
 #include "tables/tax_table.h"
 #include "taxfile/record_io.h"
-#include "ui/messages.h"
 
 namespace orvek {
 
@@ -22,11 +21,11 @@ int dependents_held(const TaxTable& table) { return std::clamp<int>(table.depend
 
 }  // namespace
 
-void table_message(Ui& ui, const TaxFile& tf, int t, std::string_view text) {
-    error_box(ui, table_message_text(tf, t, text));
+void table_message(UserIo& io, const TaxFile& tf, int t, std::string_view text) {
+    io.error(table_message_text(tf, t, text));
 }
 
-bool table_dependent(TaxFile& tf, Ui& ui, int t, int c, EvaluationMode mode, const MessageSink& show) {
+bool table_dependent(TaxFile& tf, UserIo& io, int t, int c, EvaluationMode mode, const MessageSink& show) {
     if (t < 1 || t > usable_table_count(tf)) return true;
     if (mode != EvaluationMode::Register && mode != EvaluationMode::Unregister) return true;
     TaxTable& table = tf.tables[t];
@@ -40,7 +39,7 @@ bool table_dependent(TaxFile& tf, Ui& ui, int t, int c, EvaluationMode mode, con
             if (show)
                 show(text);
             else
-                error_box(ui, text);
+                io.error(text);
             return true;
         }
         table.dependents[n] = static_cast<int16_t>(c);
@@ -52,17 +51,17 @@ bool table_dependent(TaxFile& tf, Ui& ui, int t, int c, EvaluationMode mode, con
         table.dependents_count = static_cast<int16_t>(n - 1);
     }
     tf.table_changed[t] = true;
-    return save_changed_tables(tf, ui);
+    return save_changed_tables(tf, io);
 }
 
-bool load_tables(TaxFile& tf, Ui& ui) {
+bool load_tables(TaxFile& tf, UserIo& io) {
     bool ok = table_count(tf) >= 0 && table_count(tf) <= kMaxTables;
     for (int t = 1; t <= kMaxTables; ++t) tf.table_changed[t] = false;
     for (int t = 1; t <= usable_table_count(tf); ++t) {
         TaxTableBytes bytes{};
         int record = tf.table_records[t];
         if (!table_record_valid(tf, record) ||
-            !read_bytes(tf.file, ui, record_offset(record), bytes.data(), kTaxTableBytes)) {
+            !read_bytes(tf.file, io, record_offset(record), bytes.data(), kTaxTableBytes)) {
             tf.tables[t] = TaxTable{};
             ok = false;
             continue;
@@ -72,14 +71,14 @@ bool load_tables(TaxFile& tf, Ui& ui) {
     return ok;
 }
 
-bool save_changed_tables(TaxFile& tf, Ui& ui) {
+bool save_changed_tables(TaxFile& tf, UserIo& io) {
     if (tf.file.writes_disabled) return true;
     for (int t = 1; t <= usable_table_count(tf); ++t) {
         if (!tf.table_changed[t]) continue;
         int record = tf.table_records[t];
         if (!table_record_valid(tf, record)) return false;
         TaxTableBytes bytes = encode_tax_table(tf.tables[t]);
-        if (!write_bytes(tf.file, ui, record_offset(record), bytes.data(), kTaxTableBytes)) return false;
+        if (!write_bytes(tf.file, io, record_offset(record), bytes.data(), kTaxTableBytes)) return false;
         tf.table_changed[t] = false;
     }
     return true;

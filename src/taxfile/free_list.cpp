@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "ui/messages.h"
 
 namespace orvek {
 
@@ -31,7 +30,7 @@ void drop_list(RecordFile& file) {
 
 void reset_free_list_image(RecordFile& file) { file.free_head = FreeListRecord{}; }
 
-bool load_free_list_head(RecordFile& file, Ui& ui) {
+bool load_free_list_head(RecordFile& file, UserIo& io) {
     file.free_list_changed = false;
     if (file.header.free_list_head == kNoRecord) {
         reset_free_list_image(file);
@@ -39,7 +38,7 @@ bool load_free_list_head(RecordFile& file, Ui& ui) {
     }
     RecordBytes bytes;
     if (allocatable(file, file.header.free_list_head) &&
-        read_record(file, ui, file.header.free_list_head, bytes)) {
+        read_record(file, io, file.header.free_list_head, bytes)) {
         file.free_head = decode_free_list(bytes);
         if (count_valid(file.free_head)) return true;
     }
@@ -47,28 +46,28 @@ bool load_free_list_head(RecordFile& file, Ui& ui) {
     return false;
 }
 
-bool write_free_list_head(RecordFile& file, Ui& ui) {
+bool write_free_list_head(RecordFile& file, UserIo& io) {
     if (!file.free_list_changed || file.header.free_list_head == kNoRecord) return true;
-    if (!write_record(file, ui, file.header.free_list_head, encode_free_list(file.free_head))) return false;
+    if (!write_record(file, io, file.header.free_list_head, encode_free_list(file.free_head))) return false;
     file.free_list_changed = false;
     return true;
 }
 
-void free_record(RecordFile& file, Ui& ui, int record) {
+void free_record(RecordFile& file, UserIo& io, int record) {
     if (!allocatable(file, record)) return;
     FreeListRecord& head = file.free_head;
     const int16_t r = static_cast<int16_t>(record);
     const int16_t old_head = file.header.free_list_head;
     const auto held = head.entries.begin() + std::clamp<int>(head.count, 0, kFreeEntriesPerRecord);
     if (r == old_head || std::find(head.entries.begin(), held, r) != held) {
-        error_box(ui, "Trying to add already-free record to list: " + std::to_string(record));
+        io.error("Trying to add already-free record to list: " + std::to_string(record));
         return;
     }
     if (!count_valid(head) || head.count == kFreeEntriesPerRecord || old_head == kNoRecord) {
         // r becomes the new head block; the old one remembers it so that it
         // can be handed out when the old block is reached again.
         head.reclaimed = r;
-        if (old_head != kNoRecord) write_record(file, ui, old_head, encode_free_list(head));
+        if (old_head != kNoRecord) write_record(file, io, old_head, encode_free_list(head));
         head = FreeListRecord{};
         head.next = old_head;
         file.header.free_list_head = r;
@@ -79,7 +78,7 @@ void free_record(RecordFile& file, Ui& ui, int record) {
     file.free_list_changed = true;
 }
 
-bool take_record(RecordFile& file, Ui& ui, int n, int16_t& record) {
+bool take_record(RecordFile& file, UserIo& io, int n, int16_t& record) {
     record = kNoRecord;
     if (file.header.free_list_head == kNoRecord || n != 1) return false;
     FreeListRecord& head = file.free_head;
@@ -88,7 +87,7 @@ bool take_record(RecordFile& file, Ui& ui, int n, int16_t& record) {
     if (head.count > 0) {
         int16_t r = head.entries[head.count - 1];
         head.entries[--head.count] = 0;
-        write_record(file, ui, head_record, encode_free_list(head));
+        write_record(file, io, head_record, encode_free_list(head));
         file.free_list_changed = true;
         // A damaged entry is dropped; the caller then appends instead.
         if (!allocatable(file, r) || r == head_record) return false;
@@ -106,7 +105,7 @@ bool take_record(RecordFile& file, Ui& ui, int n, int16_t& record) {
         const int16_t next = head.next;
         file.header.free_list_head = next;
         RecordBytes bytes;
-        if (!allocatable(file, next) || !read_record(file, ui, next, bytes)) {
+        if (!allocatable(file, next) || !read_record(file, io, next, bytes)) {
             // The chain beyond is lost (validation rebuilds it); what the
             // image held must not be written over the unreadable block.
             reset_free_list_image(file);
@@ -120,7 +119,7 @@ bool take_record(RecordFile& file, Ui& ui, int n, int16_t& record) {
             } else {
                 int16_t r = head.reclaimed;
                 head.reclaimed = kNoRecord;
-                write_record(file, ui, next, encode_free_list(head));
+                write_record(file, io, next, encode_free_list(head));
                 file.free_list_changed = true;
                 if (allocatable(file, r) && r != next)
                     record = r;
@@ -130,19 +129,19 @@ bool take_record(RecordFile& file, Ui& ui, int n, int16_t& record) {
         }
     }
     file.header_changed = true;
-    write_header(file, ui);
+    write_header(file, io);
     return ok;
 }
 
-int16_t allocate(RecordFile& file, Ui& ui, int n) {
+int16_t allocate(RecordFile& file, UserIo& io, int n) {
     if (n < 1) return kNoRecord;
     int16_t record;
-    if (take_record(file, ui, n, record)) return record;
+    if (take_record(file, io, n, record)) return record;
     if (file.header.record_count < 0 || int{file.header.record_count} + n > kMaxRecordCount) return kNoRecord;
     record = file.header.record_count;
     file.header.record_count = static_cast<int16_t>(record + n);
     file.header_changed = true;
-    write_header(file, ui);
+    write_header(file, io);
     return record;
 }
 

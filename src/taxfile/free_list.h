@@ -16,19 +16,19 @@ void reset_free_list_image(RecordFile& file);
 // impossible count is dropped (the list becomes empty, the header is marked
 // changed) so that no damaged block is ever handed out; validation rebuilds
 // the list. Returns false in that case.
-bool load_free_list_head(RecordFile& file, Ui& ui);
+bool load_free_list_head(RecordFile& file, UserIo& io);
 
 // Writes the head image to its record when it changed (the save does this).
-bool write_free_list_head(RecordFile& file, Ui& ui);
+bool write_free_list_head(RecordFile& file, UserIo& io);
 
 // Records below 1, and records the file does not have yet, are ignored.
-void free_record(RecordFile& file, Ui& ui, int record);
+void free_record(RecordFile& file, UserIo& io, int record);
 
 // A free record when n is 1 and the list has one.
-bool take_record(RecordFile& file, Ui& ui, int n, int16_t& record);
+bool take_record(RecordFile& file, UserIo& io, int n, int16_t& record);
 
 // The first of n consecutive records: a free one when n is 1, else appended
 // at record_count. -1 when the file cannot hold n more records.
-int16_t allocate(RecordFile& file, Ui& ui, int n);
+int16_t allocate(RecordFile& file, UserIo& io, int n);
 
 }  // namespace orvek

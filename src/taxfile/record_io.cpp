@@ -3,30 +3,28 @@
 #include <string>
 
 #include "taxfile/free_list.h"
-#include "ui/messages.h"
 
 namespace orvek {
 
 namespace {
 
 // Positions at offset, trying twice; only the first miss is reported.
-bool position(RecordFile& file, Ui& ui, int64_t offset, const char* what) {
+bool position(RecordFile& file, UserIo& io, int64_t offset, const char* what) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         int64_t reached = file_seek(file.handle, offset);
         if (reached == offset) return true;
         if (attempt == 0)
-            internal_error(ui, std::string("Lseek on ") + what + " failed. Sought=" + std::to_string(offset) +
+            io.internal_error(std::string("Lseek on ") + what + " failed. Sought=" + std::to_string(offset) +
                                    " found=" + std::to_string(reached));
     }
     return false;
 }
 
-bool write_failed(RecordFile& file, Ui& ui) {
+bool write_failed(RecordFile& file, UserIo& io) {
     ++file.write_failures;
     if (file.write_failures > 1 && !file.writes_disabled) {
-        error_box(ui,
-                  "Error during writing to TELMIR tax file. Please exit, make copy of file, and retry "
-                  "operation.");
+        io.error("Error during writing to TELMIR tax file. Please exit, make copy of file, and retry "
+                 "operation.");
         file.writes_disabled = true;
     }
     return false;
@@ -49,12 +47,12 @@ bool record_file_close(RecordFile& file) {
     return file_close(file.handle);
 }
 
-bool read_bytes(RecordFile& file, Ui& ui, int64_t offset, void* buffer, int64_t length) {
+bool read_bytes(RecordFile& file, UserIo& io, int64_t offset, void* buffer, int64_t length) {
     if (offset < 0 || offset > file.file_size || length < 0) return false;
-    if (!position(file, ui, offset, "read")) return false;
+    if (!position(file, io, offset, "read")) return false;
     int64_t count = file_read(file.handle, buffer, length);
     if (count != length) {
-        internal_error(ui, "Incomplete read: num requested=" + std::to_string(length) +
+        io.internal_error("Incomplete read: num requested=" + std::to_string(length) +
                                ";  num read=" + std::to_string(count < 0 ? 0 : count) +
                                ";  offset=" + std::to_string(offset));
         return false;
@@ -62,51 +60,51 @@ bool read_bytes(RecordFile& file, Ui& ui, int64_t offset, void* buffer, int64_t 
     return true;
 }
 
-bool write_bytes(RecordFile& file, Ui& ui, int64_t offset, const void* buffer, int64_t length) {
+bool write_bytes(RecordFile& file, UserIo& io, int64_t offset, const void* buffer, int64_t length) {
     if (file.writes_disabled) return false;
     // A damaged record number must not grow the file past what its 32-bit
     // offsets can address; such a write fails like any other.
-    if (offset < 0 || length < 0 || offset + length > kMaxFileOffset) return write_failed(file, ui);
+    if (offset < 0 || length < 0 || offset + length > kMaxFileOffset) return write_failed(file, io);
     if (offset + length > file.file_size) {
         file.file_size = offset + length;
         if (file.disk_space >= 0) file.disk_space = file.disk_space > length ? file.disk_space - length : 0;
     }
-    if (!position(file, ui, offset, "write")) return write_failed(file, ui);
+    if (!position(file, io, offset, "write")) return write_failed(file, io);
     int64_t count = file_write(file.handle, buffer, length);
     if (count != length) {
-        internal_error(ui, "Incomplete write: num requested=" + std::to_string(length) + ";  " +
+        io.internal_error("Incomplete write: num requested=" + std::to_string(length) + ";  " +
                                "num written=" + std::to_string(count < 0 ? 0 : count) + ";  " +
                                "offset=" + std::to_string(offset));
-        return write_failed(file, ui);
+        return write_failed(file, io);
     }
     return true;
 }
 
-bool read_record(RecordFile& file, Ui& ui, int record, RecordBytes& bytes) {
-    return read_bytes(file, ui, record_offset(record), bytes.data(), kRecordSize);
+bool read_record(RecordFile& file, UserIo& io, int record, RecordBytes& bytes) {
+    return read_bytes(file, io, record_offset(record), bytes.data(), kRecordSize);
 }
 
-bool write_record(RecordFile& file, Ui& ui, int record, const RecordBytes& bytes) {
-    return write_bytes(file, ui, record_offset(record), bytes.data(), kRecordSize);
+bool write_record(RecordFile& file, UserIo& io, int record, const RecordBytes& bytes) {
+    return write_bytes(file, io, record_offset(record), bytes.data(), kRecordSize);
 }
 
-bool write_header(RecordFile& file, Ui& ui) {
+bool write_header(RecordFile& file, UserIo& io) {
     if (file.writes_disabled) return false;
     if (!file.header_changed) return true;
     RecordBytes bytes = encode_header(file.header);
-    if (!write_record(file, ui, kHeaderRecordNumber, bytes)) return false;
+    if (!write_record(file, io, kHeaderRecordNumber, bytes)) return false;
     file.header_changed = false;
     return true;
 }
 
-bool write_empty_tax_file(RecordFile& file, Ui& ui) {
+bool write_empty_tax_file(RecordFile& file, UserIo& io) {
     EmptyTaxFileRecords empty = empty_tax_file_records();
     file.header = empty.header;
     file.header_changed = false;
     reset_free_list_image(file);
     file.free_list_changed = false;
     std::vector<uint8_t> image = empty_tax_file_image();
-    return write_bytes(file, ui, 0, image.data(), static_cast<int64_t>(image.size()));
+    return write_bytes(file, io, 0, image.data(), static_cast<int64_t>(image.size()));
 }
 
 }  // namespace orvek

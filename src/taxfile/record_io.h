@@ -8,7 +8,7 @@
 
 #include "platform/files.h"
 #include "taxfile/records.h"
-#include "ui/ui.h"
+#include "util/user_io.h"
 
 namespace orvek {
 
@@ -39,18 +39,18 @@ constexpr int64_t record_offset(int record) { return int64_t{kRecordSize} * reco
 bool record_file_attach(RecordFile& file, FileHandle handle, int64_t disk_space);
 bool record_file_close(RecordFile& file);
 
-bool read_bytes(RecordFile& file, Ui& ui, int64_t offset, void* buffer, int64_t length);
-bool write_bytes(RecordFile& file, Ui& ui, int64_t offset, const void* buffer, int64_t length);
+bool read_bytes(RecordFile& file, UserIo& io, int64_t offset, void* buffer, int64_t length);
+bool write_bytes(RecordFile& file, UserIo& io, int64_t offset, const void* buffer, int64_t length);
 
-bool read_record(RecordFile& file, Ui& ui, int record, RecordBytes& bytes);
-bool write_record(RecordFile& file, Ui& ui, int record, const RecordBytes& bytes);
+bool read_record(RecordFile& file, UserIo& io, int record, RecordBytes& bytes);
+bool write_record(RecordFile& file, UserIo& io, int record, const RecordBytes& bytes);
 
 // Rewrites record 0 when the header changed and writes are not disabled.
 // True when it was written or nothing needed writing.
-bool write_header(RecordFile& file, Ui& ui);
+bool write_header(RecordFile& file, UserIo& io);
 
 // Writes records 0 to 3 of a new, empty file and sets up the header and the
 // free list to match (records 4 and 5 stay unwritten).
-bool write_empty_tax_file(RecordFile& file, Ui& ui);
+bool write_empty_tax_file(RecordFile& file, UserIo& io);
 
 }  // namespace orvek

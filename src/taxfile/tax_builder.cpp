@@ -4,47 +4,16 @@
 #include <array>
 #include <set>
 
+#include "equations/cell_changes.h"
 #include "equations/dependents.h"
 #include "equations/evaluation.h"
 #include "tables/tax_table.h"
 #include "taxfile/free_list.h"
 #include "taxfile/record_io.h"
 #include "taxfile/tax_file_io.h"
-#include "ui/device/device.h"
+#include "util/user_io.h"
 
 namespace orvek {
-
-namespace {
-
-// The screen as one line: blanks collapsed, box characters dropped.
-std::string collapsed_screen(const HeadlessDevice& device) {
-    std::string text;
-    for (int row = 1; row <= kScreenRows; ++row) {
-        for (int col = 1; col <= kScreenCols; ++col) {
-            unsigned char c = device.char_at(row, col);
-            const bool blank = c == ' ' || c == 0 || c >= 0x80;
-            if (!blank)
-                text.push_back(static_cast<char>(c));
-            else if (!text.empty() && text.back() != ' ')
-                text.push_back(' ');
-        }
-    }
-    return text;
-}
-
-}  // namespace
-
-UnattendedUi::UnattendedUi() {
-    HeadlessOptions options;
-    options.on_exhausted = [this](HeadlessDevice& d) {
-        if (shown.empty()) shown = collapsed_screen(d);
-        ++keys_read;
-        std::string error;
-        d.add_script("<Enter>", error);
-    };
-    device = std::make_unique<HeadlessDevice>(std::vector<ScriptItem>{}, options);
-    ui.device = device.get();
-}
 
 namespace {
 
@@ -94,10 +63,10 @@ TaxTable table_image(const BuiltTable& built, int16_t previous_slot) {
     return table;
 }
 
-bool add_tables(TaxFile& tf, Ui& ui, const TaxFileDescription& d, std::string& error) {
+bool add_tables(TaxFile& tf, UserIo& io, const TaxFileDescription& d, std::string& error) {
     for (const BuiltTable& built : d.tables) {
         const int t = ++tf.file.header.table_count;
-        const int16_t first = allocate(tf.file, ui, kTaxTableRecords);
+        const int16_t first = allocate(tf.file, io, kTaxTableRecords);
         if (first == kNoRecord) return fail(error, "no room for table " + built.name);
         tf.tables[t] = table_image(built, tf.table_records[t]);
         tf.table_records[t] = first;
@@ -105,12 +74,12 @@ bool add_tables(TaxFile& tf, Ui& ui, const TaxFileDescription& d, std::string& e
         tf.changed.table_directory = true;
         tf.file.header_changed = true;
     }
-    if (!save_changed_tables(tf, ui)) return fail(error, "writing the tables failed");
+    if (!save_changed_tables(tf, io)) return fail(error, "writing the tables failed");
     return true;
 }
 
 // One form with its lines and cells; cells get the numbers from next_cell on.
-bool add_form(TaxFile& tf, Ui& ui, const BuiltForm& built, const std::set<int>& deleted, int& next_cell,
+bool add_form(TaxFile& tf, UserIo& io, const BuiltForm& built, const std::set<int>& deleted, int& next_cell,
               std::string& error) {
     const int position = ++tf.file.header.form_count;
     Form& form = tf.forms[position];
@@ -118,8 +87,8 @@ bool add_form(TaxFile& tf, Ui& ui, const BuiltForm& built, const std::set<int>& 
     form.form_id = ++tf.file.header.form_id_counter;
     form.round_off = built.round_off;
     form.underline_amounts = built.underline_amounts;
-    form.form_record = allocate(tf.file, ui, 1);
-    const int16_t line_index = allocate(tf.file, ui, kLineIndexRecords);
+    form.form_record = allocate(tf.file, io, 1);
+    const int16_t line_index = allocate(tf.file, io, kLineIndexRecords);
     if (form.form_record == kNoRecord || line_index == kNoRecord) return fail(error, "no room for form " + built.name);
     tf.changed.form_directory = true;
     tf.file.header_changed = true;
@@ -143,10 +112,11 @@ bool add_form(TaxFile& tf, Ui& ui, const BuiltForm& built, const std::set<int>& 
             cell.rec.type = static_cast<uint8_t>(bc.type);
             cell.rec.column = static_cast<uint8_t>(bc.column);
             cell.rec.width = static_cast<uint8_t>(bc.width);
-            cell.rec.content = bc.content;
             cell.rec.protection = bc.protect ? 1 : 0;
             cell.rec.form_id = form.form_id;
-            cell.record = allocate(tf.file, ui, 1);
+            if (const std::string problem = cell_name_problem(tf, bc.name, form.form_id); !problem.empty())
+                return fail(error, built.name + "." + bc.name + ": " + problem);
+            cell.record = allocate(tf.file, io, 1);
             if (cell.record == kNoRecord) return fail(error, "no room for cell " + bc.name);
             cell.dirty = true;
             rehash_cell(tf, n);
@@ -154,25 +124,25 @@ bool add_form(TaxFile& tf, Ui& ui, const BuiltForm& built, const std::set<int>& 
         }
         std::sort(placed.begin(), placed.end());
         for (size_t k = 0; k < placed.size(); ++k) line.cells[k] = static_cast<int16_t>(placed[k].second);
-        const int16_t record = allocate(tf.file, ui, 1);
+        const int16_t record = allocate(tf.file, io, 1);
         if (record == kNoRecord) return fail(error, "no room for a line of " + built.name);
         current.line_records[current.line_count++] = record;
-        if (!write_record(tf.file, ui, record, encode_line(line))) return fail(error, "writing a line failed");
+        if (!write_record(tf.file, io, record, encode_line(line))) return fail(error, "writing a line failed");
     }
     tf.changed.line_index = true;
     tf.changed.cell_index = true;
-    if (!write_current_form(tf, ui)) return fail(error, "writing form " + built.name + " failed");
+    if (!write_current_form(tf, io)) return fail(error, "writing form " + built.name + " failed");
     return true;
 }
 
 // Deleted cells give their records back and leave their numbers free, as
 // deleting a cell would; they were never placed on a line.
-void release_deleted(TaxFile& tf, Ui& ui, const std::set<int>& deleted) {
+void release_deleted(TaxFile& tf, UserIo& io, const std::set<int>& deleted) {
     for (int n : deleted) {
         Cell* cell = cell_at(tf, n);
         if (cell == nullptr || !is_live(*cell)) continue;
         unhash_cell(tf, n);
-        free_record(tf.file, ui, cell->record);
+        free_record(tf.file, io, cell->record);
         *cell = Cell{};
         tf.changed.cell_index = true;
     }
@@ -195,50 +165,56 @@ bool build_tax_file(const std::string& path, const TaxFileDescription& d, std::s
     for (int n : d.deleted_cells)
         if (n >= 1 && n <= cells) deleted.insert(n);
 
-    UnattendedUi screen;
-    Ui& ui = screen.ui;
+    RecordingIo io;
     TaxFile tf;
     FileHandle handle;
     if (!file_create(path, handle)) return fail(error, "cannot create " + path);
     record_file_attach(tf.file, handle, -1);
-    bool ok = initialise_new_tax_file(tf, ui);
+    bool ok = initialise_new_tax_file(tf, io);
 
     // The store is sized for every described cell, as a load of the finished
     // file would size it.
     tf.file.header.cell_count = static_cast<int16_t>(cells);
     tf.file.header_changed = true;
-    if (ok && build_cell_store(tf, ui) != StoreBuild::Ok) ok = fail(error, "no memory for the cells");
-    if (ok) ok = add_tables(tf, ui, d, error);
+    if (ok && build_cell_store(tf, io) != StoreBuild::Ok) ok = fail(error, "no memory for the cells");
+    if (ok) ok = add_tables(tf, io, d, error);
     int next_cell = 1;
-    for (size_t i = 0; ok && i < d.forms.size(); ++i) ok = add_form(tf, ui, d.forms[i], deleted, next_cell, error);
-    if (ok) release_deleted(tf, ui, deleted);
-    if (ok && !save_all(tf, ui)) ok = fail(error, "saving the cells failed");
+    for (size_t i = 0; ok && i < d.forms.size(); ++i) ok = add_form(tf, io, d.forms[i], deleted, next_cell, error);
+    if (ok) release_deleted(tf, io, deleted);
+    if (ok && !save_all(tf, io)) ok = fail(error, "saving the cells failed");
 
-    // Register every content: the dependents lists and the tables'
-    // dependents come from the evaluation itself.
-    std::vector<std::string> messages;
+    // Every content goes in as the cell edit window records it: the
+    // dependents lists and the tables' dependents come from the evaluation.
+    std::vector<const BuiltCell*> described;
+    for (const BuiltForm& f : d.forms)
+        for (const BuiltLine& l : f.lines)
+            for (const BuiltCell& c : l.cells) described.push_back(&c);
     EvaluationContext ctx;
     ctx.tax = &tf;
-    ctx.ui = &ui;
+    ctx.io = &io;
     ctx.references = dependents_hooks();
     ctx.reg = d.reg;
     ctx.today = d.today;
-    ctx.show_message = [&messages](std::string_view text) { messages.emplace_back(text); };
     for (int n = 1; ok && n <= cells; ++n) {
         const Cell* cell = cell_at(tf, n);
-        if (cell == nullptr || !is_live(*cell) || cell->rec.content.empty()) continue;
-        EvaluationOutcome out = evaluate_cell(ctx, n, true, EvaluationMode::Register);
-        if (out.error && messages.empty()) messages.push_back(cell_description(tf, n) + "could not be calculated");
-        if (!messages.empty()) ok = fail(error, messages.front());
+        const std::string& content = described[static_cast<size_t>(n - 1)]->content;
+        if (cell == nullptr || !is_live(*cell) || content.empty()) continue;
+        const size_t before = io.messages.size();
+        const ChangeResult result = record_cell_content(ctx, n, content);
+        if (result.status != ChangeStatus::Changed) ok = fail(error, "writing cell " + cell->rec.name + " failed");
+        if (d.allow_failures) continue;
+        if (io.messages.size() > before) ok = fail(error, io.messages[before].second);
+        else if (result.error && ok) ok = fail(error, cell_description(tf, n) + "could not be calculated");
     }
+    if (d.allow_failures) io.messages.clear();
 
     if (ok && d.needs_validation) {
         tf.file.header.needs_validation = true;
         tf.file.header_changed = true;
     }
-    if (ok && !save_all(tf, ui)) ok = fail(error, "saving the file failed");
+    if (ok && !save_all(tf, io)) ok = fail(error, "saving the file failed");
     if (ok && tf.file.write_failures > 0) ok = fail(error, "a write failed");
-    if (ok && !screen.shown.empty()) ok = fail(error, "message shown: " + screen.shown);
+    if (ok && !io.messages.empty()) ok = fail(error, "message shown: " + io.joined());
     release_cell_store(tf);
     if (!record_file_close(tf.file) && ok) ok = fail(error, "closing " + path + " failed");
     return ok;
@@ -246,20 +222,19 @@ bool build_tax_file(const std::string& path, const TaxFileDescription& d, std::s
 
 bool make_version_a(const std::string& path, std::string& error) {
     error.clear();
-    UnattendedUi screen;
-    Ui& ui = screen.ui;
+    RecordingIo io;
     TaxFile tf;
     TaxFileSession s;
     s.tax = &tf;
-    s.ui = &ui;
+    s.io = &io;
     if (!find_and_open(s, false, false, path)) return fail(error, "cannot open " + path);
     bool ok = read_header_and_directories(s);
     if (!ok) error = "cannot read " + path;
     for (int j = 1; ok && j <= form_count(tf); ++j) {
-        if (!make_form_current(tf, ui, j)) ok = fail(error, "cannot read form " + tf.forms[j].name);
+        if (!make_form_current(tf, io, j)) ok = fail(error, "cannot read form " + tf.forms[j].name);
         for (int k = 1; ok && k <= tf.current.line_count; ++k) {
             FormLine line;
-            if (!read_form_line(tf, ui, k, line)) ok = fail(error, "cannot read a line");
+            if (!read_form_line(tf, io, k, line)) ok = fail(error, "cannot read a line");
             static constexpr std::pair<uint8_t, uint8_t> kToOld[] = {
                 {kFormatPrinting, 0}, {kFormatHidden, 1}, {kFormatFootnote, 2}, {kFormatNewpage, 3},
                 {kFormatCentered, 4}};
@@ -267,19 +242,19 @@ bool make_version_a(const std::string& path, std::string& error) {
             for (const auto& [format, code] : kToOld)
                 if (line.print_format == format) old = code;
             line.print_format = old;
-            if (ok && !write_form_line(tf, ui, k, line)) ok = fail(error, "cannot write a line");
+            if (ok && !write_form_line(tf, io, k, line)) ok = fail(error, "cannot write a line");
         }
         tf.forms[j].round_off = false;
         tf.forms[j].underline_amounts = false;
-        if (ok && !write_form_styles(tf, ui, j)) ok = fail(error, "cannot write form styles");
+        if (ok && !write_form_styles(tf, io, j)) ok = fail(error, "cannot write form styles");
     }
     if (ok) {
         tf.file.header.version = "A";
         tf.file.header_changed = true;
-        if (!write_header(tf.file, ui)) ok = fail(error, "cannot write the header");
+        if (!write_header(tf.file, io)) ok = fail(error, "cannot write the header");
     }
     record_file_close(tf.file);
-    if (ok && !screen.shown.empty()) ok = fail(error, "message shown: " + screen.shown);
+    if (ok && !io.messages.empty()) ok = fail(error, "message shown: " + io.joined());
     return ok;
 }
 

@@ -13,24 +13,10 @@
 
 #include "forms/tax_file.h"
 #include "taxfile/records.h"
-#include "ui/device/headless.h"
 
 namespace orvek {
 
 struct RegisterData;
-
-// For runs without a person (the builder, benchmarks, fuzzing): a headless
-// screen and a user who presses Enter whenever the program waits. The
-// screen at the first answer is kept, to say what was asked.
-struct UnattendedUi {
-    std::unique_ptr<HeadlessDevice> device;
-    Ui ui;
-    int keys_read = 0;
-    std::string shown;  // blanks collapsed, frames dropped
-    UnattendedUi();
-    UnattendedUi(const UnattendedUi&) = delete;
-    UnattendedUi& operator=(const UnattendedUi&) = delete;
-};
 
 struct BuiltCell {
     std::string name;  // at most 8 characters
@@ -69,14 +55,19 @@ struct TaxFileDescription {
     // their numbers stay free and their records go on the free list.
     std::vector<int> deleted_cells;
     bool needs_validation = false;
+    // Keep contents that fail to calculate or would close a cycle (the
+    // evaluation's messages are dropped); by default the build fails on
+    // the first message.
+    bool allow_failures = false;
     // Register figures and today for equations that read them; none by default.
     RegisterData* reg = nullptr;
     int today = 0;
 };
 
 // Creates (or empties) the file at path. False with a reason in error when
-// the description breaks a format limit, a content does not evaluate, or a
-// write failed.
+// the description breaks a format limit or the name rules (two cells of a
+// form may not share a name, ignoring case), a content does not evaluate,
+// or a write failed.
 bool build_tax_file(const std::string& path, const TaxFileDescription& description, std::string& error);
 
 // Turns a file built above into the older version "A": print format codes

@@ -8,10 +8,6 @@
 #include "tables/tax_table.h"
 #include "taxfile/free_list.h"
 #include "taxfile/record_io.h"
-#include "ui/file_dialogs.h"
-#include "ui/messages.h"
-#include "ui/prompts.h"
-#include "ui/screen.h"
 #include "util/amounts.h"
 #include "util/bytes.h"
 
@@ -53,12 +49,10 @@ void attach(TaxFileSession& s, FileHandle handle, bool writable, int64_t free_by
     s.editor_positions.fill(EditorPosition{});
 }
 
-uint8_t text_attr(const Ui& ui) { return role_attr(ui, kRoleInterior); }
-
 EvaluationContext& evaluation_for(TaxFileSession& s, EvaluationContext& local) {
     EvaluationContext& ctx = s.eval ? *s.eval : local;
     ctx.tax = s.tax;
-    ctx.ui = s.ui;
+    if (ctx.io == nullptr) ctx.io = s.io;  // the context may send its messages elsewhere
     return ctx;
 }
 
@@ -81,7 +75,7 @@ void calculate_loaded_cell(EvaluationContext& ctx, Cell& cell, int n) {
 
 void convert_version_a(TaxFileSession& s) {
     TaxFile& tf = *s.tax;
-    Ui& ui = *s.ui;
+    UserIo& io = *s.io;
 
     for (int n = 1; n <= cell_count(tf); ++n) {
         Cell* cell = cell_at(tf, n);
@@ -90,45 +84,42 @@ void convert_version_a(TaxFileSession& s) {
         cell->dirty = true;
         const int16_t first = cell->rec.dependents_record;
         RecordBytes bytes;
-        if (!allocated_records(tf, first) || !read_record(tf.file, ui, first, bytes)) continue;
+        if (!allocated_records(tf, first) || !read_record(tf.file, io, first, bytes)) continue;
         DependentsRecord deps = decode_dependents(bytes);
         detach_version_a_dependents(deps);
-        write_record(tf.file, ui, first, encode_dependents(deps));
+        write_record(tf.file, io, first, encode_dependents(deps));
     }
 
-    clear_screen(ui);
-    const uint8_t attr = text_attr(ui);
-    put_str(ui, 10, 22, attr, "    Updating printing format.   ");
-    put_str(ui, 11, 19, attr, " Number to go Forms:     Lines: ");
+    io.progress_begin(ProgressKind::UpdatingPrintFormats);
     const int forms = form_count(tf);
     for (int j = 1; j <= forms; ++j) {
-        put_str(ui, 11, 41, attr, format_int(static_cast<int16_t>(forms - j + 1), "##"));
-        make_form_current(tf, ui, j);
+        io.progress_count(ProgressKind::UpdatingPrintFormats, 0, forms - j + 1);
+        make_form_current(tf, io, j);
         tf.forms[j].round_off = true;
         tf.forms[j].underline_amounts = true;
-        write_current_form(tf, ui);
+        write_current_form(tf, io);
         const int lines = tf.current.line_count;
         for (int k = 1; k <= lines; ++k) {
-            put_str(ui, 11, 52, attr, format_int(static_cast<int16_t>(lines - k), "####"));
+            io.progress_count(ProgressKind::UpdatingPrintFormats, 1, lines - k);
             const int16_t record = tf.current.line_records[k - 1];
             if (!allocated_records(tf, record)) continue;
             std::array<uint8_t, kLineFormatBlockSize> block{};
             const int64_t offset = record_offset(record) + kLineFormatBlockOffset;
-            if (!read_bytes(tf.file, ui, offset, block.data(), kLineFormatBlockSize)) continue;
+            if (!read_bytes(tf.file, io, offset, block.data(), kLineFormatBlockSize)) continue;
             convert_version_a_line_block(block);
-            write_bytes(tf.file, ui, offset, block.data(), kLineFormatBlockSize);
+            write_bytes(tf.file, io, offset, block.data(), kLineFormatBlockSize);
         }
     }
 
     // The header says "B" on disk from now on: a run that ends before the
     // next save must not convert the lines a second time.
-    write_header(tf.file, ui);
+    write_header(tf.file, io);
 
-    clear_screen(ui);
+    io.progress_end(ProgressKind::UpdatingPrintFormats);
     // Without validation the header keeps needs_validation, which the
     // recalculation that follows reports.
     if (s.validate) s.validate();
-    clear_screen(ui);
+    io.scene(Scene::Clear);
     s.conversion_pending = false;
 }
 
@@ -136,13 +127,13 @@ void convert_version_a(TaxFileSession& s) {
 // part of the chain (a fixed record, one beyond the file, or one met
 // before) is treated as the end, so a damaged chain is never written over
 // other records.
-bool rewrite_cell_index(TaxFile& tf, Ui& ui) {
+bool rewrite_cell_index(TaxFile& tf, UserIo& io) {
     const int needed = cell_index_records_needed(cell_count(tf));
     std::vector<int16_t> used;
     int16_t record = kFirstCellIndexRecordNumber;
     for (int i = 0; i < needed; ++i) {
         RecordBytes bytes;
-        if (!read_record(tf.file, ui, record, bytes)) return false;
+        if (!read_record(tf.file, io, record, bytes)) return false;
         used.push_back(record);
         CellIndexRecord index = decode_cell_index(bytes);
         for (int k = 0; k < kCellsPerIndexRecord; ++k) {
@@ -157,23 +148,23 @@ bool rewrite_cell_index(TaxFile& tf, Ui& ui) {
         }
         if (i == needed - 1) {
             index.next = kNoRecord;
-            return write_record(tf.file, ui, record, encode_cell_index(index));
+            return write_record(tf.file, io, record, encode_cell_index(index));
         }
         const int16_t link = index.next;
         bool usable = allocated_records(tf, link);
         for (int16_t r : used) usable = usable && r != link;
         if (usable) {
-            if (!write_record(tf.file, ui, record, encode_cell_index(index))) return false;
+            if (!write_record(tf.file, io, record, encode_cell_index(index))) return false;
             record = link;
             continue;
         }
-        const int16_t fresh = allocate(tf.file, ui, 1);
+        const int16_t fresh = allocate(tf.file, io, 1);
         if (fresh == kNoRecord) return false;
         index.next = fresh;
-        if (!write_record(tf.file, ui, record, encode_cell_index(index))) return false;
+        if (!write_record(tf.file, io, record, encode_cell_index(index))) return false;
         // The new record holds a proper image before the next round fills it.
         index.next = kNoRecord;
-        if (!write_record(tf.file, ui, fresh, encode_cell_index(index))) return false;
+        if (!write_record(tf.file, io, fresh, encode_cell_index(index))) return false;
         record = fresh;
     }
     return true;
@@ -196,23 +187,23 @@ void take_cell(TaxFile& tf, const RecordBytes& bytes, int record, int n) {
 struct LoadImage {
     std::vector<uint8_t> bytes;
 
-    LoadImage(TaxFile& tf, Ui& ui) {
+    LoadImage(TaxFile& tf, UserIo& io) {
         const int64_t size = tf.file.file_size;
         if (size <= 0 || size > kMaxFileOffset) return;
         bytes.resize(static_cast<size_t>(size));
-        if (!read_bytes(tf.file, ui, 0, bytes.data(), size)) bytes.clear();
+        if (!read_bytes(tf.file, io, 0, bytes.data(), size)) bytes.clear();
     }
-    bool read(TaxFile& tf, Ui& ui, int record, RecordBytes& out) const {
+    bool read(TaxFile& tf, UserIo& io, int record, RecordBytes& out) const {
         const int64_t offset = record_offset(record);
         if (record < 0 || offset + kRecordSize > static_cast<int64_t>(bytes.size()))
-            return read_record(tf.file, ui, record, out);
+            return read_record(tf.file, io, record, out);
         std::copy_n(bytes.begin() + offset, kRecordSize, out.begin());
         return true;
     }
 };
 
 bool fail_and_end(TaxFileSession& s, const std::string& text) {
-    error_box(*s.ui, text);
+    s.io->error(text);
     end_program(s);
     return false;
 }
@@ -249,23 +240,23 @@ TaxFileNameParts split_tax_file_name(std::string_view text) {
 }
 
 bool find_and_open(TaxFileSession& s, bool interactive, bool allow_create, std::string_view name) {
-    Ui& ui = *s.ui;
-    clear_screen(ui);
+    UserIo& io = *s.io;
+    io.scene(Scene::Clear);
     std::string current = starting_tax_file_name(name, s.preferred_location);
     for (;;) {
         if (interactive) {
-            AskString ask;
+            TextQuestion ask;
             ask.prompt = "Tax file name (&path): ";
             ask.max_length = 80;
             ask.help = "Enter name and optionally location of TELMIR tax file.";
-            if (!ask_string(ui, ask, current)) return false;
+            if (!io.ask_text(ask, current)) return false;
         }
         const TaxFileNameParts parts = split_tax_file_name(current);
         FileRequest request;
         request.name = parts.file;
         request.directory = parts.directory;
         if (interactive) request.offers = kOfferMenu | (allow_create ? kOfferCreate | kOfferRename : 0);
-        FileOutcome found = locate_file(ui, request);
+        FileOutcome found = io.locate_file(request);
         switch (found.outcome) {
             case kFileOpened:
                 attach(s, found.handle, found.writable, found.free_bytes, request.directory + request.name);
@@ -286,50 +277,50 @@ bool find_and_open(TaxFileSession& s, bool interactive, bool allow_create, std::
 }
 
 bool create_new_tax_file(TaxFileSession& s, std::string& directory, std::string_view file) {
-    Ui& ui = *s.ui;
+    UserIo& io = *s.io;
     TaxFile& tf = *s.tax;
     const int64_t new_file_bytes = record_offset(kFirstCellIndexRecordNumber + 1);
-    if (!choose_new_file_place(ui, directory, file, new_file_bytes)) return false;
+    if (!io.choose_new_file_place(directory, file, new_file_bytes)) return false;
     const std::string path = directory + std::string(file);
     FileHandle handle;
     if (!file_open(path, OpenMode::ReadWrite, handle)) {
-        error_box(ui, "Found but cannot access file: " + std::string(file));
+        io.error("Found but cannot access file: " + std::string(file));
         return false;
     }
     attach(s, handle, true, free_space(path), path);
-    if (initialise_new_tax_file(tf, ui)) return true;
+    if (initialise_new_tax_file(tf, io)) return true;
     record_file_close(tf.file);
     tf.file.handle = FileHandle{};
     s.open = false;
     return false;
 }
 
-bool initialise_new_tax_file(TaxFile& tf, Ui& ui) {
+bool initialise_new_tax_file(TaxFile& tf, UserIo& io) {
     reset_model(tf);
     tf.file.header = HeaderRecord{};
     reset_free_list_image(tf.file);
     tf.file.free_list_changed = false;
     tf.file.header_changed = true;
-    bool ok = write_header(tf.file, ui);
+    bool ok = write_header(tf.file, io);
     tf.changed.form_directory = true;
     tf.changed.table_directory = true;
-    ok = write_record(tf.file, ui, kFirstCellIndexRecordNumber, encode_cell_index(CellIndexRecord{})) && ok;
+    ok = write_record(tf.file, io, kFirstCellIndexRecordNumber, encode_cell_index(CellIndexRecord{})) && ok;
     tf.changed.cell_index = false;
-    return save_all(tf, ui) && ok;
+    return save_all(tf, io) && ok;
 }
 
 bool read_header_and_directories(TaxFileSession& s) {
     TaxFile& tf = *s.tax;
-    Ui& ui = *s.ui;
+    UserIo& io = *s.io;
     reset_model(tf);
     tf.file.header_changed = false;
     RecordBytes bytes;
-    if (!read_record(tf.file, ui, kHeaderRecordNumber, bytes)) return false;
+    if (!read_record(tf.file, io, kHeaderRecordNumber, bytes)) return false;
     HeaderRecord header = decode_header(bytes);
 
     const char letter = header.version.empty() ? '\0' : header.version[0];
     if (letter == 'A') {
-        if (!caution_box(ui, std::string("If you use this file with this ") +
+        if (!io.caution(std::string("If you use this file with this ") +
                                  "newer version of the ORVEK program you will not be able " +
                                  "to use the file with the older ORVEK program.")) {
             end_program(s);
@@ -340,7 +331,7 @@ bool read_header_and_directories(TaxFileSession& s) {
         tf.file.header_changed = true;
         s.conversion_pending = true;
     } else if (letter != 'B') {
-        warning_box(ui, "Tax data file version (" + header.version +
+        io.warning("Tax data file version (" + header.version +
                             ") not compatible with this ORVEK program version.");
         end_program(s);
         return false;
@@ -363,17 +354,17 @@ bool read_header_and_directories(TaxFileSession& s) {
     header.record_count = static_cast<int16_t>(records);
     tf.file.header = header;
 
-    load_free_list_head(tf.file, ui);
+    load_free_list_head(tf.file, io);
 
     tf.changed.form_directory = false;
-    if (form_count(tf) > 0 && read_record(tf.file, ui, kFormDirectoryRecordNumber, bytes)) {
+    if (form_count(tf) > 0 && read_record(tf.file, io, kFormDirectoryRecordNumber, bytes)) {
         const FormDirectoryRecord directory = decode_form_directory(bytes);
         for (int i = 1; i <= form_count(tf); ++i) {
             Form& form = tf.forms[i];
             form.form_record = directory.form_records[i - 1];
             form.form_id = directory.form_ids[i - 1];
             RecordBytes form_bytes{};
-            read_record(tf.file, ui, form.form_record, form_bytes);
+            read_record(tf.file, io, form.form_record, form_bytes);
             const FormRecord rec = decode_form(form_bytes);
             form.name = rec.name;
             form.round_off = rec.round_off != 0;
@@ -382,41 +373,41 @@ bool read_header_and_directories(TaxFileSession& s) {
     }
 
     tf.changed.table_directory = false;
-    if (table_count(tf) > 0 && read_record(tf.file, ui, kTableDirectoryRecordNumber, bytes)) {
+    if (table_count(tf) > 0 && read_record(tf.file, io, kTableDirectoryRecordNumber, bytes)) {
         const TableDirectoryRecord directory = decode_table_directory(bytes);
         for (int t = 1; t <= table_count(tf); ++t) tf.table_records[t] = directory.table_records[t - 1];
-        load_tables(tf, ui);
+        load_tables(tf, io);
     }
     return true;
 }
 
-bool read_cell(TaxFile& tf, Ui& ui, int record, int n) {
+bool read_cell(TaxFile& tf, UserIo& io, int record, int n) {
     if (cell_at(tf, n) == nullptr) return false;
     RecordBytes bytes;
-    if (!read_record(tf.file, ui, record, bytes)) return false;
+    if (!read_record(tf.file, io, record, bytes)) return false;
     take_cell(tf, bytes, record, n);
     return true;
 }
 
-bool write_cell(TaxFile& tf, Ui& ui, int n) {
+bool write_cell(TaxFile& tf, UserIo& io, int n) {
     Cell* cell = cell_at(tf, n);
     if (cell == nullptr || cell->record < 1) return true;
     if (cell->record < 4 || cell->record >= tf.file.header.record_count) {
-        const int16_t fresh = allocate(tf.file, ui, 1);
+        const int16_t fresh = allocate(tf.file, io, 1);
         if (fresh == kNoRecord) return false;
         cell->record = fresh;
         tf.changed.cell_index = true;
     }
-    if (!write_record(tf.file, ui, cell->record, encode_cell(cell->rec))) return false;
+    if (!write_record(tf.file, io, cell->record, encode_cell(cell->rec))) return false;
     cell->dirty = false;
     return true;
 }
 
 bool load_cells(TaxFileSession& s) {
     TaxFile& tf = *s.tax;
-    Ui& ui = *s.ui;
+    UserIo& io = *s.io;
     tf.changed.cell_index = false;
-    const StoreBuild built = build_cell_store(tf, ui);
+    const StoreBuild built = build_cell_store(tf, io);
     if (built == StoreBuild::NoPointerMemory) {
         end_program(s);
         return false;
@@ -426,15 +417,10 @@ bool load_cells(TaxFileSession& s) {
     EvaluationContext local;
     EvaluationContext& ctx = evaluation_for(s, local);
 
-    const int window = open_window(ui, 10, 2, 29, 21, 0);
-    const uint8_t attr = text_attr(ui);
-    if (window) {
-        window_write(ui, window, 1, 1, attr, " Reading data cells. ");
-        window_write(ui, window, 2, 1, attr, " Number to go:       ");
-    }
+    io.progress_begin(ProgressKind::ReadingCells);
 
     const int count = cell_count(tf);
-    const LoadImage image(tf, ui);
+    const LoadImage image(tf, io);
     std::vector<int16_t> walked;
     int16_t record = kFirstCellIndexRecordNumber;
     int n = 1;
@@ -446,7 +432,7 @@ bool load_cells(TaxFileSession& s) {
             break;
         }
         RecordBytes bytes;
-        if (!image.read(tf, ui, record, bytes)) {
+        if (!image.read(tf, io, record, bytes)) {
             complete = false;
             break;
         }
@@ -464,9 +450,9 @@ bool load_cells(TaxFileSession& s) {
                 cell->record = entry;
                 continue;
             }
-            if (window) window_write(ui, window, 2, 15, attr, format_int(static_cast<int16_t>(count - n), "#####"));
+            io.progress_count(ProgressKind::ReadingCells, 0, count - n);
             RecordBytes cell_bytes;
-            if (!image.read(tf, ui, entry, cell_bytes)) {
+            if (!image.read(tf, io, entry, cell_bytes)) {
                 // Nothing usable at that record: the number is treated as
                 // free in memory; the file keeps its entry until saved.
                 *cell = Cell{};
@@ -484,7 +470,7 @@ bool load_cells(TaxFileSession& s) {
         }
         record = index.next;
     }
-    if (window) close_window(ui, window, true);
+    io.progress_end(ProgressKind::ReadingCells);
 
     if (s.conversion_pending) convert_version_a(s);
     recalculate_all(ctx);
@@ -499,15 +485,15 @@ bool open_and_load(TaxFileSession& s, std::string_view name) {
     }
     if (!load_cells(s)) {
         if (s.ended) return false;
-        error_box(*s.ui, "Error reading data cells in tax file; indicates probable corruption of file");
+        s.io->error("Error reading data cells in tax file; indicates probable corruption of file");
     }
     return true;
 }
 
-bool save_all(TaxFile& tf, Ui& ui) {
+bool save_all(TaxFile& tf, UserIo& io) {
     RecordFile& file = tf.file;
     if (file.writes_disabled) return true;
-    bool ok = write_header(file, ui);
+    bool ok = write_header(file, io);
 
     if (tf.changed.form_directory) {
         FormDirectoryRecord directory;
@@ -515,7 +501,7 @@ bool save_all(TaxFile& tf, Ui& ui) {
             directory.form_records[i - 1] = tf.forms[i].form_record;
             directory.form_ids[i - 1] = tf.forms[i].form_id;
         }
-        if (write_record(file, ui, kFormDirectoryRecordNumber, encode_form_directory(directory)))
+        if (write_record(file, io, kFormDirectoryRecordNumber, encode_form_directory(directory)))
             tf.changed.form_directory = false;
         else
             ok = false;
@@ -524,7 +510,7 @@ bool save_all(TaxFile& tf, Ui& ui) {
     if (tf.changed.table_directory) {
         TableDirectoryRecord directory;
         for (int t = 1; t <= table_count(tf); ++t) directory.table_records[t - 1] = tf.table_records[t];
-        if (write_record(file, ui, kTableDirectoryRecordNumber, encode_table_directory(directory)))
+        if (write_record(file, io, kTableDirectoryRecordNumber, encode_table_directory(directory)))
             tf.changed.table_directory = false;
         else
             ok = false;
@@ -532,25 +518,25 @@ bool save_all(TaxFile& tf, Ui& ui) {
 
     for (int n = 1; n <= cell_count(tf); ++n) {
         const Cell* cell = cell_at(tf, n);
-        if (cell != nullptr && cell->dirty && is_live(*cell) && !write_cell(tf, ui, n)) ok = false;
+        if (cell != nullptr && cell->dirty && is_live(*cell) && !write_cell(tf, io, n)) ok = false;
     }
 
     if (tf.changed.cell_index) {
         tf.changed.cell_index = false;
         // A rewrite cut short is done again at the next save.
-        if (!rewrite_cell_index(tf, ui)) {
+        if (!rewrite_cell_index(tf, io)) {
             tf.changed.cell_index = true;
             ok = false;
         }
     }
 
     // Allocations above may have changed the header again.
-    if (!write_header(file, ui)) ok = false;
-    if (!write_free_list_head(file, ui)) ok = false;
+    if (!write_header(file, io)) ok = false;
+    if (!write_free_list_head(file, io)) ok = false;
     return ok;
 }
 
-bool make_form_current(TaxFile& tf, Ui& ui, int position) {
+bool make_form_current(TaxFile& tf, UserIo& io, int position) {
     CurrentForm& current = tf.current;
     if (position < 1 || position > form_count(tf)) return false;
     Form& form = tf.forms[position];
@@ -558,7 +544,7 @@ bool make_form_current(TaxFile& tf, Ui& ui, int position) {
     current.form_id = form.form_id;
     current.line_count = 0;
     RecordBytes bytes;
-    if (!read_record(tf.file, ui, form.form_record, bytes)) return false;
+    if (!read_record(tf.file, io, form.form_record, bytes)) return false;
     const FormRecord rec = decode_form(bytes);
     current.line_index_record = rec.line_index_record;
     form.round_off = rec.round_off != 0;
@@ -569,14 +555,14 @@ bool make_form_current(TaxFile& tf, Ui& ui, int position) {
     if (lines > kMaxLines) lines = kMaxLines;
     if (lines == 0) return true;
     std::vector<uint8_t> index(static_cast<size_t>(2 * lines));
-    if (!read_bytes(tf.file, ui, record_offset(current.line_index_record), index.data(), 2 * lines)) return false;
+    if (!read_bytes(tf.file, io, record_offset(current.line_index_record), index.data(), 2 * lines)) return false;
     const std::vector<int16_t> records = decode_line_index(index);
     for (size_t k = 0; k < records.size(); ++k) current.line_records[k] = records[k];
     current.line_count = static_cast<int>(records.size());
     return true;
 }
 
-bool write_current_form(TaxFile& tf, Ui& ui) {
+bool write_current_form(TaxFile& tf, UserIo& io) {
     CurrentForm& current = tf.current;
     if (current.position < 1 || current.position > form_count(tf)) return false;
     const Form& form = tf.forms[current.position];
@@ -588,42 +574,42 @@ bool write_current_form(TaxFile& tf, Ui& ui) {
     rec.line_count = static_cast<int16_t>(current.line_count);
     rec.round_off = form.round_off ? 1 : 0;
     rec.underline_amounts = form.underline_amounts ? 1 : 0;
-    if (!write_record(tf.file, ui, form.form_record, encode_form(rec))) return false;
+    if (!write_record(tf.file, io, form.form_record, encode_form(rec))) return false;
     if (!tf.changed.line_index) return true;
     if (!allocated_records(tf, current.line_index_record, kLineIndexRecords)) return false;
     const std::vector<uint8_t> index =
         encode_line_index(std::span<const int16_t>(current.line_records.data(), current.line_count));
-    if (!write_bytes(tf.file, ui, record_offset(current.line_index_record), index.data(),
+    if (!write_bytes(tf.file, io, record_offset(current.line_index_record), index.data(),
                      static_cast<int64_t>(index.size())))
         return false;
     tf.changed.line_index = false;
     return true;
 }
 
-bool write_form_styles(TaxFile& tf, Ui& ui, int position) {
+bool write_form_styles(TaxFile& tf, UserIo& io, int position) {
     if (position < 1 || position > form_count(tf)) return false;
     const Form& form = tf.forms[position];
     if (!allocated_records(tf, form.form_record)) return false;
     RecordBytes bytes;
-    if (!read_record(tf.file, ui, form.form_record, bytes)) return false;
+    if (!read_record(tf.file, io, form.form_record, bytes)) return false;
     put16(bytes.data() + kFormStyleOffset, form.round_off ? 1 : 0);
     put16(bytes.data() + kFormStyleOffset + 2, form.underline_amounts ? 1 : 0);
-    return write_record(tf.file, ui, form.form_record, bytes);
+    return write_record(tf.file, io, form.form_record, bytes);
 }
 
-bool read_form_line(TaxFile& tf, Ui& ui, int k, FormLine& line) {
+bool read_form_line(TaxFile& tf, UserIo& io, int k, FormLine& line) {
     if (k < 1 || k > tf.current.line_count) return false;
     RecordBytes bytes;
-    if (!read_record(tf.file, ui, tf.current.line_records[k - 1], bytes)) return false;
+    if (!read_record(tf.file, io, tf.current.line_records[k - 1], bytes)) return false;
     line = decode_line(bytes);
     return true;
 }
 
-bool write_form_line(TaxFile& tf, Ui& ui, int k, const FormLine& line) {
+bool write_form_line(TaxFile& tf, UserIo& io, int k, const FormLine& line) {
     if (k < 1 || k > tf.current.line_count) return false;
     const int16_t record = tf.current.line_records[k - 1];
     if (!allocated_records(tf, record)) return false;
-    return write_record(tf.file, ui, record, encode_line(line));
+    return write_record(tf.file, io, record, encode_line(line));
 }
 
 bool close_tax_file(TaxFileSession& s) {
@@ -632,7 +618,7 @@ bool close_tax_file(TaxFileSession& s) {
     bool ok = true;
     // After the program was ended nothing more is written (a refused
     // conversion must leave the file as it was).
-    if (!tf.file.writes_disabled && !s.ended) ok = save_all(tf, *s.ui);
+    if (!tf.file.writes_disabled && !s.ended) ok = save_all(tf, *s.io);
     if (!record_file_close(tf.file)) ok = false;
     tf.file.handle = FileHandle{};
     s.open = false;
@@ -640,9 +626,6 @@ bool close_tax_file(TaxFileSession& s) {
 }
 
 bool change_tax_file(TaxFileSession& s) {
-    Ui& ui = *s.ui;
-    if (message_box(ui, 0, "", "Close current tax file and open a different one?", {"%DYes", "No"}) != 0)
-        return false;
     close_tax_file(s);
     release_cell_store(*s.tax);
     if (!find_and_open(s, true, true, "")) {
@@ -657,18 +640,18 @@ bool change_tax_file(TaxFileSession& s) {
 }
 
 bool intermediate_save(TaxFileSession& s) {
-    Ui& ui = *s.ui;
+    UserIo& io = *s.io;
     if (s.tax->file.writes_disabled) {
-        error_box(ui, "No 'save' necessary since file is protected from writing.");
+        io.error("No 'save' necessary since file is protected from writing.");
         return false;
     }
-    status_message(ui, "Intermediate file save in progress");
+    io.status("Intermediate file save in progress");
     bool ok = close_tax_file(s);
     const std::string name = s.name;
     const bool reopened = find_and_open(s, false, false, name);
-    clear_status(ui, kStatusRow);
+    io.status_clear();
     if (!reopened) {
-        error_box(ui, "Unable to re-open file: " + name);
+        io.error("Unable to re-open file: " + name);
         release_cell_store(*s.tax);
         end_program(s);
         return false;

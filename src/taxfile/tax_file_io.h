@@ -11,7 +11,7 @@
 
 #include "equations/evaluation.h"
 #include "forms/tax_file.h"
-#include "ui/ui.h"
+#include "util/user_io.h"
 
 namespace orvek {
 
@@ -27,7 +27,7 @@ struct EditorPosition {
 // What the program keeps about the open tax file beyond the model itself.
 struct TaxFileSession {
     TaxFile* tax = nullptr;
-    Ui* ui = nullptr;
+    UserIo* io = nullptr;
     // Used for the load's calculations and the recalculation; its tax and
     // ui are pointed at the two above before each use. Null: a plain
     // context is made for the load.
@@ -73,7 +73,7 @@ bool create_new_tax_file(TaxFileSession& s, std::string& directory, std::string_
 // The records of an empty file written on the attached file: header,
 // record 3 and both directories (400 bytes, record_count 6); the model
 // starts empty.
-bool initialise_new_tax_file(TaxFile& tf, Ui& ui);
+bool initialise_new_tax_file(TaxFile& tf, UserIo& io);
 
 // Record 0, the free-list head, the form directory and form records, the
 // table directory and tables. A version "A" file asks first; a refused
@@ -93,7 +93,7 @@ bool open_and_load(TaxFileSession& s, std::string_view name);
 // save_all unless writes are disabled, then the file is closed.
 bool close_tax_file(TaxFileSession& s);
 
-// File menu: "Change Tax File".
+// File menu: "Change Tax File", once the user confirmed it.
 bool change_tax_file(TaxFileSession& s);
 
 // File menu: "Save Tax File". Closes and re-opens the file; the model
@@ -105,27 +105,27 @@ bool intermediate_save(TaxFileSession& s);
 
 // Writes every changed directory, the header, dirty cells, the cell index
 // chain and the free-list head. Nothing at all when writes are disabled.
-bool save_all(TaxFile& tf, Ui& ui);
+bool save_all(TaxFile& tf, UserIo& io);
 
 // Reads record r into cell n (which must have memory): pending, not dirty,
 // value 0, rehashed.
-bool read_cell(TaxFile& tf, Ui& ui, int record, int n);
+bool read_cell(TaxFile& tf, UserIo& io, int record, int n);
 
 // Writes cell n's record; a record number that cannot be the cell's own
 // (a fixed record or one not handed out yet) is replaced by a fresh one.
 // Nothing for a deleted cell.
-bool write_cell(TaxFile& tf, Ui& ui, int n);
+bool write_cell(TaxFile& tf, UserIo& io, int n);
 
 // Makes form i current: its FormRecord and its line index are read.
-bool make_form_current(TaxFile& tf, Ui& ui, int position);
+bool make_form_current(TaxFile& tf, UserIo& io, int position);
 // Writes the current form's FormRecord, and its line index when it changed.
-bool write_current_form(TaxFile& tf, Ui& ui);
+bool write_current_form(TaxFile& tf, UserIo& io);
 // Writes form i's two print styles into its FormRecord.
-bool write_form_styles(TaxFile& tf, Ui& ui, int position);
+bool write_form_styles(TaxFile& tf, UserIo& io, int position);
 
 // Line k (1-based) of the current form, read or written whole.
-bool read_form_line(TaxFile& tf, Ui& ui, int k, FormLine& line);
-bool write_form_line(TaxFile& tf, Ui& ui, int k, const FormLine& line);
+bool read_form_line(TaxFile& tf, UserIo& io, int k, FormLine& line);
+bool write_form_line(TaxFile& tf, UserIo& io, int k, const FormLine& line);
 
 // True when record r and the n - 1 after it were handed out by the allocator.
 bool allocated_records(const TaxFile& tf, int record, int n = 1);

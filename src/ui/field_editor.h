@@ -2,6 +2,8 @@
 // levels, and ends on Enter or on one of the exit commands the caller permits.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>

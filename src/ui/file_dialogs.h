@@ -4,6 +4,8 @@
 // services map them onto this file system.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -3,6 +3,8 @@
 // three gadgets for the scroll box.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -3,6 +3,8 @@
 // lists and validation handlers.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include <functional>
 #include <string>
 #include <vector>

@@ -2,6 +2,8 @@
 // into one stream of (key code, character) pairs.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include "ui/ui.h"
 
 namespace orvek {

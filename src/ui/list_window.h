@@ -4,6 +4,8 @@
 // owner supplies the items; this layer knows nothing of where they come from.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include <functional>
 #include <string>
 #include <vector>

@@ -1,6 +1,8 @@
 // Message boxes, questions and one-line prompts; word wrapping.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include <string>
 #include <string_view>
 #include <vector>

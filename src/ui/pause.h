@@ -3,6 +3,8 @@
 // for the user.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include <string_view>
 
 #include "ui/ui.h"

@@ -1,6 +1,8 @@
 // Ctrl+M: an image of the whole screen to the printer or the print file.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include <functional>
 #include <string>
 #include <string_view>

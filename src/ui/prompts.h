@@ -1,6 +1,8 @@
 // The one-line prompt ask_string and the lettered pop-up menu choice_menu.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include <initializer_list>
 #include <string>
 #include <string_view>

@@ -2,6 +2,8 @@
 // and boxes, the window and save stacks, status rows, the busy box, beeps.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include <string>
 #include <string_view>
 

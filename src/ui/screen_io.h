@@ -3,6 +3,8 @@
 // exactly where the program has always drawn it.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include "ui/ui.h"
 #include "util/user_io.h"
 

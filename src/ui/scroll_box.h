@@ -4,6 +4,8 @@
 // open at once, stacked; one of them is current.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>

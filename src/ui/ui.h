@@ -4,6 +4,8 @@
 // scroll boxes, calculator, print screen) join the low-level loops.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include <cstdint>
 #include <deque>
 #include <functional>

@@ -16,7 +16,7 @@
 
 namespace orvek {
 
-struct Ui;
+struct UserIo;
 
 struct Picture {
     std::string prefix, body, suffix;
@@ -53,7 +53,7 @@ inline constexpr std::string_view kCentsLimitMessage = "Amount must be less than
 // way gives 0 and sets over_limit.
 int32_t parse_cents(std::string_view text, bool* over_limit = nullptr);
 // The same, showing the limit warning to the user.
-int32_t parse_cents(Ui& ui, std::string_view text);
+int32_t parse_cents(UserIo& io, std::string_view text);
 
 // Trimmed, "$" removed, then sign, digits, point and optional exponent;
 // conversion stops at the first character that does not fit ("1.2.3" is 1.2).

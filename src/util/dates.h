@@ -12,7 +12,7 @@
 
 namespace orvek {
 
-struct Ui;
+struct UserIo;
 
 // > 0 a date from March 1940 to December 2028; 0 no date; < 0 the number -n
 // of a standard (recurring) register transaction.
@@ -87,7 +87,7 @@ struct ParsedDate {
 // day of the month (2/30/89) is an error but still gives its day number.
 ParsedDate parse_date(DateContext& dates, const Clock& clock, std::string_view text);
 // The same, showing the message in an error box.
-DayNumber parse_date(Ui& ui, DateContext& dates, const Clock& clock, std::string_view text,
+DayNumber parse_date(UserIo& io, DateContext& dates, const Clock& clock, std::string_view text,
                      bool& error);
 
 // Moves the program's today to n (the machine's clock is left alone) and

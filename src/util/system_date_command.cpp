@@ -1,12 +1,11 @@
 #include "util/system_date_command.h"
 
-#include "ui/prompts.h"
 
 namespace orvek {
 
-bool new_system_date_command(Ui& ui, Clock& clock, DateContext& dates, int& today_day,
+bool new_system_date_command(UserIo& io, Clock& clock, DateContext& dates, int& today_day,
                              std::string& today_text) {
-    AskString request;
+    TextQuestion request;
     request.prompt = " New System Date: ";
     request.max_length = 20;
     request.help = dates.month_first ? "Date in the format Jan 8 1989 or 1/8/89."
@@ -14,9 +13,9 @@ bool new_system_date_command(Ui& ui, Clock& clock, DateContext& dates, int& toda
     // A failed attempt is offered again as typed.
     std::string text = today_text;
     for (;;) {
-        if (!ask_string(ui, request, text)) return false;
+        if (!io.ask_text(request, text)) return false;
         bool error = false;
-        DayNumber n = parse_date(ui, dates, clock, text, error);
+        DayNumber n = parse_date(io, dates, clock, text, error);
         if (!error) return set_system_date(clock, dates, n, today_day, today_text);
     }
 }

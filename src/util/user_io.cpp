@@ -118,13 +118,4 @@ std::string RecordingIo::joined() const {
     return all;
 }
 
-// ---- BufferingIo ----
-
-void BufferingIo::flush() {
-    for (const auto& [kind, text] : held) {
-        if (kind == MessageKind::Warning) inner.warning(text);
-    }
-    held.clear();
-}
-
 }  // namespace orvek

@@ -134,14 +134,13 @@ struct RecordingIo : UserIo {
     std::string joined() const;
 };
 
-// Passes everything to another UserIo, but holds messages of the chosen
-// kinds back until flush (recalculation collects its warnings this way).
-struct BufferingIo : UserIo {
+// Passes everything to another UserIo; a base for wrappers that take over
+// a few kinds of message.
+struct ForwardingIo : UserIo {
     UserIo& inner;
-    std::vector<std::pair<MessageKind, std::string>> held;
-    explicit BufferingIo(UserIo& to) : inner(to) {}
+    explicit ForwardingIo(UserIo& to) : inner(to) {}
     void error(std::string_view text) override { inner.error(text); }
-    void warning(std::string_view text) override { held.emplace_back(MessageKind::Warning, std::string(text)); }
+    void warning(std::string_view text) override { inner.warning(text); }
     void note(std::string_view text) override { inner.note(text); }
     void internal_error(std::string_view text) override { inner.internal_error(text); }
     bool caution(std::string_view text) override { return inner.caution(text); }
@@ -159,7 +158,43 @@ struct BufferingIo : UserIo {
     void status(std::string_view t) override { inner.status(t); }
     void status_clear() override { inner.status_clear(); }
     void scene(Scene s, std::string_view t) override { inner.scene(s, t); }
-    void flush();
+};
+
+// Answers nothing and shows nothing: for evaluations whose messages are
+// not wanted.
+struct SilentIo : UserIo {
+    void error(std::string_view) override {}
+    void warning(std::string_view) override {}
+    void note(std::string_view) override {}
+    void internal_error(std::string_view) override {}
+    bool caution(std::string_view) override { return false; }
+    Answer yes_no(const YesNoQuestion& q) override { return q.offer_cancel ? Answer::Cancel : Answer::No; }
+    bool ask_text(const TextQuestion&, std::string&) override { return false; }
+    FileOutcome locate_file(FileRequest&) override {
+        FileOutcome out;
+        out.cancelled = true;
+        return out;
+    }
+    bool choose_new_file_place(std::string&, std::string_view, int64_t) override { return false; }
+};
+
+// Takes every default button, as a user pressing Enter at each box would:
+// Proceed, the yes/no default, the file where it is. Messages are counted.
+struct DefaultsIo : SilentIo {
+    long shown = 0;
+    void error(std::string_view) override { ++shown; }
+    void warning(std::string_view) override { ++shown; }
+    void note(std::string_view) override { ++shown; }
+    void internal_error(std::string_view) override { ++shown; }
+    bool caution(std::string_view) override {
+        ++shown;
+        return true;
+    }
+    Answer yes_no(const YesNoQuestion& q) override {
+        ++shown;
+        return q.yes_default ? Answer::Yes : Answer::No;
+    }
+    FileOutcome locate_file(FileRequest& request) override { return open_located(request); }
 };
 
 // The plain-text form of a message kind: "Error", "Warning", ...

@@ -29,19 +29,19 @@ protected:
     void TearDown() override { testing::close_tax_file_on_disk(m, dir); }
     int cell(const std::string& name, std::string content = "") {
         int n = m.add_cell(form, name, CellType::DollarAmount, std::move(content));
-        m.cell(n).record = allocate(m.tf.file, m.ui, 1);
+        m.cell(n).record = allocate(m.tf.file, m.io, 1);
         RecordBytes bytes = encode_cell(m.cell(n).rec);
-        EXPECT_TRUE(write_record(m.tf.file, m.ui, m.cell(n).record, bytes));
+        EXPECT_TRUE(write_record(m.tf.file, m.io, m.cell(n).record, bytes));
         return n;
     }
     CellRecord disk_cell(int n) {
         RecordBytes b{};
-        EXPECT_TRUE(read_record(m.tf.file, m.ui, m.cell(n).record, b));
+        EXPECT_TRUE(read_record(m.tf.file, m.io, m.cell(n).record, b));
         return decode_cell(b);
     }
     DependentsRecord disk_chain(int record) {
         RecordBytes b{};
-        EXPECT_TRUE(read_record(m.tf.file, m.ui, record, b));
+        EXPECT_TRUE(read_record(m.tf.file, m.io, record, b));
         return decode_dependents(b);
     }
     // The list as the file holds it: inline or along the chain on disk.
@@ -91,7 +91,7 @@ TEST_F(OnFile, ListGrowsIntoRecordsAndShrinksBack) {
     std::vector<int> expected;
     for (const Row& row : rows) {
         while (added < row.added) {
-            ASSERT_TRUE(add_dependent(m.tf, m.ui, x, deps[added]));
+            ASSERT_TRUE(add_dependent(m.tf, m.io, x, deps[added]));
             expected.push_back(deps[added++]);
         }
         EXPECT_EQ(disk_cell(x).dependents_count, row.added);
@@ -102,22 +102,22 @@ TEST_F(OnFile, ListGrowsIntoRecordsAndShrinksBack) {
     EXPECT_EQ(disk_cell(x).dependents[0], deps[0]);
 
     // Adding one already held changes nothing.
-    ASSERT_TRUE(add_dependent(m.tf, m.ui, x, deps[10]));
+    ASSERT_TRUE(add_dependent(m.tf, m.io, x, deps[10]));
     EXPECT_EQ(disk_cell(x).dependents_count, 52);
 
     // Out of an earlier record: the chain's last entry takes its place.
-    ASSERT_TRUE(remove_dependent(m.tf, m.ui, x, deps[5]));
+    ASSERT_TRUE(remove_dependent(m.tf, m.io, x, deps[5]));
     expected[5] = expected.back();
     expected.pop_back();
     EXPECT_EQ(disk_list(x), expected);
     // Out of the last record: later entries move down; emptied: freed.
-    ASSERT_TRUE(remove_dependent(m.tf, m.ui, x, deps[48]));
+    ASSERT_TRUE(remove_dependent(m.tf, m.io, x, deps[48]));
     expected.erase(std::find(expected.begin(), expected.end(), deps[48]));
     EXPECT_EQ(disk_list(x), expected);
     int second = disk_chain(disk_cell(x).dependents_record).next;
     ASSERT_NE(second, -1);
     for (int v : std::vector<int>(expected.begin() + 48, expected.end()))
-        ASSERT_TRUE(remove_dependent(m.tf, m.ui, x, v));
+        ASSERT_TRUE(remove_dependent(m.tf, m.io, x, v));
     expected.resize(48);
     EXPECT_EQ(chain_records(x), 1);
     EXPECT_EQ(disk_list(x), expected);
@@ -125,11 +125,11 @@ TEST_F(OnFile, ListGrowsIntoRecordsAndShrinksBack) {
 
     // Down to four, then one of four: the other three move back inline.
     while (expected.size() > 4) {
-        ASSERT_TRUE(remove_dependent(m.tf, m.ui, x, expected.back()));
+        ASSERT_TRUE(remove_dependent(m.tf, m.io, x, expected.back()));
         expected.pop_back();
     }
     int only = disk_cell(x).dependents_record;
-    ASSERT_TRUE(remove_dependent(m.tf, m.ui, x, expected[1]));
+    ASSERT_TRUE(remove_dependent(m.tf, m.io, x, expected[1]));
     expected.erase(expected.begin() + 1);
     CellRecord rec = disk_cell(x);
     EXPECT_EQ(rec.dependents_count, 3);
@@ -138,7 +138,7 @@ TEST_F(OnFile, ListGrowsIntoRecordsAndShrinksBack) {
     EXPECT_EQ(m.tf.file.free_head.entries[m.tf.file.free_head.count - 1], only);
 
     // Inline removal: later entries move down, the freed slot becomes 0.
-    ASSERT_TRUE(remove_dependent(m.tf, m.ui, x, expected[0]));
+    ASSERT_TRUE(remove_dependent(m.tf, m.io, x, expected[0]));
     rec = disk_cell(x);
     EXPECT_EQ(rec.dependents_count, 2);
     EXPECT_EQ(rec.dependents[0], expected[1]);
@@ -187,28 +187,28 @@ TEST_F(OnFile, WalksVisitEachCellOnce) {
         for (int k = 0; k < 2; ++k) layers[l].push_back(cell("L" + std::to_string(l) + "_" + std::to_string(k)));
     for (int l = 0; l + 1 < 24; ++l)
         for (int from : layers[l])
-            for (int to : layers[l + 1]) ASSERT_TRUE(add_dependent(m.tf, m.ui, from, to));
+            for (int to : layers[l + 1]) ASSERT_TRUE(add_dependent(m.tf, m.io, from, to));
     int top = layers[0][0], bottom = layers[23][1];
-    EXPECT_TRUE(depends_on(m.tf, m.ui, bottom, top));
-    EXPECT_FALSE(depends_on(m.tf, m.ui, top, bottom));
-    EXPECT_TRUE(depends_on(m.tf, m.ui, top, top));
-    EXPECT_FALSE(depends_on(m.tf, m.ui, layers[0][1], top)) << "a sibling is not below";
+    EXPECT_TRUE(depends_on(m.tf, m.io, bottom, top));
+    EXPECT_FALSE(depends_on(m.tf, m.io, top, bottom));
+    EXPECT_TRUE(depends_on(m.tf, m.io, top, top));
+    EXPECT_FALSE(depends_on(m.tf, m.io, layers[0][1], top)) << "a sibling is not below";
 
-    EXPECT_TRUE(mark_dependents_pending(m.tf, m.ui, layers[1][0]));
+    EXPECT_TRUE(mark_dependents_pending(m.tf, m.io, layers[1][0]));
     for (int l = 0; l < 24; ++l)
         for (int c : layers[l]) EXPECT_EQ(m.cell(c).pending, l >= 2) << l;
-    EXPECT_FALSE(mark_dependents_pending(m.tf, m.ui, bottom)) << "no dependents";
+    EXPECT_FALSE(mark_dependents_pending(m.tf, m.io, bottom)) << "no dependents";
 }
 
 TEST_F(OnFile, MarkingStopsAtDeletedCellsAndFollowsRecords) {
     int x = cell("X");
     std::vector<int> d;
     for (int i = 0; i < 5; ++i) d.push_back(cell("D" + std::to_string(i)));
-    for (int c : d) ASSERT_TRUE(add_dependent(m.tf, m.ui, x, c));  // five: in a record
+    for (int c : d) ASSERT_TRUE(add_dependent(m.tf, m.io, x, c));  // five: in a record
     int under_dead = cell("U");
-    ASSERT_TRUE(add_dependent(m.tf, m.ui, d[4], under_dead));
+    ASSERT_TRUE(add_dependent(m.tf, m.io, d[4], under_dead));
     m.cell(d[4]).record = 0;  // deleted
-    EXPECT_TRUE(mark_dependents_pending(m.tf, m.ui, x));
+    EXPECT_TRUE(mark_dependents_pending(m.tf, m.io, x));
     for (int c : d) EXPECT_TRUE(m.cell(c).pending);
     EXPECT_FALSE(m.cell(under_dead).pending);
     EXPECT_FALSE(m.cell(x).pending);
@@ -219,9 +219,9 @@ TEST_F(OnFile, RegisterLinkedCellsAndTheirDependentsBecomePending) {
     int plain = cell("P");
     int below = cell("Q");
     m.cell(linked).rec.register_linked = 1;
-    ASSERT_TRUE(add_dependent(m.tf, m.ui, linked, below));
+    ASSERT_TRUE(add_dependent(m.tf, m.io, linked, below));
     m.tf.calc = false;
-    mark_register_linked_pending(m.tf, m.ui);
+    mark_register_linked_pending(m.tf, m.io);
     EXPECT_TRUE(m.cell(linked).pending);
     EXPECT_TRUE(m.cell(below).pending);
     EXPECT_FALSE(m.cell(plain).pending);
@@ -230,16 +230,16 @@ TEST_F(OnFile, RegisterLinkedCellsAndTheirDependentsBecomePending) {
 
 TEST_F(OnFile, DamagedChainFailsWithoutTouchingTheList) {
     int x = cell("X");
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(add_dependent(m.tf, m.ui, x, cell("D" + std::to_string(i))));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(add_dependent(m.tf, m.io, x, cell("D" + std::to_string(i))));
     m.cell(x).rec.dependents_count = 4;
     m.cell(x).rec.dependents_record = 3;  // a fixed record, never a chain
-    EXPECT_FALSE(add_dependent(m.tf, m.ui, x, 1));
-    EXPECT_FALSE(remove_dependent(m.tf, m.ui, x, 1));
+    EXPECT_FALSE(add_dependent(m.tf, m.io, x, 1));
+    EXPECT_FALSE(remove_dependent(m.tf, m.io, x, 1));
     std::vector<int16_t> list;
-    EXPECT_FALSE(read_dependents(m.tf, m.ui, x, list));
+    EXPECT_FALSE(read_dependents(m.tf, m.io, x, list));
     EXPECT_EQ(m.cell(x).rec.dependents_count, 4);
     m.cell(x).rec.dependents_record = 30000;  // beyond the file
-    EXPECT_FALSE(depends_on(m.tf, m.ui, x + 1, x));
+    EXPECT_FALSE(depends_on(m.tf, m.io, x + 1, x));
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ void register_all(TaxModel& m) {
     for (int i = 1; i <= cell_count(m.tf); ++i) {
         m.cell_refs.clear();
         EvaluationContext probe = m.ctx;
-        probe.show_message = [](std::string_view) {};
+        SilentIo silent;
+        probe.io = &silent;
         Cell saved = m.cell(i);
         m.cell(i).pending = false;
         evaluate_cell(probe, i, false, EvaluationMode::Register);
@@ -117,13 +118,12 @@ Outcome outcome_of(TaxModel& m, int left, std::vector<std::string> warnings) {
 }
 
 Outcome run_recalc(TaxModel& m, bool pass_by_pass, RecalcResult* result = nullptr) {
-    std::vector<std::string> warnings;
     RecalcOptions options;
     options.pass_by_pass = pass_by_pass;
-    options.warn = [&](std::string_view t) { warnings.emplace_back(t); };
+    m.io.messages.clear();
     RecalcResult r = recalculate_all(m.ctx, options);
     if (result) *result = r;
-    return outcome_of(m, r.left, warnings);
+    return outcome_of(m, r.left, m.io.of(MessageKind::Warning));
 }
 
 Outcome run_oracle(TaxModel& m) {
@@ -194,13 +194,26 @@ TEST(Recalc, SelfReadingCellIsCountedAndNothingPendingClearsTheFlag) {
               std::vector<std::string>{"This file needs to be validated - Re-calculation may not be complete."});
 }
 
-TEST(Recalc, ProgressWindowIsClosedAgain) {
+TEST(Recalc, ProgressIsShownAndTakenAwayWithTheCountDown) {
+    struct ProgressLog : SilentIo {
+        std::vector<std::string> log;
+        void progress_begin(ProgressKind) override { log.push_back("begin"); }
+        void progress_count(ProgressKind, int, long left) override { log.push_back(std::to_string(left)); }
+        void progress_end(ProgressKind) override { log.push_back("end"); }
+    };
     TaxModel m;
     int f = m.add_form("F");
     m.add_cell(f, "A", CellType::DollarAmount, "1");
-    size_t windows = m.ui.screen.windows.size();
-    run_recalc(m, false);
-    EXPECT_EQ(m.ui.screen.windows.size(), windows);
+    m.cell(1).pending = true;
+    ProgressLog progress;
+    m.ctx.io = &progress;
+    recalculate_all(m.ctx);
+    ASSERT_GE(progress.log.size(), 3u);
+    EXPECT_EQ(progress.log.front(), "begin");
+    EXPECT_EQ(progress.log[1], "1");
+    EXPECT_EQ(progress.log[progress.log.size() - 2], "0");
+    EXPECT_EQ(progress.log.back(), "end");
+    EXPECT_EQ(m.ctx.io, &progress);
 }
 
 // Reverse chains evaluate each cell a bounded number of times.

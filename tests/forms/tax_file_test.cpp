@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "util/user_io.h"
+
 #include <string>
 
 #include "forms/tax_file.h"
@@ -123,7 +125,7 @@ TEST_F(Model, RehashKeepsEveryChainWalkable) {
 }
 
 TEST(CellStore, CapacityAndBlocks) {
-    Ui ui;
+    RecordingIo ui;
     TaxFile tf;
     tf.file.header.cell_count = 100;
     ASSERT_EQ(build_cell_store(tf, ui), StoreBuild::Ok);
@@ -135,7 +137,7 @@ TEST(CellStore, CapacityAndBlocks) {
     while (cell_memory_for(tf, ui, s)) ++s;
     EXPECT_EQ(s, 400);
     EXPECT_EQ(tf.store.memory_limit, 399);
-    EXPECT_EQ(ui.beeps, 0);
+    EXPECT_TRUE(ui.messages.empty());
 
     release_cell_store(tf);
     EXPECT_TRUE(tf.store.blocks.empty());
@@ -155,7 +157,7 @@ TEST(CellStore, CapacityAndBlocks) {
 }
 
 TEST(CellStore, CellAtStaysInBounds) {
-    Ui ui;
+    RecordingIo ui;
     TaxFile tf;
     tf.file.header.cell_count = 10;
     ASSERT_EQ(build_cell_store(tf, ui), StoreBuild::Ok);

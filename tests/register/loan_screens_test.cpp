@@ -140,11 +140,11 @@ protected:
         load_loans_savings(reg);
     }
     bool run_loans(Session& s) {
-        reg.ui = &s.ui;
+        reg.io = &s.io;
         return loan_analysis(s.ui, reg, AnalysisEnv{dates, clock, today});
     }
     bool run_savings(Session& s) {
-        reg.ui = &s.ui;
+        reg.io = &s.io;
         return savings_analysis(s.ui, reg, AnalysisEnv{dates, clock, today});
     }
     // Byte offsets where the file now differs from the file as built.
@@ -437,8 +437,8 @@ protected:
         write(sample_description());
     }
     bool open_with(Session& s) {
-        reg.ui = &s.ui;
-        use_register_locate_dialog(reg, s.ui);
+        reg.io = &s.io;
+        use_register_locate_dialog(reg, s.io);
         return open_register_file(reg);
     }
 };

@@ -1,5 +1,6 @@
 // The register screens on the headless device: the month choice with its
 // confirmation table, and the screen shown when TELMIR.REG is not there.
+#include "register/months_screen.h"
 #include "register_fixture.h"
 #include "support/headless_ui.h"
 
@@ -18,7 +19,7 @@ std::string screen_row(const Ui& ui, int r) {
 TEST(MonthChoiceScreen, ConfirmationTableThenYes) {
     Screen s("Jan:Mar,Jun<Enter><snap>Y");
     RegisterData reg;
-    reg.ui = &s.ui;
+    reg.io = &s.io;
     ASSERT_TRUE(choose_actual_months(reg, s.ui));
     EXPECT_EQ(reg.months.months_with_actual, "Jan:Mar,Jun");
     // The question's box has gone: the table is on the screen as drawn.
@@ -46,7 +47,7 @@ TEST(MonthChoiceScreen, BadMonthAsksAgainAndEscapeGivesUp) {
     // typed; No on the table asks again; Escape ends without a choice.
     Screen s("13<Enter><snap><Enter><snap><BS><BS>Feb<Enter>N<Esc>");
     RegisterData reg;
-    reg.ui = &s.ui;
+    reg.io = &s.io;
     reg.months.actual[5] = true;
     EXPECT_FALSE(choose_actual_months(reg, s.ui));
     ASSERT_EQ(s.dev->dumps().size(), 2u);
@@ -59,7 +60,7 @@ TEST(MonthChoiceScreen, BadMonthAsksAgainAndEscapeGivesUp) {
 
 TEST_F(RegisterFileTest, ProceedWithoutScreenBeforeTheQuestion) {
     Screen s("");
-    reg.ui = &s.ui;
+    reg.io = &s.io;
     std::vector<std::string> rows;
     uint8_t plain = 0, emphasis = 0;
     reg.hooks.ask = [&](std::string_view) {
@@ -89,7 +90,7 @@ TEST_F(RegisterFileTest, ProceedWithoutQuestionOnTheDevice) {
     // No, then (the file still missing) Escape: the program ends.
     Screen s("N<Esc>");
     reg.hooks.ask = nullptr;
-    reg.ui = &s.ui;
+    reg.io = &s.io;
     load_register_data(reg);
     EXPECT_FALSE(reg.register_loaded);
     EXPECT_EQ(exits, 1);
@@ -101,7 +102,7 @@ TEST_F(RegisterFileTest, YearLineOnRow16) {
     d.fiscal_last_month = 6;
     write(d);
     Screen s("");
-    reg.ui = &s.ui;
+    reg.io = &s.io;
     load_register_data(reg);
     ASSERT_TRUE(reg.register_loaded);
     std::string row16;

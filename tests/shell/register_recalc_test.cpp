@@ -169,11 +169,11 @@ protected:
         ctx.reg = &reg;
         ctx.dates = &dates;
         ctx.references = dependents_hooks();
-        ctx.show_message = [this](std::string_view text) { eval_messages.emplace_back(text); };
+        ctx.io = &log;
         rig.s.eval = &ctx;
         ASSERT_TRUE(open_and_load(rig.s, dir.file()));
         ASSERT_EQ(rig.exits, 0);
-        reg.ui = &rig.ui;
+        reg.io = &rig.io;
     }
     void TearDown() override {
         if (reg.file.is_open()) close_register_file(reg);
@@ -194,9 +194,7 @@ protected:
     void expect_nothing_pending() const { expect_pending_exactly({}); }
 
     RecalcResult recalc() {
-        RecalcOptions options;
-        options.warn = [this](std::string_view text) { warnings.emplace_back(text); };
-        return recalculate_all(ctx, options);
+        return recalculate_all(ctx);
     }
 
     LoanEntry& loan(int index) { return reg.loans.entries[loan_entry_number(LoanKind::Loan, index)]; }
@@ -208,6 +206,18 @@ protected:
     EvaluationContext ctx;
     LoadRig rig;
     std::vector<std::string> reg_messages, eval_messages, warnings;
+    // Evaluation errors and recalculation warnings, each in its own list.
+    struct SplitIo : RecordingIo {
+        std::vector<std::string>* errors = nullptr;
+        std::vector<std::string>* warns = nullptr;
+        void error(std::string_view text) override { errors->emplace_back(text); }
+        void warning(std::string_view text) override { warns->emplace_back(text); }
+    } log = [this] {
+        SplitIo io;
+        io.errors = &eval_messages;
+        io.warns = &warnings;
+        return io;
+    }();
 };
 
 TEST_F(RegisterRecalcTest, LoadedCellsReadTheRegisterAndOnlyTheyAreLinked) {
@@ -245,7 +255,7 @@ TEST_F(RegisterRecalcTest, LoanRateChangedOnTheScreenReachesTheBalanceCellAndIts
     expect_nothing_pending();
     EXPECT_FLOAT_EQ(value("CAR"), old_car);
 
-    mark_register_linked_pending(rig.tf, rig.ui);
+    mark_register_linked_pending(rig.tf, rig.io);
     EXPECT_TRUE(rig.tf.calc);
     expect_pending_exactly(kMarked);
 
@@ -304,7 +314,7 @@ TEST_F(RegisterRecalcTest, ActualMonthChoiceReachesTheIncomeCellAndItsDependents
         expect_nothing_pending();
         EXPECT_FLOAT_EQ(value("WAGES"), before);
 
-        mark_register_linked_pending(rig.tf, rig.ui);
+        mark_register_linked_pending(rig.tf, rig.io);
         EXPECT_TRUE(rig.tf.calc);
         expect_pending_exactly(kMarked);
 

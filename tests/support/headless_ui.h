@@ -13,6 +13,7 @@
 #include "ui/device/headless.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
+#include "ui/screen_io.h"
 #include "ui/ui.h"
 
 namespace orvek::test {
@@ -27,6 +28,7 @@ struct HeadlessSetup {
 struct HeadlessUi {
     std::unique_ptr<HeadlessDevice> dev;
     Ui ui;
+    ScreenIo io{ui};  // the engine's questions, answered on this screen
 
     explicit HeadlessUi(std::string_view script = "", HeadlessSetup setup = {}) {
         std::string error;

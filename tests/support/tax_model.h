@@ -11,11 +11,22 @@
 
 #include "equations/evaluation.h"
 #include "forms/tax_file.h"
+#include "util/user_io.h"
 
 namespace orvek::testing {
 
+// Every message kept in order; error texts also in `errors`, the texts an
+// evaluation reports.
+struct ModelIo : RecordingIo {
+    std::vector<std::string>* errors = nullptr;
+    void error(std::string_view text) override {
+        if (errors) errors->emplace_back(text);
+        RecordingIo::error(text);
+    }
+};
+
 struct TaxModel {
-    Ui ui;
+    ModelIo io;
     TaxFile tf;
     EvaluationContext ctx;
     std::vector<std::string> messages;
@@ -24,10 +35,10 @@ struct TaxModel {
     int register_items = 0;
 
     TaxModel() {
-        build_cell_store(tf, ui);
+        io.errors = &messages;
+        build_cell_store(tf, io);
         ctx.tax = &tf;
-        ctx.ui = &ui;
-        ctx.show_message = [this](std::string_view text) { messages.emplace_back(text); };
+        ctx.io = &io;
         ctx.references.cell = [this](EvaluationContext&, int c) { cell_refs.push_back(c); };
         ctx.references.table = [this](EvaluationContext&, int t) { table_refs.push_back(t); };
         ctx.references.register_item = [this](EvaluationContext&) { ++register_items; };
@@ -47,7 +58,7 @@ struct TaxModel {
     // A live cell with its value already calculated (not pending).
     int add_cell(int form_id, std::string name, CellType type, std::string content = "") {
         int n = tf.file.header.cell_count + 1;
-        if (!cell_memory_for(tf, ui, n)) return 0;
+        if (!cell_memory_for(tf, io, n)) return 0;
         tf.file.header.cell_count = static_cast<int16_t>(n);
         Cell& cell = *tf.store.cells[n];
         cell = Cell{};
@@ -84,6 +95,7 @@ struct TaxModel {
 
     void clear_log() {
         messages.clear();
+        io.messages.clear();
         cell_refs.clear();
         table_refs.clear();
         register_items = 0;

@@ -23,7 +23,7 @@ inline void open_tax_file_on_disk(TaxModel& m, const std::string& prefix, std::s
     FileHandle h;
     ASSERT_TRUE(file_create(dir + "/TELMIR.TAX", h));
     ASSERT_TRUE(record_file_attach(m.tf.file, h, -1));
-    ASSERT_TRUE(write_empty_tax_file(m.tf.file, m.ui));
+    ASSERT_TRUE(write_empty_tax_file(m.tf.file, m.io));
 }
 
 inline void close_tax_file_on_disk(TaxModel& m, const std::string& dir) {

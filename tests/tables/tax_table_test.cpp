@@ -24,9 +24,9 @@ protected:
         m.ctx.references = dependents_hooks();
         form = m.add_form("F");
         t = m.add_table("T", {{0, 0}, {10000, 1500}, {20000, 4000}});
-        m.tf.table_records[t] = allocate(m.tf.file, m.ui, kTaxTableRecords);
+        m.tf.table_records[t] = allocate(m.tf.file, m.io, kTaxTableRecords);
         m.tf.table_changed[t] = true;
-        ASSERT_TRUE(save_changed_tables(m.tf, m.ui));
+        ASSERT_TRUE(save_changed_tables(m.tf, m.io));
     }
     void TearDown() override { testing::close_tax_file_on_disk(m, dir); }
     TaxModel m;
@@ -38,7 +38,7 @@ TEST_F(TablesOnFile, ImagesRoundTripThroughTheFile) {
     EXPECT_FALSE(m.tf.table_changed[t]);
     TaxTable saved = m.tf.tables[t];
     m.tf.tables[t] = TaxTable{};
-    ASSERT_TRUE(load_tables(m.tf, m.ui));
+    ASSERT_TRUE(load_tables(m.tf, m.io));
     const TaxTable& back = m.tf.tables[t];
     EXPECT_EQ(back.name, "T");
     EXPECT_EQ(back.rows, 20);
@@ -48,17 +48,17 @@ TEST_F(TablesOnFile, ImagesRoundTripThroughTheFile) {
 
     // Changed only: an unflagged table in memory is not written.
     m.tf.tables[t].taxes[19] = 1.0f;
-    ASSERT_TRUE(save_changed_tables(m.tf, m.ui));
-    ASSERT_TRUE(load_tables(m.tf, m.ui));
+    ASSERT_TRUE(save_changed_tables(m.tf, m.io));
+    ASSERT_TRUE(load_tables(m.tf, m.io));
     EXPECT_EQ(m.tf.tables[t].taxes[19], 4000.0f);
 
     // Writes disabled: nothing written, still success, flag kept.
     m.tf.tables[t].taxes[19] = 2.0f;
     m.tf.table_changed[t] = true;
     m.tf.file.writes_disabled = true;
-    EXPECT_TRUE(save_changed_tables(m.tf, m.ui));
+    EXPECT_TRUE(save_changed_tables(m.tf, m.io));
     m.tf.file.writes_disabled = false;
-    ASSERT_TRUE(load_tables(m.tf, m.ui));
+    ASSERT_TRUE(load_tables(m.tf, m.io));
     EXPECT_EQ(m.tf.tables[t].taxes[19], 4000.0f);
     EXPECT_FALSE(m.tf.table_changed[t]);
 }
@@ -66,7 +66,7 @@ TEST_F(TablesOnFile, ImagesRoundTripThroughTheFile) {
 TEST_F(TablesOnFile, ImpossibleRecordNumbersFailTheLoad) {
     for (int16_t record : {int16_t{2}, int16_t{-1}, int16_t{30000}}) {
         m.tf.table_records[t] = record;
-        EXPECT_FALSE(load_tables(m.tf, m.ui)) << record;
+        EXPECT_FALSE(load_tables(m.tf, m.io)) << record;
         EXPECT_TRUE(m.tf.tables[t].name.empty());
     }
 }
@@ -91,14 +91,14 @@ TEST_F(TablesOnFile, TwentyDependentsAreRecordedAndTheTwentyFirstIsRefused) {
         EXPECT_EQ(m.messages, std::vector<std::string>{refusal}) << "each time, whatever the report setting";
     }
     // Saved at once: the file holds the twenty.
-    ASSERT_TRUE(load_tables(m.tf, m.ui));
+    ASSERT_TRUE(load_tables(m.tf, m.io));
     EXPECT_EQ(m.tf.tables[t].dependents_count, 20);
     EXPECT_EQ(m.tf.tables[t].dependents[19], cells[19]);
 
     // Unregistering one moves the later ones down; a second time changes nothing.
     for (int attempt = 0; attempt < 2; ++attempt)
         evaluate_cell(m.ctx, cells[3], false, EvaluationMode::Unregister);
-    ASSERT_TRUE(load_tables(m.tf, m.ui));
+    ASSERT_TRUE(load_tables(m.tf, m.io));
     EXPECT_EQ(m.tf.tables[t].dependents_count, 19);
     EXPECT_EQ(m.tf.tables[t].dependents[3], cells[4]);
     EXPECT_EQ(m.tf.tables[t].dependents[18], cells[19]);

@@ -20,6 +20,7 @@
 #include "taxfile/tax_file_io.h"
 #include "ui/device/headless.h"
 #include "ui/screen.h"
+#include "ui/screen_io.h"
 
 namespace orvek::testing {
 
@@ -66,6 +67,7 @@ struct LoadRig {
     int exits = 0;
     std::unique_ptr<HeadlessDevice> dev;
     Ui ui;
+    ScreenIo io{ui};
     TaxFile tf;
     TaxFileSession s;
 
@@ -90,7 +92,7 @@ struct LoadRig {
         ui.device = dev.get();
         apply_colour_set(ui, 0);
         s.tax = &tf;
-        s.ui = &ui;
+        s.io = &io;
         s.fatal_exit = [this] { ++exits; };
     }
     LoadRig(const LoadRig&) = delete;

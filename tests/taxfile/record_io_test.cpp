@@ -10,57 +10,10 @@
 #include <vector>
 
 #include "taxfile/free_list.h"
-#include "ui/screen.h"
+#include "util/user_io.h"
 
 namespace orvek {
 namespace {
-
-// A screen whose user presses Enter whenever the program waits (never
-// before, so type-ahead flushing finds nothing), keeping what was on the
-// screen at each key taken: one picture per message box dismissed.
-class RecordingDevice : public Device {
-public:
-    RecordingDevice() {
-        for (auto& row : grid) row.assign(kScreenCols, ' ');
-    }
-    void write_cells(int row, int col, const uint8_t* chars, const uint8_t*, int count) override {
-        if (row < 1 || row > kScreenRows) return;
-        for (int i = 0; i < count && col + i <= kScreenCols; ++i)
-            if (col + i >= 1) grid[row - 1][col + i - 1] = static_cast<char>(chars[i]);
-    }
-    void set_cursor(int, int) override {}
-    void set_cursor_shape(int, int) override {}
-    void flush() override {}
-    bool graphics_available() override { return false; }
-    bool key_ready() override { return pressed; }
-    bool read_key(RawKey& key) override {
-        if (!pressed) return false;
-        pressed = false;
-        --keys_left;
-        std::string picture;
-        for (const auto& row : grid) picture += row + "\n";
-        pictures.push_back(picture);
-        key.ch = 13;
-        key.scan = 0x1C;
-        return true;
-    }
-    bool wait_input(int) override {
-        pressed = keys_left > 0;
-        return pressed;
-    }
-    bool caps_lock() override { return false; }
-    bool mouse_present() override { return false; }
-    MouseReading read_mouse(int) override { return {}; }
-    void show_pointer(bool) override {}
-    void beep(int, int) override {}
-    void sleep_ms(int) override {}
-    void shutdown() override {}
-
-    std::vector<std::string> grid = std::vector<std::string>(kScreenRows);
-    std::vector<std::string> pictures;
-    bool pressed = false;
-    int keys_left = 1000;
-};
 
 class RecordIoTest : public ::testing::Test {
 protected:
@@ -70,12 +23,10 @@ protected:
         dir = pattern;
         path = dir + "/TELMIR.TAX";
         clear_faults();
-        ui.device = &device;
-        clear_screen(ui);
         FileHandle h;
         ASSERT_TRUE(file_create(path, h));
         ASSERT_TRUE(record_file_attach(rf, h, 1000000));
-        ASSERT_TRUE(write_empty_tax_file(rf, ui));
+        ASSERT_TRUE(write_empty_tax_file(rf, io));
     }
     void TearDown() override {
         clear_faults();
@@ -103,35 +54,23 @@ protected:
     // Gives the file `records` records on disk, all zero.
     void grow_to(int records) {
         std::vector<uint8_t> zeros(size_t(records) * kRecordSize - 400, 0);
-        ASSERT_TRUE(write_bytes(rf, ui, 400, zeros.data(), int64_t(zeros.size())));
+        ASSERT_TRUE(write_bytes(rf, io, 400, zeros.data(), int64_t(zeros.size())));
         rf.header.record_count = static_cast<int16_t>(records);
         rf.header_changed = true;
-        ASSERT_TRUE(write_header(rf, ui));
+        ASSERT_TRUE(write_header(rf, io));
     }
-    // The words on a screen in reading order: frames and blanks become one
-    // blank, so a message wrapped inside its box reads as one text again.
-    static std::string words(const std::string& s) {
-        std::string out;
-        for (char c : s) {
-            auto u = static_cast<unsigned char>(c);
-            bool blank = u <= ' ' || u >= 127;
-            if (blank && (out.empty() || out.back() == ' ')) continue;
-            out += blank ? ' ' : c;
-        }
-        return out;
-    }
-    // Message boxes dismissed so far that showed text.
+    // Messages shown so far that contained text.
     int shown(const std::string& text) {
         int n = 0;
-        for (const std::string& p : device.pictures)
-            if (words(p).find(words(text)) != std::string::npos) ++n;
+        for (const auto& [kind, message] : io.messages)
+            if (message.find(text) != std::string::npos) ++n;
         return n;
     }
-    int messages() const { return static_cast<int>(device.pictures.size()); }
+    int count(MessageKind kind) const { return static_cast<int>(io.of(kind).size()); }
+    int messages() const { return static_cast<int>(io.messages.size()); }
 
     std::string dir, path;
-    RecordingDevice device;
-    Ui ui;
+    RecordingIo io;
     RecordFile rf;
 };
 
@@ -141,31 +80,31 @@ TEST_F(RecordIoTest, NewFileIs400BytesAndGrowsOnlyAsRecordsAreWritten) {
     EXPECT_EQ(rf.header.record_count, 6);
     EXPECT_EQ(rf.header.free_list_head, -1);
 
-    EXPECT_EQ(allocate(rf, ui, 1), 6);  // records 4 and 5 are skipped, never written
+    EXPECT_EQ(allocate(rf, io, 1), 6);  // records 4 and 5 are skipped, never written
     EXPECT_EQ(disk_word(12), 7);        // the header is rewritten at once
     EXPECT_EQ(disk().size(), 400u);
-    EXPECT_EQ(allocate(rf, ui, 5), 7);  // a tax table
-    EXPECT_EQ(allocate(rf, ui, 6), 12); // a line index
+    EXPECT_EQ(allocate(rf, io, 5), 7);  // a tax table
+    EXPECT_EQ(allocate(rf, io, 6), 12); // a line index
     EXPECT_EQ(disk_word(12), 18);
 
     RecordBytes rec;
     rec.fill(0xAB);
     int64_t space = rf.disk_space;
-    ASSERT_TRUE(write_record(rf, ui, 6, rec));
+    ASSERT_TRUE(write_record(rf, io, 6, rec));
     std::vector<uint8_t> d = disk();
     ASSERT_EQ(d.size(), 700u);
     EXPECT_EQ(d[599], 0);
     EXPECT_EQ(d[600], 0xAB);
     EXPECT_EQ(rf.file_size, 700);
     EXPECT_EQ(rf.disk_space, space - 100);
-    ASSERT_TRUE(write_record(rf, ui, 6, rec));  // a rewrite does not grow anything
+    ASSERT_TRUE(write_record(rf, io, 6, rec));  // a rewrite does not grow anything
     EXPECT_EQ(rf.disk_space, space - 100);
     EXPECT_EQ(messages(), 0);
 }
 
 TEST_F(RecordIoTest, ReadsOutsideTheFile) {
     RecordBytes rec;
-    ASSERT_TRUE(read_record(rf, ui, 3, rec));
+    ASSERT_TRUE(read_record(rf, io, 3, rec));
     EXPECT_EQ(decode_cell_index(rec).next, -1);
 
     // Beyond the end, negative, huge: fail without a word.
@@ -173,39 +112,39 @@ TEST_F(RecordIoTest, ReadsOutsideTheFile) {
         int64_t offset;
     } silent[] = {{401}, {-1}, {-100}, {int64_t{1} << 40}, {record_offset(32767)}};
     for (const Row& row : silent) {
-        EXPECT_FALSE(read_bytes(rf, ui, row.offset, rec.data(), kRecordSize)) << row.offset;
+        EXPECT_FALSE(read_bytes(rf, io, row.offset, rec.data(), kRecordSize)) << row.offset;
     }
-    EXPECT_FALSE(read_record(rf, ui, -1, rec));
-    EXPECT_FALSE(read_record(rf, ui, 5, rec));  // reserved, never written, past the end
+    EXPECT_FALSE(read_record(rf, io, -1, rec));
+    EXPECT_FALSE(read_record(rf, io, 5, rec));  // reserved, never written, past the end
     EXPECT_EQ(messages(), 0);
 
     // Exactly at the end: attempted, and reported as incomplete.
-    EXPECT_FALSE(read_bytes(rf, ui, 400, rec.data(), kRecordSize));
+    EXPECT_FALSE(read_bytes(rf, io, 400, rec.data(), kRecordSize));
     EXPECT_EQ(messages(), 1);
-    EXPECT_EQ(shown("Internal Error"), 1);
+    EXPECT_EQ(count(MessageKind::Internal), 1);
     EXPECT_EQ(shown("Incomplete read: num requested=100;  num read=0;  offset=400"), 1);
 
     // Straddling the end: a short count.
-    EXPECT_FALSE(read_bytes(rf, ui, 350, rec.data(), kRecordSize));
+    EXPECT_FALSE(read_bytes(rf, io, 350, rec.data(), kRecordSize));
     EXPECT_EQ(shown("Incomplete read: num requested=100;  num read=50;  offset=350"), 1);
 }
 
 TEST_F(RecordIoTest, PositioningIsRetriedOnceAndReportedOnce) {
     RecordBytes rec;
     inject_fault(FaultOp::Seek, 1, FaultKind::Short);
-    EXPECT_TRUE(read_record(rf, ui, 1, rec));  // the second attempt lands
+    EXPECT_TRUE(read_record(rf, io, 1, rec));  // the second attempt lands
     EXPECT_EQ(messages(), 1);
     EXPECT_EQ(shown("Lseek on read failed. Sought=100 found=99"), 1);
 
     inject_fault(FaultOp::Seek, 1, FaultKind::Fail);
     inject_fault(FaultOp::Seek, 2, FaultKind::Fail);
-    EXPECT_FALSE(read_record(rf, ui, 2, rec));
+    EXPECT_FALSE(read_record(rf, io, 2, rec));
     EXPECT_EQ(messages(), 2);
     EXPECT_EQ(shown("Lseek on read failed. Sought=200 found=-1"), 1);
 
     inject_fault(FaultOp::Seek, 1, FaultKind::Fail);
     rec.fill(7);
-    EXPECT_TRUE(write_record(rf, ui, 1, rec));
+    EXPECT_TRUE(write_record(rf, io, 1, rec));
     EXPECT_EQ(shown("Lseek on write failed. Sought=100 found=-1"), 1);
     EXPECT_EQ(disk()[100], 7);
     EXPECT_EQ(rf.write_failures, 0);
@@ -215,43 +154,43 @@ TEST_F(RecordIoTest, SecondFailedWriteDisablesWriting) {
     RecordBytes rec;
     rec.fill(0x11);
     inject_fault(FaultOp::Write, 1, FaultKind::Short);
-    EXPECT_FALSE(write_record(rf, ui, 1, rec));
+    EXPECT_FALSE(write_record(rf, io, 1, rec));
     EXPECT_EQ(messages(), 1);  // only the internal error
     EXPECT_EQ(shown("Incomplete write: num requested=100;  num written=50;  offset=100"), 1);
-    EXPECT_EQ(shown("Internal Error"), 1);
+    EXPECT_EQ(count(MessageKind::Internal), 1);
     EXPECT_EQ(shown("Error during writing"), 0);
     EXPECT_EQ(rf.write_failures, 1);
     EXPECT_FALSE(rf.writes_disabled);
 
-    EXPECT_TRUE(write_record(rf, ui, 1, rec));  // a good write does not reset the count
+    EXPECT_TRUE(write_record(rf, io, 1, rec));  // a good write does not reset the count
     EXPECT_EQ(rf.write_failures, 1);
 
     inject_fault(FaultOp::Seek, 1, FaultKind::Fail);
     inject_fault(FaultOp::Seek, 2, FaultKind::Fail);
-    EXPECT_FALSE(write_record(rf, ui, 2, rec));
+    EXPECT_FALSE(write_record(rf, io, 2, rec));
     EXPECT_EQ(rf.write_failures, 2);
     EXPECT_TRUE(rf.writes_disabled);
     EXPECT_EQ(shown("Lseek on write failed. Sought=200 found=-1"), 1);
     EXPECT_EQ(shown("Error during writing to TELMIR tax file. Please exit, make copy of file, and retry "
                     "operation."),
               1);
-    EXPECT_EQ(shown("Internal Error"), 2);
+    EXPECT_EQ(count(MessageKind::Internal), 2);
     int seen = messages();
 
     // From now on nothing reaches the file, quietly.
     std::vector<uint8_t> before = disk();
-    EXPECT_FALSE(write_record(rf, ui, 3, rec));
+    EXPECT_FALSE(write_record(rf, io, 3, rec));
     rf.header.cell_count = 5;
     rf.header_changed = true;
-    EXPECT_FALSE(write_header(rf, ui));
+    EXPECT_FALSE(write_header(rf, io));
     rf.header.record_count = 20;
-    free_record(rf, ui, 10);
-    free_record(rf, ui, 11);
+    free_record(rf, io, 10);
+    free_record(rf, io, 11);
     int16_t r;
-    take_record(rf, ui, 1, r);
-    allocate(rf, ui, 6);
+    take_record(rf, io, 1, r);
+    allocate(rf, io, 6);
     rf.free_list_changed = true;
-    EXPECT_FALSE(write_free_list_head(rf, ui));
+    EXPECT_FALSE(write_free_list_head(rf, io));
     EXPECT_EQ(disk(), before);
     EXPECT_EQ(messages(), seen);
     EXPECT_EQ(rf.write_failures, 2);
@@ -262,17 +201,17 @@ TEST_F(RecordIoTest, SecondFailedWriteDisablesWriting) {
     ASSERT_TRUE(file_open(path, OpenMode::ReadWrite, h));
     ASSERT_TRUE(record_file_attach(rf, h, -1));
     EXPECT_TRUE(rf.writes_disabled);
-    EXPECT_FALSE(write_record(rf, ui, 1, rec));
+    EXPECT_FALSE(write_record(rf, io, 1, rec));
     EXPECT_EQ(disk(), before);
 }
 
 TEST_F(RecordIoTest, DamagedOffsetsFailAsWrites) {
     RecordBytes rec{};
-    EXPECT_FALSE(write_record(rf, ui, -1, rec));
+    EXPECT_FALSE(write_record(rf, io, -1, rec));
     EXPECT_EQ(rf.write_failures, 1);
     EXPECT_FALSE(rf.writes_disabled);
     // Past what 32-bit offsets address: the file must not grow to it.
-    EXPECT_FALSE(write_bytes(rf, ui, kMaxFileOffset, rec.data(), kRecordSize));
+    EXPECT_FALSE(write_bytes(rf, io, kMaxFileOffset, rec.data(), kRecordSize));
     EXPECT_TRUE(rf.writes_disabled);
     EXPECT_EQ(rf.file_size, 400);
     EXPECT_EQ(disk().size(), 400u);
@@ -280,7 +219,7 @@ TEST_F(RecordIoTest, DamagedOffsetsFailAsWrites) {
 
 TEST_F(RecordIoTest, FreeListFillsAHeadBlockThenPushesANewOne) {
     grow_to(120);
-    free_record(rf, ui, 10);  // the first freed record becomes the head block, empty
+    free_record(rf, io, 10);  // the first freed record becomes the head block, empty
     EXPECT_EQ(rf.header.free_list_head, 10);
     EXPECT_EQ(rf.free_head.next, -1);
     EXPECT_EQ(rf.free_head.reclaimed, -1);
@@ -290,13 +229,13 @@ TEST_F(RecordIoTest, FreeListFillsAHeadBlockThenPushesANewOne) {
     EXPECT_EQ(disk_word(20), -1);  // written at the next save, not now
     EXPECT_EQ(disk_word(1000), 0);
 
-    for (int r = 11; r <= 57; ++r) free_record(rf, ui, r);  // 47 entries fill it
+    for (int r = 11; r <= 57; ++r) free_record(rf, io, r);  // 47 entries fill it
     EXPECT_EQ(rf.header.free_list_head, 10);
     EXPECT_EQ(rf.free_head.count, 47);
     EXPECT_EQ(rf.free_head.entries[0], 11);
     EXPECT_EQ(rf.free_head.entries[46], 57);
 
-    free_record(rf, ui, 58);  // the 49th: a new head block
+    free_record(rf, io, 58);  // the 49th: a new head block
     EXPECT_EQ(rf.header.free_list_head, 58);
     EXPECT_EQ(rf.free_head.next, 10);
     EXPECT_EQ(rf.free_head.reclaimed, -1);
@@ -308,8 +247,8 @@ TEST_F(RecordIoTest, FreeListFillsAHeadBlockThenPushesANewOne) {
     EXPECT_EQ(disk_word(1006), 11);   // entry 1
     EXPECT_EQ(disk_word(1098), 57);   // entry 47
 
-    ASSERT_TRUE(write_header(rf, ui));
-    ASSERT_TRUE(write_free_list_head(rf, ui));
+    ASSERT_TRUE(write_header(rf, io));
+    ASSERT_TRUE(write_free_list_head(rf, io));
     EXPECT_FALSE(rf.free_list_changed);
     EXPECT_EQ(disk_word(20), 58);
     EXPECT_EQ(disk_word(5800), 10);
@@ -319,54 +258,54 @@ TEST_F(RecordIoTest, FreeListFillsAHeadBlockThenPushesANewOne) {
     // The head block is empty but linked: its own record comes back (by way
     // of the next block's reclaimed slot) and the next block is the head.
     int16_t r = 0;
-    ASSERT_TRUE(take_record(rf, ui, 1, r));
+    ASSERT_TRUE(take_record(rf, io, 1, r));
     EXPECT_EQ(r, 58);
     EXPECT_EQ(rf.header.free_list_head, 10);
     EXPECT_EQ(disk_word(20), 10);     // header written at once
     EXPECT_EQ(disk_word(1002), -1);   // reclaimed slot cleared on disk
     EXPECT_EQ(rf.free_head.count, 47);
 
-    ASSERT_TRUE(take_record(rf, ui, 1, r));
+    ASSERT_TRUE(take_record(rf, io, 1, r));
     EXPECT_EQ(r, 57);  // the last entry first
     EXPECT_EQ(disk_word(1004), 46);
     for (int expect = 56; expect >= 11; --expect) {
-        ASSERT_TRUE(take_record(rf, ui, 1, r));
+        ASSERT_TRUE(take_record(rf, io, 1, r));
         ASSERT_EQ(r, expect);
     }
     EXPECT_EQ(disk_word(1004), 0);
-    ASSERT_TRUE(take_record(rf, ui, 1, r));  // empty, unlinked: the block itself
+    ASSERT_TRUE(take_record(rf, io, 1, r));  // empty, unlinked: the block itself
     EXPECT_EQ(r, 10);
     EXPECT_EQ(rf.header.free_list_head, -1);
     EXPECT_EQ(disk_word(20), -1);
-    EXPECT_FALSE(take_record(rf, ui, 1, r));
-    EXPECT_EQ(allocate(rf, ui, 1), 120);  // nothing free: appended
+    EXPECT_FALSE(take_record(rf, io, 1, r));
+    EXPECT_EQ(allocate(rf, io, 1), 120);  // nothing free: appended
     EXPECT_EQ(disk_word(12), 121);
     EXPECT_EQ(messages(), 0);
 }
 
 TEST_F(RecordIoTest, MultiRecordRequestsAlwaysAppend) {
     grow_to(50);
-    free_record(rf, ui, 30);
-    free_record(rf, ui, 31);
+    free_record(rf, io, 30);
+    free_record(rf, io, 31);
     int16_t r;
-    EXPECT_FALSE(take_record(rf, ui, 6, r));
-    EXPECT_EQ(allocate(rf, ui, 6), 50);
+    EXPECT_FALSE(take_record(rf, io, 6, r));
+    EXPECT_EQ(allocate(rf, io, 6), 50);
     EXPECT_EQ(rf.header.record_count, 56);
     EXPECT_EQ(disk_word(12), 56);
     EXPECT_EQ(rf.header.free_list_head, 30);
     EXPECT_EQ(rf.free_head.count, 1);
-    EXPECT_EQ(allocate(rf, ui, 1), 31);  // a single record still comes off the list
-    EXPECT_EQ(allocate(rf, ui, 1), 30);
-    EXPECT_EQ(allocate(rf, ui, 1), 56);
-    EXPECT_EQ(allocate(rf, ui, 0), -1);
+    EXPECT_EQ(allocate(rf, io, 1), 31);  // a single record still comes off the list
+    EXPECT_EQ(allocate(rf, io, 1), 30);
+    EXPECT_EQ(allocate(rf, io, 1), 56);
+    EXPECT_EQ(allocate(rf, io, 0), -1);
 }
 
 TEST_F(RecordIoTest, FreeingTwiceIsReportedAndIgnored) {
     grow_to(50);
-    free_record(rf, ui, 30);  // head block
-    free_record(rf, ui, 31);  // entry
-    free_record(rf, ui, 30);
-    free_record(rf, ui, 31);
+    free_record(rf, io, 30);  // head block
+    free_record(rf, io, 31);  // entry
+    free_record(rf, io, 30);
+    free_record(rf, io, 31);
     EXPECT_EQ(messages(), 2);
     EXPECT_EQ(shown("Trying to add already-free record to list: 30"), 1);
     EXPECT_EQ(shown("Trying to add already-free record to list: 31"), 1);
@@ -374,7 +313,7 @@ TEST_F(RecordIoTest, FreeingTwiceIsReportedAndIgnored) {
     EXPECT_EQ(rf.free_head.count, 1);
 
     // Not records of the free kind: silently ignored.
-    for (int r : {-1, 0, 1, 3, 5, 50, 32767}) free_record(rf, ui, r);
+    for (int r : {-1, 0, 1, 3, 5, 50, 32767}) free_record(rf, io, r);
     EXPECT_EQ(rf.free_head.count, 1);
     EXPECT_EQ(messages(), 2);
 }
@@ -401,10 +340,10 @@ TEST_F(RecordIoTest, DamagedFreeListNeverHandsOutABadRecord) {
         block.entries[0] = 40;
         block.entries[1] = 41;
         block.entries[2] = 42;
-        ASSERT_TRUE(write_record(rf, ui, 20, encode_free_list(block)));
+        ASSERT_TRUE(write_record(rf, io, 20, encode_free_list(block)));
         rf.header.free_list_head = row.head;
         rf.header_changed = false;
-        EXPECT_EQ(load_free_list_head(rf, ui), row.loads) << row.head << " " << row.count;
+        EXPECT_EQ(load_free_list_head(rf, io), row.loads) << row.head << " " << row.count;
         if (!row.loads) {
             EXPECT_EQ(rf.header.free_list_head, -1);
             EXPECT_TRUE(rf.header_changed);
@@ -418,34 +357,34 @@ TEST_F(RecordIoTest, DamagedFreeListNeverHandsOutABadRecord) {
     block.count = 2;
     block.entries[0] = 45;
     block.entries[1] = 9000;
-    ASSERT_TRUE(write_record(rf, ui, 20, encode_free_list(block)));
+    ASSERT_TRUE(write_record(rf, io, 20, encode_free_list(block)));
     rf.header.free_list_head = 20;
-    ASSERT_TRUE(load_free_list_head(rf, ui));
-    EXPECT_EQ(allocate(rf, ui, 1), 60);
-    EXPECT_EQ(allocate(rf, ui, 1), 45);
+    ASSERT_TRUE(load_free_list_head(rf, io));
+    EXPECT_EQ(allocate(rf, io, 1), 60);
+    EXPECT_EQ(allocate(rf, io, 1), 45);
 
     // A linked block whose reclaimed slot is damaged.
     FreeListRecord lower;
     lower.reclaimed = 3;  // record 3 is the cell index
-    ASSERT_TRUE(write_record(rf, ui, 21, encode_free_list(lower)));
+    ASSERT_TRUE(write_record(rf, io, 21, encode_free_list(lower)));
     FreeListRecord upper;
     upper.next = 21;
-    ASSERT_TRUE(write_record(rf, ui, 20, encode_free_list(upper)));
+    ASSERT_TRUE(write_record(rf, io, 20, encode_free_list(upper)));
     rf.header.free_list_head = 20;
-    ASSERT_TRUE(load_free_list_head(rf, ui));
+    ASSERT_TRUE(load_free_list_head(rf, io));
     int16_t r = 0;
-    EXPECT_FALSE(take_record(rf, ui, 1, r));
+    EXPECT_FALSE(take_record(rf, io, 1, r));
     EXPECT_EQ(rf.header.free_list_head, 21);
-    EXPECT_EQ(allocate(rf, ui, 1), 21);  // the lower block itself, now empty
+    EXPECT_EQ(allocate(rf, io, 1), 21);  // the lower block itself, now empty
     EXPECT_EQ(rf.header.free_list_head, -1);
 }
 
 TEST_F(RecordIoTest, AllocationStopsAtTheLargestRecordNumber) {
     rf.header.record_count = 32760;
-    EXPECT_EQ(allocate(rf, ui, 6), 32760);
-    EXPECT_EQ(allocate(rf, ui, 5), -1);
+    EXPECT_EQ(allocate(rf, io, 6), 32760);
+    EXPECT_EQ(allocate(rf, io, 5), -1);
     EXPECT_EQ(rf.header.record_count, 32766);
-    EXPECT_EQ(allocate(rf, ui, 1), 32766);
+    EXPECT_EQ(allocate(rf, io, 1), 32766);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // and dumps speak UTF-8. Both backends share these tables.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -5,6 +5,8 @@
 // key script.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -10,6 +10,8 @@
 // scripted runs), or whatever the test asked for.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include <functional>
 #include <memory>
 #include <string>

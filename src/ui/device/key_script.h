@@ -12,6 +12,8 @@
 // Names ignore case.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include <string>
 #include <string_view>
 #include <vector>

@@ -3,6 +3,8 @@
 // build their RawKeys from these.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include <cstdint>
 
 #include "ui/device/device.h"

@@ -20,6 +20,8 @@
 // Any other complete escape sequence is dropped whole.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include <cstddef>
 #include <deque>
 #include <string>

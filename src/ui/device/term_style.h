@@ -5,6 +5,8 @@
 // coloured background.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include <cstdint>
 
 namespace orvek {

@@ -1,6 +1,8 @@
 // The terminal backend over ncursesw. Only open_device needs to see it.
 #pragma once
 
+#include "ui/screens_only.h"
+
 #include <memory>
 #include <string>
 

@@ -19,7 +19,7 @@ struct Rig : test::HeadlessUi {
         dates.register_year = 1989;
         EXPECT_TRUE(set_system_date(clock, dates, to_day_number(1989, 6, 15), today_day, today_text));
     }
-    bool run() { return new_system_date_command(ui, clock, dates, today_day, today_text); }
+    bool run() { return new_system_date_command(io, clock, dates, today_day, today_text); }
 };
 
 std::string erase_field() {

@@ -38,7 +38,7 @@ TEST(NewFormName, RejectsUntilTheNameIsNew) {
     const std::string erase = "<BS><BS><BS><BS><BS><BS><BS><BS><BS><BS>";
     Rig rig("schedule a<Enter><snap><Enter>" + erase + "A.B<Enter><snap><Enter><BS><BS>" + "<BS>Schedule<Enter>");
     std::string name;
-    ASSERT_TRUE(ask_new_form_name(m.tf, rig.ui, "Enter name of form to create: ", name));
+    ASSERT_TRUE(ask_new_form_name(m.tf, rig.io, "Enter name of form to create: ", name));
     EXPECT_EQ(name, "Schedule");
     EXPECT_NE(rig.shown().find("New form name must not be identical to or contained within another"),
               std::string::npos)
@@ -51,12 +51,12 @@ TEST(NewFormName, CancelAndTheSixteenthForm) {
     testing::TaxModel m;
     Rig cancel("<Esc>");
     std::string name = "unchanged";
-    EXPECT_FALSE(ask_new_form_name(m.tf, cancel.ui, "Name: ", name));
+    EXPECT_FALSE(ask_new_form_name(m.tf, cancel.io, "Name: ", name));
     EXPECT_EQ(name, "unchanged");
 
     for (int i = 0; i < 15; ++i) m.add_form("F" + std::to_string(i));
     Rig full("<snap><Enter>");
-    EXPECT_FALSE(ask_new_form_name(m.tf, full.ui, "Name: ", name));
+    EXPECT_FALSE(ask_new_form_name(m.tf, full.io, "Name: ", name));
     EXPECT_NE(full.shown().find("Maximum number of forms already defined."), std::string::npos) << full.shown();
 }
 
@@ -65,7 +65,7 @@ TEST(CellMemory, MessagesWhenMemoryRunsOut) {
         Rig rig("<snap><Enter>");
         TaxFile tf;
         tf.store.allocation_budget = 0;
-        EXPECT_EQ(build_cell_store(tf, rig.ui), StoreBuild::NoPointerMemory);
+        EXPECT_EQ(build_cell_store(tf, rig.io), StoreBuild::NoPointerMemory);
         EXPECT_NE(rig.shown().find("Insufficient memory for reading basic tax file."), std::string::npos);
     }
     {
@@ -73,16 +73,16 @@ TEST(CellMemory, MessagesWhenMemoryRunsOut) {
         TaxFile tf;
         tf.file.header.cell_count = 500;
         tf.store.allocation_budget = 300;  // the first block of 250 fits, the second does not
-        EXPECT_EQ(build_cell_store(tf, rig.ui), StoreBuild::Incomplete);
+        EXPECT_EQ(build_cell_store(tf, rig.io), StoreBuild::Incomplete);
         EXPECT_EQ(tf.store.memory_limit, 249);
         EXPECT_NE(rig.shown().find("Insufficient memory for reading basic tax file."), std::string::npos);
     }
     {
         Rig rig("<snap><Enter>");
         TaxFile tf;
-        ASSERT_EQ(build_cell_store(tf, rig.ui), StoreBuild::Ok);
+        ASSERT_EQ(build_cell_store(tf, rig.io), StoreBuild::Ok);
         tf.store.allocation_budget = 49;
-        EXPECT_FALSE(cell_memory_for(tf, rig.ui, 50));
+        EXPECT_FALSE(cell_memory_for(tf, rig.io, 50));
         EXPECT_EQ(tf.store.memory_limit, 49);
         EXPECT_NE(rig.shown().find("Insufficient memory for defining additional cells."), std::string::npos) << rig.shown();
     }
@@ -92,9 +92,9 @@ TEST(CellMemory, MessagesWhenMemoryRunsOut) {
         Rig rig("<snap><Enter>");
         TaxFile tf;
         tf.file.header.cell_count = 7000;
-        ASSERT_EQ(build_cell_store(tf, rig.ui), StoreBuild::Ok);
+        ASSERT_EQ(build_cell_store(tf, rig.io), StoreBuild::Ok);
         EXPECT_EQ(tf.store.block_count, 31);
-        EXPECT_FALSE(cell_memory_for(tf, rig.ui, tf.store.memory_limit + 1));
+        EXPECT_FALSE(cell_memory_for(tf, rig.io, tf.store.memory_limit + 1));
         EXPECT_NE(rig.shown().find("Too many memory blocks - exit and restart ORVEK."), std::string::npos);
     }
 }
@@ -106,12 +106,12 @@ TEST(CellMemory, CountAvailableCells) {
     for (int i = 0; i < 5; ++i) m.add_cell(f, "c" + std::to_string(i), CellType::Number);
     m.cell(2).record = 0;  // a deleted cell's number can be reused
     m.cell(4).record = -1;
-    EXPECT_EQ(count_available_cells(m.tf, rig.ui), 500);
+    EXPECT_EQ(count_available_cells(m.tf, rig.io), 500);
     EXPECT_NE(rig.shown().find("There is sufficient available memory for at least 500 additional cells."),
               std::string::npos)
         << rig.shown();
     m.tf.store.allocation_budget = 95;  // 498 cells do not fit; 98, 88 ... down to 88
-    EXPECT_EQ(count_available_cells(m.tf, rig.ui), 90);
+    EXPECT_EQ(count_available_cells(m.tf, rig.io), 90);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using Rig = test::HeadlessUi;
 
 TEST(ReportedParsers, CentsLimitWarns) {
     Rig rig("<snap><Enter>");
-    EXPECT_EQ(parse_cents(rig.ui, "20000000"), 0);
+    EXPECT_EQ(parse_cents(rig.io, "20000000"), 0);
     // The box wraps the message over two lines.
     EXPECT_NE(rig.first_dump().find("Amount must be less than"), std::string::npos) << rig.first_dump();
     EXPECT_NE(rig.first_dump().find("20,000,000.00"), std::string::npos) << rig.first_dump();
@@ -22,7 +22,7 @@ TEST(ReportedParsers, CentsLimitWarns) {
     EXPECT_EQ(rig.dev->remaining(), 0u);
 
     Rig quiet("");
-    EXPECT_EQ(parse_cents(quiet.ui, "$19999"), 1999900);
+    EXPECT_EQ(parse_cents(quiet.io, "$19999"), 1999900);
     EXPECT_TRUE(quiet.dev->dumps().empty());
     EXPECT_EQ(quiet.dev->beep_count(), 0);
 }
@@ -35,7 +35,7 @@ TEST(ReportedParsers, DateErrorShown) {
 
     Rig rig("<snap><Enter>");
     bool error = false;
-    DayNumber n = parse_date(rig.ui, dates, clock, "2/30/89", error);
+    DayNumber n = parse_date(rig.io, dates, clock, "2/30/89", error);
     EXPECT_TRUE(error);
     EXPECT_EQ(n, to_day_number(1989, 3, 2));
     EXPECT_NE(rig.first_dump().find("Invalid date: 2/30/89"), std::string::npos) << rig.first_dump();
@@ -43,7 +43,7 @@ TEST(ReportedParsers, DateErrorShown) {
     EXPECT_GE(rig.dev->beep_count(), 1);
 
     Rig quiet("");
-    n = parse_date(quiet.ui, dates, clock, "9/24/86", error);
+    n = parse_date(quiet.io, dates, clock, "9/24/86", error);
     EXPECT_FALSE(error);
     EXPECT_EQ(n, to_day_number(1986, 9, 24));
     EXPECT_TRUE(quiet.dev->dumps().empty());

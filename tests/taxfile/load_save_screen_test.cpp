@@ -129,7 +129,7 @@ TEST(NewTaxFile, CreatedFromTheMissingFileMenu) {
     for (size_t i = 100; i < 398; ++i) ASSERT_EQ(b[i], 0) << "offset " << i;  // directories, 49 free entries
 
     // The first appended record is 6, at byte 600.
-    EXPECT_EQ(allocate(rig.tf.file, rig.ui, 1), 6);
+    EXPECT_EQ(allocate(rig.tf.file, rig.io, 1), 6);
     EXPECT_EQ(rig.tf.file.header.record_count, 7);
 }
 
@@ -169,7 +169,7 @@ TEST(CellIndex, NinetyEighthAndNinetyNinthCell) {
 
     // A 99th cell: the next save adds a third index record.
     TaxFile& tf = rig.tf;
-    ASSERT_TRUE(cell_memory_for(tf, rig.ui, 99));
+    ASSERT_TRUE(cell_memory_for(tf, rig.io, 99));
     tf.file.header.cell_count = 99;
     tf.file.header_changed = true;
     Cell& c = *cell_at(tf, 99);
@@ -177,10 +177,10 @@ TEST(CellIndex, NinetyEighthAndNinetyNinthCell) {
     c.rec.name = "C99";
     c.rec.content = "99";
     c.rec.form_id = tf.forms[1].form_id;
-    c.record = allocate(tf.file, rig.ui, 1);
+    c.record = allocate(tf.file, rig.io, 1);
     c.dirty = true;
     tf.changed.cell_index = true;
-    ASSERT_TRUE(save_all(tf, rig.ui));
+    ASSERT_TRUE(save_all(tf, rig.io));
     b = file_bytes(dir.file());
     const std::vector<int> three = index_chain(b);
     ASSERT_EQ(three.size(), 3u);
@@ -256,7 +256,7 @@ TEST(Versions, VersionAConvertedOnProceed) {
         ASSERT_TRUE(open_and_load(built.s, dir.file()));
         const std::vector<uint8_t> b = file_bytes(dir.file());
         for (int j = 1; j <= form_count(built.tf); ++j) {
-            ASSERT_TRUE(make_form_current(built.tf, built.ui, j));
+            ASSERT_TRUE(make_form_current(built.tf, built.io, j));
             formats.emplace_back();
             for (int k = 0; k < built.tf.current.line_count; ++k)
                 formats.back().push_back(line_format_on_disk(b, built.tf.current.line_records[k]));
@@ -300,7 +300,7 @@ TEST(Versions, VersionAConvertedOnProceed) {
         const int record = tf.forms[j].form_record;
         EXPECT_EQ(word_at(b, 100 * record + 20), 1) << "Round Off of form " << j;
         EXPECT_EQ(word_at(b, 100 * record + 22), 1) << "Underline Amounts of form " << j;
-        ASSERT_TRUE(make_form_current(tf, check.ui, j));
+        ASSERT_TRUE(make_form_current(tf, check.io, j));
         ASSERT_EQ(static_cast<size_t>(tf.current.line_count), formats[j - 1].size());
         for (int k = 0; k < tf.current.line_count; ++k)
             EXPECT_EQ(line_format_on_disk(b, tf.current.line_records[k]), formats[j - 1][k])
@@ -370,16 +370,16 @@ struct FileImage {
     int record_count = 0;
 };
 
-FileImage image_of(TaxFile& tf, Ui& ui) {
+FileImage image_of(TaxFile& tf, UserIo& io) {
     FileImage im;
     for (int j = 1; j <= form_count(tf); ++j) {
         const Form& f = tf.forms[j];
         im.forms.push_back(f.name + "/" + std::to_string(f.form_id) + "/" + std::to_string(f.round_off) +
                            std::to_string(f.underline_amounts));
-        EXPECT_TRUE(make_form_current(tf, ui, j));
+        EXPECT_TRUE(make_form_current(tf, io, j));
         for (int k = 1; k <= tf.current.line_count; ++k) {
             FormLine line;
-            EXPECT_TRUE(read_form_line(tf, ui, k, line));
+            EXPECT_TRUE(read_form_line(tf, io, k, line));
             std::string text = f.name + ":" + line.text + "/" + std::to_string(line.print_format);
             for (int c = 0; c < line_cell_count(line); ++c) text += "/" + std::to_string(line.cells[c]);
             im.lines.push_back(text);
@@ -391,7 +391,7 @@ FileImage image_of(TaxFile& tf, Ui& ui) {
                      c.rec.form_id, c.record, c.pending, 0.0, {}};
         if (is_live(c)) {
             ci.value = cell_type(c) == CellType::DollarAmount ? c.value.amount : c.value.whole;
-            EXPECT_TRUE(read_dependents(tf, ui, n, ci.dependents)) << c.rec.name;
+            EXPECT_TRUE(read_dependents(tf, io, n, ci.dependents)) << c.rec.name;
         }
         im.cells.push_back(ci);
     }
@@ -413,14 +413,14 @@ void change_content(LoadRig& rig, const std::string& name, const std::string& co
     ASSERT_GT(n, 0) << name;
     EvaluationContext ctx;
     ctx.tax = &tf;
-    ctx.ui = &rig.ui;
+    ctx.io = &rig.io;
     ctx.references = dependents_hooks();
     evaluate_cell(ctx, n, false, EvaluationMode::Unregister);
     cell_at(tf, n)->rec.content = content;
     EvaluationOutcome out = evaluate_cell(ctx, n, true, EvaluationMode::Register);
     cell_at(tf, n)->pending = out.error || out.waiting;
-    ASSERT_TRUE(write_cell(tf, rig.ui, n));
-    if (mark_dependents_pending(tf, rig.ui, n)) tf.calc = true;
+    ASSERT_TRUE(write_cell(tf, rig.io, n));
+    if (mark_dependents_pending(tf, rig.io, n)) tf.calc = true;
 }
 
 TEST(RoundTrip, ChangedCellsSurviveSaveAndLoad) {
@@ -454,7 +454,7 @@ TEST(RoundTrip, ChangedCellsSurviveSaveAndLoad) {
     EXPECT_TRUE(rig.tf.calc);
     EvaluationContext ctx;
     ctx.tax = &rig.tf;
-    ctx.ui = &rig.ui;
+    ctx.io = &rig.io;
     recalculate_all(ctx);
     EXPECT_NEAR(value_of(rig.tf, "TOTAL"), 20251, 0.001);
     EXPECT_NEAR(value_of(rig.tf, "W2"), 40502, 0.001);
@@ -463,13 +463,13 @@ TEST(RoundTrip, ChangedCellsSurviveSaveAndLoad) {
     EXPECT_EQ(cell_at(rig.tf, wages)->rec.dependents_record, kNoRecord);
     EXPECT_NE(rig.tf.file.header.free_list_head, kNoRecord);
 
-    const FileImage before = image_of(rig.tf, rig.ui);
+    const FileImage before = image_of(rig.tf, rig.io);
     ASSERT_TRUE(close_tax_file(rig.s));
 
     LoadRig again;
     ASSERT_TRUE(open_and_load(again.s, dir.file()));
     EXPECT_FALSE(again.saw("could not be calculated"));
-    const FileImage after = image_of(again.tf, again.ui);
+    const FileImage after = image_of(again.tf, again.io);
     EXPECT_EQ(after.forms, before.forms);
     EXPECT_EQ(after.lines, before.lines);
     EXPECT_EQ(after.tables, before.tables);
@@ -500,7 +500,7 @@ TEST(RoundTrip, DamagedCellRecordMovesToAFreshRecord) {
         const int next = tf.file.header.record_count;
         cell_at(tf, r.cell)->record = static_cast<int16_t>(r.record ? r.record : next);
         cell_at(tf, r.cell)->rec.content = "7" + std::to_string(r.cell);
-        ASSERT_TRUE(write_cell(tf, rig.ui, r.cell));
+        ASSERT_TRUE(write_cell(tf, rig.io, r.cell));
         EXPECT_EQ(tf.changed.cell_index, r.moved) << r.cell;
         EXPECT_EQ(tf.file.header.record_count, next + (r.moved ? 1 : 0)) << r.cell;
         if (r.moved) {
@@ -534,7 +534,7 @@ TEST(Faults, EveryWriteOfASaveFailingInTurn) {
             cell_at(tf, n)->rec.content = std::to_string(100 + n);
             cell_at(tf, n)->dirty = true;
         }
-        ASSERT_TRUE(cell_memory_for(tf, rig.ui, 99));
+        ASSERT_TRUE(cell_memory_for(tf, rig.io, 99));
         tf.file.header.cell_count = 99;
         for (int n = 61; n <= 99; ++n) {
             Cell& c = *cell_at(tf, n);
@@ -671,14 +671,10 @@ TEST(Sessions, ChangeTaxFile) {
     change_content(rig, "KIDS", "5");
     rig.s.preferred_location = dir.path + "other/";
 
-    rig.answers = {"n"};  // No
-    EXPECT_FALSE(change_tax_file(rig.s));
-    EXPECT_EQ(rig.s.name, dir.file());
-    EXPECT_EQ(form_count(rig.tf), 2);
-
-    rig.answers = {"<Enter>", "<Enter>"};  // Yes, then the name as proposed
+    // The command has asked "Close current tax file and open a different
+    // one?" before this; here the name is taken as proposed.
+    rig.answers = {"<Enter>"};
     EXPECT_TRUE(change_tax_file(rig.s));
-    EXPECT_TRUE(rig.saw("Close current tax file and open a different one?"));
     EXPECT_EQ(rig.s.name, dir.path + "other/TELMIR.TAX");
     ASSERT_EQ(form_count(rig.tf), 1);
     EXPECT_EQ(rig.tf.forms[1].name, "Many");
