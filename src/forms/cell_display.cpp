@@ -49,7 +49,8 @@ std::string cell_display_text(const TaxFile& tf, int n, DateContext& dates, DayN
     switch (cell_type(*cell)) {
         case CellType::DollarAmount: {
             if (cell->pending) return unknown;
-            const double cents = std::round(static_cast<double>(cell->value.amount) * 100.0);
+            // + 0.0 turns a negative zero into zero, which would show as "-0".
+            const double cents = std::round(static_cast<double>(cell->value.amount) * 100.0) + 0.0;
             const Form* form = nullptr;
             if (int p = form_by_id(tf, cell->rec.form_id)) form = &tf.forms[p];
             const bool whole = form != nullptr && form->round_off;

@@ -26,4 +26,8 @@ bool parse_month_list(RegisterData& reg, std::string_view text, bool report);
 // amount of an actual month, else the budget amount, in dollars.
 void compute_tax_year_amounts(RegisterData& reg);
 
+// The default months with actual amounts: the months of the register year
+// that are complete by today, in fiscal order, as month-name ranges.
+std::string default_months_with_actual(int register_year, int fiscal_offset, int year, int month);
+
 }  // namespace orvek

@@ -1,12 +1,17 @@
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "shell/batch.h"
 #include "shell/program.h"
 #include "ui/device/device.h"
 
 int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // Options starting with "--" run without a terminal.
+    if (orvek::wants_batch(args)) return orvek::run_batch(orvek::parse_batch_args(args), std::cout, std::cerr);
     std::string error;
     std::unique_ptr<orvek::Device> device = orvek::open_device(error);
     if (!device) {
@@ -15,7 +20,6 @@ int main(int argc, char** argv) {
     }
     auto app = std::make_unique<orvek::App>();
     app->ui.device = device.get();
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     orvek::parse_command_line(args, app->state);
     orvek::run_program(*app);
     orvek::exit_program(*app);

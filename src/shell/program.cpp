@@ -141,36 +141,6 @@ void working_cycle(App& app) {
 
 }  // namespace
 
-std::string default_months_with_actual(int register_year, int fiscal_offset, int year, int month) {
-    std::string text;
-    auto append = [&text](int a, int b) {
-        if (b < a) return;
-        if (!text.empty()) text += ",";
-        text += month_full_name(a);
-        if (b > a) {
-            text += ":";
-            text += month_full_name(b);
-        }
-    };
-    if (register_year < year) {
-        append(1, 12);
-        return text;
-    }
-    int m = month - 1;  // the last complete month
-    int f = fiscal_offset;
-    if (f == 0) {
-        append(1, m);
-    } else {
-        if (m == 0) m = 12;
-        if (f < m) {
-            append(f + 1, m);
-        } else {
-            append(f + 1, 12);
-            append(1, m);
-        }
-    }
-    return text;
-}
 
 void parse_command_line(const std::vector<std::string>& args, ProgramState& state) {
     state.tax_file_argument.clear();

@@ -52,9 +52,6 @@ struct App {
     ScreenPrint screen_print;
 };
 
-// The default months with actual amounts: the months of the register year
-// that are complete by today, in fiscal order, as month-name ranges.
-std::string default_months_with_actual(int register_year, int fiscal_offset, int year, int month);
 
 // The system date check: while the system year is before the register
 // year less one, offer to continue or to set a new date. Esc ends the program.

@@ -1,0 +1,347 @@
+#include "shell/batch.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "equations/dependents.h"
+#include "equations/recalc.h"
+#include "forms/cell_display.h"
+#include "forms/names.h"
+#include "platform/clock.h"
+#include "register/loans.h"
+#include "register/months.h"
+#include "register/register_file.h"
+#include "taxfile/tax_file_io.h"
+#include "util/dates.h"
+#include "util/user_io.h"
+
+namespace orvek {
+
+namespace {
+
+bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// Messages as plain lines on standard error; the file opens where it is
+// named, read-only when nothing may be written.
+struct BatchIo : PlainIo {
+    bool read_only = false;
+    explicit BatchIo(std::ostream* err) : PlainIo(err) {}
+    FileOutcome locate_file(FileRequest& request) override {
+        if (!read_only) return PlainIo::locate_file(request);
+        FileOutcome out;
+        const std::string path = request.directory + request.name;
+        if (!probe_file(path).exists || !file_open(path, OpenMode::ReadOnly, out.handle)) {
+            out.cancelled = true;
+            return out;
+        }
+        out.outcome = kFileOpened;
+        out.writable = false;
+        return out;
+    }
+};
+
+const char* type_name(CellType type) {
+    switch (type) {
+        case CellType::DollarAmount: return "Dollar amount";
+        case CellType::Number: return "Number";
+        case CellType::Text: return "Text";
+        case CellType::YesNo: return "Yes/No";
+        case CellType::CheckMark: return "Check Mark";
+    }
+    return "";
+}
+
+// The value as a plain number (text for Text cells); empty while pending.
+std::string value_text(const Cell& cell) {
+    switch (cell_type(cell)) {
+        case CellType::DollarAmount: {
+            if (cell.pending) return "";
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(cell.value.amount) + 0.0);
+            return buffer;
+        }
+        case CellType::Number:
+        case CellType::YesNo:
+            if (cell.pending) return "";
+            return std::to_string(cell.value.whole);
+        case CellType::CheckMark: return std::to_string(cell.value.whole != 0 ? 1 : 0);
+        case CellType::Text: return cell.rec.content;
+    }
+    return "";
+}
+
+bool is_number_type(CellType type) { return type != CellType::Text; }
+
+bool open_register(RegisterData& reg, const std::string& path, PlainIo& io, std::ostream& err) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        err << "orvek: cannot open register file " << path << "\n";
+        return false;
+    }
+    reg.io = &io;
+    reg.hooks.ask = [](std::string_view) { return 1; };  // go on without it, never ask
+    reg.hooks.exit_program = [] {};
+    reg.hooks.locate = [path](std::string&, FileHandle& handle, bool& writable) {
+        writable = false;
+        return file_open(path, OpenMode::ReadOnly, handle);
+    };
+    // The register file is only read here: nothing is written back.
+    reg.hooks.message = [&io](RegisterMessage kind, std::string_view text) {
+        if (text == "TELMIR.REG data file is NOT write enabled.") return;
+        if (kind == RegisterMessage::Warning)
+            io.warning(text);
+        else
+            io.error(text);
+    };
+    load_register_data(reg);
+    if (!reg.register_loaded) {
+        err << "orvek: cannot read register file " << path << "\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool wants_batch(const std::vector<std::string>& args) {
+    for (const std::string& a : args)
+        if (starts_with(a, "--") || a == "-h") return true;
+    return false;
+}
+
+BatchOptions parse_batch_args(const std::vector<std::string>& args) {
+    BatchOptions o;
+    auto set_mode = [&o](BatchMode mode) {
+        if (o.mode != BatchMode::None && o.mode != mode) o.error = "choose one of --export and --recalc";
+        o.mode = mode;
+    };
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            o.mode = BatchMode::Help;
+            o.error.clear();
+            return o;
+        }
+        if (a == "--export=csv") {
+            set_mode(BatchMode::ExportCsv);
+        } else if (a == "--export=json") {
+            set_mode(BatchMode::ExportJson);
+        } else if (a == "--recalc") {
+            set_mode(BatchMode::Recalc);
+        } else if (starts_with(a, "--form=")) {
+            o.form = a.substr(7);
+        } else if (starts_with(a, "--register=")) {
+            o.register_path = a.substr(11);
+        } else if (starts_with(a, "--")) {
+            if (o.error.empty()) o.error = "unknown option " + a;
+        } else if (a.size() >= 3) {
+            o.tax_file = a;  // as on the interactive command line, the last one wins
+        }
+    }
+    if (o.error.empty() && o.mode == BatchMode::None) o.error = "say --export=csv, --export=json or --recalc";
+    if (o.error.empty() && o.tax_file.empty()) o.error = "no tax file named";
+    if (o.error.empty() && o.mode == BatchMode::Recalc && !o.form.empty()) o.error = "--form goes with --export";
+    return o;
+}
+
+std::string batch_usage() {
+    return "Usage: orvek [TAXFILE] [G]\n"
+           "       orvek --export=csv|json [--form=NAME] [--register=PATH] TAXFILE\n"
+           "       orvek --recalc [--register=PATH] TAXFILE\n"
+           "\n"
+           "Without options ORVEK runs full-screen in the terminal: TAXFILE (3 or more\n"
+           "characters) names the tax file, G asks for graphics mode.\n"
+           "\n"
+           "  --export=csv, --export=json  load and recalculate in memory, then print\n"
+           "                               every cell: form, cell, type, value, display\n"
+           "                               text. Both files are opened read-only.\n"
+           "  --form=NAME                  only the cells of that form\n"
+           "  --register=PATH              read this TELMIR.REG for the register functions\n"
+           "  --recalc                     load, recalculate and save the tax file\n"
+           "  --help, -h                   this text\n"
+           "\n"
+           "Messages go to standard error. Exit status: 0 all cells calculated, 1 some\n"
+           "cells could not be calculated, 2 bad usage or a file that cannot be read.\n"
+           "\n"
+           "Environment: ORVEK_TODAY=YYYY-MM-DD fixes today's date; ORVEK_KEYS=FILE runs\n"
+           "headless from a key script; ORVEK_SCREEN=FILE keeps the screens it shows.\n";
+}
+
+std::string csv_field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos && (text.empty() || (text.front() != ' ' && text.back() != ' ')))
+        return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string json_string(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c >= 0x7F) {
+                    // Bytes are code page 437; anything outside ASCII is
+                    // kept as its code so the output stays valid UTF-8.
+                    char buffer[8];
+                    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                    out += buffer;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+int run_batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.mode == BatchMode::Help) {
+        out << batch_usage();
+        return 0;
+    }
+    if (!options.error.empty()) {
+        err << "orvek: " << options.error << "\n" << batch_usage();
+        return 2;
+    }
+    const bool exporting = options.mode != BatchMode::Recalc;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(options.tax_file, ec)) {
+        err << "orvek: cannot open tax file " << options.tax_file << "\n";
+        return 2;
+    }
+
+    BatchIo io(&err);
+    io.read_only = exporting;
+    // A version "A" file is converted in memory only when exporting: the
+    // file is never written.
+    io.proceed = exporting;
+    Clock clock;
+    clock_init(clock);
+    DateContext dates;
+    const DayNumber today_day = today(clock);
+    dates.register_year = from_day_number(today_day).year;
+
+    RegisterData reg;
+    reg.today = today_day;
+    bool have_register = false;
+    if (!options.register_path.empty()) {
+        if (!open_register(reg, options.register_path, io, err)) return 2;
+        have_register = true;
+        dates.register_year = reg.header.register_year;
+        dates.fiscal_offset = reg.header.fiscal_last_month;
+        load_loans_savings(reg);
+        const CalendarDate now = from_day_number(today_day);
+        reg.months.months_with_actual =
+            default_months_with_actual(reg.header.register_year, dates.fiscal_offset, now.year, now.month);
+        parse_month_list(reg.months.months_with_actual, reg.months.actual);
+        compute_tax_year_amounts(reg);
+    }
+
+    TaxFile tf;
+    EvaluationContext ctx;
+    ctx.tax = &tf;
+    ctx.io = &io;
+    ctx.today = today_day;
+    ctx.reg = have_register ? &reg : nullptr;
+    ctx.dates = &dates;
+    ctx.references = dependents_hooks();
+    TaxFileSession s;
+    s.tax = &tf;
+    s.io = &io;
+    s.eval = &ctx;
+    bool ended = false;
+    s.fatal_exit = [&ended] { ended = true; };
+
+    if (!find_and_open(s, false, false, options.tax_file)) {
+        err << "orvek: cannot open tax file " << options.tax_file << "\n";
+        return 2;
+    }
+    if (exporting) {
+        s.read_only = true;
+        tf.file.writes_disabled = true;
+    }
+    if (!read_header_and_directories(s) || ended) {
+        if (s.open) close_tax_file(s);
+        err << "orvek: cannot read tax file " << options.tax_file << "\n";
+        return 2;
+    }
+    if (!load_cells(s) || ended) {
+        if (s.open && exporting) close_tax_file(s);
+        if (s.open && !exporting) record_file_close(tf.file);
+        release_cell_store(tf);
+        err << "orvek: error reading data cells in " << options.tax_file
+            << "; indicates probable corruption of file\n";
+        return 2;
+    }
+
+    int form_position = 0;
+    if (!options.form.empty()) {
+        form_position = form_by_name(tf, options.form);
+        if (form_position == 0) {
+            close_tax_file(s);
+            release_cell_store(tf);
+            err << "orvek: no form named " << options.form << "\n";
+            return 2;
+        }
+    }
+
+    int left = 0;
+    for (int n = 1; n <= cell_count(tf); ++n)
+        if (const Cell* c = cell_at(tf, n); c != nullptr && is_live(*c) && c->pending) ++left;
+
+    if (exporting) {
+        const bool json = options.mode == BatchMode::ExportJson;
+        if (json)
+            out << "[";
+        else
+            out << "form,cell,type,value,display\n";
+        bool first = true;
+        for (int p = 1; p <= form_count(tf); ++p) {
+            if (form_position != 0 && p != form_position) continue;
+            const Form& form = tf.forms[p];
+            for (int n = 1; n <= cell_count(tf); ++n) {
+                const Cell* c = cell_at(tf, n);
+                if (c == nullptr || !is_live(*c) || c->rec.form_id != form.form_id) continue;
+                const std::string value = value_text(*c);
+                const std::string display = cell_display_text(tf, n, dates, today_day);
+                if (json) {
+                    out << (first ? "\n" : ",\n") << "  {\"form\": " << json_string(form.name)
+                        << ", \"cell\": " << json_string(std::string(trim_right(c->rec.name)))
+                        << ", \"type\": " << json_string(type_name(cell_type(*c))) << ", \"value\": ";
+                    if (value.empty() && is_number_type(cell_type(*c)))
+                        out << "null";
+                    else if (is_number_type(cell_type(*c)))
+                        out << value;
+                    else
+                        out << json_string(value);
+                    out << ", \"display\": " << json_string(display) << "}";
+                } else {
+                    out << csv_field(form.name) << ',' << csv_field(std::string(trim_right(c->rec.name))) << ','
+                        << csv_field(type_name(cell_type(*c))) << ',' << csv_field(value) << ','
+                        << csv_field(display) << "\n";
+                }
+                first = false;
+            }
+        }
+        if (json) out << (first ? "]\n" : "\n]\n");
+    }
+
+    const bool closed = close_tax_file(s);
+    release_cell_store(tf);
+    if (have_register) close_register_file(reg);
+    if (!exporting && (!closed || tf.file.write_failures > 0)) {
+        err << "orvek: writing " << options.tax_file << " failed\n";
+        return 2;
+    }
+    return left > 0 ? 1 : 0;
+}
+
+}  // namespace orvek

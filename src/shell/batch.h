@@ -1,0 +1,37 @@
+// Batch mode: the figures of a tax file without a terminal, for scripts
+// and other programs. Engine only: no screen is opened.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace orvek {
+
+enum class BatchMode { None, Help, ExportCsv, ExportJson, Recalc };
+
+struct BatchOptions {
+    BatchMode mode = BatchMode::None;
+    std::string tax_file;
+    std::string form;           // --form: only this form's cells
+    std::string register_path;  // --register: TELMIR.REG to read
+    std::string error;          // bad usage: what was wrong
+};
+
+// True when the arguments ask for batch mode (some argument starts with "--").
+bool wants_batch(const std::vector<std::string>& args);
+BatchOptions parse_batch_args(const std::vector<std::string>& args);
+
+// The usage text of --help.
+std::string batch_usage();
+
+// Exit codes: 0 everything calculated, 1 some cells could not be
+// calculated (the output is still written), 2 bad usage or a file that
+// cannot be opened or read (nothing written, the reason on err).
+int run_batch(const BatchOptions& options, std::ostream& out, std::ostream& err);
+
+// Text quoted for a CSV field and for a JSON string.
+std::string csv_field(const std::string& text);
+std::string json_string(const std::string& text);
+
+}  // namespace orvek
