@@ -39,7 +39,8 @@ std::string without_leading_blanks(std::string_view text) { return std::string(t
 
 bool is_reference_edge(char c) {
     switch (c) {
-        case '+': case '-': case '*': case '/': case '(': case ')': case ',': case ' ': case '@': return true;
+        case '+': case '-': case '*': case '/': case '(': case ')': case ',': case ' ': case '@':
+        case '<': case '>': case '=': return true;
         default: return false;
     }
 }
