@@ -1,8 +1,10 @@
 // Creates the demo folder that `make run` starts ORVEK in: TELMIR.TAX with
-// an income summary, a deductions schedule and a main return form that
-// totals them and looks its tax up in two tables, and a TELMIR.REG for this
-// year whose categories, accounts and loans the forms read. Every figure is
-// made up.
+// a fictional return (income summary, deductions, the main form with its
+// tax from two tables, schedules B, C and SE, depreciation, credits,
+// estimated payments, loans, a state return, dependents, gifts and a summary
+// with the documents checklist; a third table for the state), and a
+// TELMIR.REG for this year whose categories, accounts and loans the forms
+// read. Every figure is made up.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -120,6 +122,366 @@ BuiltForm main_form() {
     return f;
 }
 
+BuiltCell amount_cell(std::string name, int column, std::string content, int width = 12, bool protect = false) {
+    return {std::move(name), CellType::DollarAmount, column, width, std::move(content), protect};
+}
+
+BuiltCell text_cell(std::string name, int column, int width, std::string content) {
+    return {std::move(name), CellType::Text, column, width, std::move(content), false};
+}
+
+// Schedule B: payers of interest and dividends, checked against the register.
+BuiltForm schedule_b() {
+    BuiltForm f;
+    f.name = "SchedB";
+    f.lines = {text_line("SCHEDULE B - INTEREST AND ORDINARY DIVIDENDS", kFormatCentered), text_line(""),
+               text_line("Part I  Interest      Payer                                 Amount")};
+    const char* banks[] = {"First Sample Bank", "Harbor Credit Union", "Treasury notes", "Savings bonds",
+                           "Brokerage sweep", "Certificate of deposit", "Seller-financed note", "Other interest"};
+    const char* bank_amounts[] = {"112.40", "38.15", "0", "0", "9.80", "150", "0", "0"};
+    std::string sum;
+    for (int i = 0; i < 8; ++i) {
+        const std::string n = std::to_string(i + 1);
+        f.lines.push_back({"  " + n, kFormatPrinting,
+                           {text_cell("IPAYER" + n, 6, 30, banks[i]), amount_cell("INT" + n, 62, bank_amounts[i])}});
+        sum += (i ? "+INT" : "INT") + n;
+    }
+    f.lines.push_back(text_line("     -----------------------------------------------------------------------"));
+    f.lines.push_back(amount_line(" 2  Total interest ....................................", "INTTOTAL", sum, true));
+    f.lines.push_back(amount_line("    Interest in the register for the year .............", "INTREG",
+                                  "@income(Interest)", true));
+    f.lines.push_back(amount_line("    Not yet entered in the register ..................", "INTDIFF",
+                                  "@if(INTTOTAL>INTREG,INTTOTAL-INTREG,0)", true));
+    f.lines.push_back(text_line(""));
+    f.lines.push_back(text_line("Part II Dividends     Payer                                 Amount"));
+    const char* funds[] = {"Index fund", "Utility shares", "Bond fund", "Money market",
+                           "Foreign fund", "Employer shares", "REIT", "Other dividends"};
+    const char* fund_amounts[] = {"310.55", "96", "122.10", "18.75", "40", "0", "0", "0"};
+    sum.clear();
+    for (int i = 0; i < 8; ++i) {
+        const std::string n = std::to_string(i + 1);
+        f.lines.push_back({"  " + n, kFormatPrinting,
+                           {text_cell("DPAYER" + n, 6, 30, funds[i]), amount_cell("DIV" + n, 62, fund_amounts[i])}});
+        sum += (i ? "+DIV" : "DIV") + n;
+    }
+    f.lines.push_back(text_line("     -----------------------------------------------------------------------"));
+    f.lines.push_back(amount_line(" 6  Total ordinary dividends ..........................", "DIVTOTAL", sum, true));
+    f.lines.push_back(amount_line("    Dividends and fund distributions in the register ..", "DIVREG",
+                                  "@income(Dividends)+@income(Fund Dist)", true));
+    f.lines.push_back(text_line("Foreign accounts: none.", kFormatFootnote));
+    return f;
+}
+
+// Schedule C: a small consulting business, receipts by month and expenses by kind.
+BuiltForm schedule_c() {
+    BuiltForm f;
+    f.name = "SchedC";
+    f.lines = {text_line("SCHEDULE C - PROFIT OR LOSS FROM BUSINESS", kFormatCentered), text_line(""),
+               {"Business name:", kFormatPrinting, {text_cell("BIZNAME", 16, 30, "Sample Consulting")}},
+               {"Uses accrual method (Yes/No) ........................", kFormatPrinting,
+                {{"ACCRUAL", CellType::YesNo, 70, 3, "0", false}}},
+               text_line(""), text_line("Gross receipts by month")};
+    const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const char* receipts[] = {"1800", "950", "2200", "1400", "0", "3100", "1250", "800", "2650", "1900", "700", "2400"};
+    std::string sum;
+    for (int i = 0; i < 12; i += 2) {
+        const std::string a = months[i], b = months[i + 1];
+        f.lines.push_back({"   " + a + "                         " + b, kFormatPrinting,
+                           {amount_cell("R" + a, 8, receipts[i]), amount_cell("R" + b, 36, receipts[i + 1])}});
+        sum += (i ? "+R" : "R") + a + "+R" + b;
+    }
+    f.lines.push_back(amount_line(" 1  Gross receipts ....................................", "GROSS", sum, true));
+    f.lines.push_back(amount_line(" 2  Returns and allowances ............................", "RETURNS", "120"));
+    f.lines.push_back(amount_line(" 3  Net receipts (line 1 less line 2) .................", "NETREC", "GROSS-RETURNS", true));
+    f.lines.push_back(text_line(""));
+    f.lines.push_back(text_line("Expenses"));
+    const char* kinds[][3] = {
+        {"ADVERT", "Advertising", "240"},        {"CAR", "Car and truck (business miles)", "@expense(Car Fuel)*0.6"},
+        {"COMMISS", "Commissions and fees", "0"}, {"CONTRACT", "Contract labor", "900"},
+        {"DEPREC", "Depreciation (Deprec form)", "Deprec.THISYEAR"}, {"INSUR", "Insurance", "380"},
+        {"INTMORT", "Interest on business loans", "0"}, {"LEGAL", "Legal and professional services", "450"},
+        {"OFFICE", "Office expense", "315.40"},   {"RENT", "Rent of equipment", "0"},
+        {"REPAIRS", "Repairs and maintenance", "125"}, {"SUPPLIES", "Supplies", "268.90"},
+        {"LICENSES", "Taxes and licenses", "95"}, {"TRAVEL", "Travel", "610"},
+        {"MEALS", "Meals (half of 420.00)", "420*0.5"}, {"UTIL", "Utilities", "0"},
+        {"PHONE", "Telephone and internet (60%)", "1080*0.6"}, {"OTHEREXP", "Other expenses", "75"},
+    };
+    // Two subtotals: one sum of all eighteen would not fit in a content.
+    std::string first, second;
+    for (int i = 0; i < 18; ++i) {
+        std::string label = std::string(i < 2 ? "  " : " ") + std::to_string(i + 8) + "  " + kinds[i][1] + " ";
+        label.resize(56, '.');
+        f.lines.push_back(amount_line(label, kinds[i][0], kinds[i][2], kinds[i][2][0] == '@' || kinds[i][2][0] == 'D'));
+        std::string& part = i < 9 ? first : second;
+        part += (part.empty() ? "" : "+") + std::string(kinds[i][0]);
+        if (i == 8)
+            f.lines.push_back(amount_line("    Subtotal of lines 8 to 16 .........................", "EXPA", first, true));
+    }
+    f.lines.push_back(amount_line("    Subtotal of lines 17 to 25 ........................", "EXPB", second, true));
+    f.lines.push_back(text_line("     -----------------------------------------------------------------------"));
+    f.lines.push_back(amount_line("28  Total expenses ....................................", "EXPENSES", "EXPA+EXPB", true));
+    f.lines.push_back(amount_line("31  Net profit (line 3 less line 28) ..................", "NETPROF",
+                                  "NETREC-EXPENSES", true));
+    f.lines.push_back(amount_line("    Profit as a per cent of net receipts ..............", "MARGIN",
+                                  "@if(NETREC>0,NETPROF*100/NETREC,0)", true));
+    return f;
+}
+
+// Self-employment tax on the net profit of Schedule C.
+BuiltForm schedule_se() {
+    BuiltForm f;
+    f.name = "SchedSE";
+    f.lines = {
+        text_line("SCHEDULE SE - SELF-EMPLOYMENT TAX", kFormatCentered),
+        text_line(""),
+        amount_line(" 2  Net profit from Schedule C ..........................", "PROFIT", "SchedC.NETPROF", true),
+        amount_line(" 4  Line 2 times 92.35% ................................", "BASE",
+                    "@if(PROFIT>0,PROFIT*0.9235,0)", true),
+        amount_line(" 5  Self-employment tax: line 4 times 15.3% ............", "SETAX", "BASE*0.153", true),
+        amount_line(" 6  Deductible half of line 5 ..........................", "HALF", "SETAX*0.5", true),
+        {"Owed only when line 4 is 400 or more (Yes/No) .......", kFormatPrinting,
+         {{"OWED", CellType::YesNo, 70, 3, "@if(BASE>400,YES,NO)", false}}},
+    };
+    return f;
+}
+
+// Straight-line depreciation of the business's assets.
+BuiltForm depreciation() {
+    BuiltForm f;
+    f.name = "Deprec";
+    f.lines = {text_line("DEPRECIATION WORKSHEET (STRAIGHT LINE)", kFormatCentered), text_line(""),
+               text_line("Asset                      Cost  Life Used     This year   Accumulated")};
+    struct Asset {
+        const char* what;
+        const char* cost;
+        const char* life;
+        const char* used;
+    } assets[] = {{"Laptop", "1850", "5", "2"},         {"Desk and chair", "740", "7", "3"},
+                  {"Printer", "390", "5", "1"},         {"Camera", "1200", "5", "4"},
+                  {"Phone", "820", "5", "6"},           {"Software licence", "600", "3", "1"},
+                  {"Monitor", "310", "5", "2"},         {"Filing cabinet", "180", "7", "5"},
+                  {"Projector", "950", "5", "3"},       {"Van shelving", "420", "7", "2"}};
+    std::string this_year, accumulated;
+    for (int i = 0; i < 10; ++i) {
+        const std::string n = std::to_string(i + 1);
+        const std::string cost = "COST" + n, life = "LIFE" + n, used = "USED" + n;
+        f.lines.push_back(
+            {"", kFormatPrinting,
+             {text_cell("ASSET" + n, 1, 20, assets[i].what), amount_cell(cost, 22, assets[i].cost, 9),
+              {life, CellType::Number, 33, 2, assets[i].life, false},
+              {used, CellType::Number, 38, 2, assets[i].used, false},
+              amount_cell("YEAR" + n, 44, "@if(" + used + "<" + life + "+1," + cost + "/" + life + ",0)", 10, true),
+              amount_cell("ACC" + n, 58, "@if(" + used + ">" + life + "," + cost + "," + cost + "*" + used + "/" + life + ")",
+                          10, true)}});
+        this_year += (i ? "+YEAR" : "YEAR") + n;
+        accumulated += (i ? "+ACC" : "ACC") + n;
+    }
+    f.lines.push_back(text_line("     -----------------------------------------------------------------------"));
+    f.lines.push_back({"Totals", kFormatPrinting,
+                       {amount_cell("THISYEAR", 44, this_year, 10, true), amount_cell("ALLYEARS", 58, accumulated, 10, true)}});
+    return f;
+}
+
+// Credits that reduce the tax.
+BuiltForm credits() {
+    BuiltForm f;
+    f.name = "Credits";
+    f.lines = {
+        text_line("CREDITS", kFormatCentered),
+        text_line(""),
+        amount_line(" 1  Child credit: 1,000 for each dependent .............", "CHILD", "Main.KIDS*1000", true),
+        amount_line(" 2  Income above 110,000 (joint) or 75,000 .............", "OVER",
+                    "@if(Main.MARRIED,Main.INCOME-110000,Main.INCOME-75000)", true),
+        amount_line(" 3  Reduction: 5% of line 2 when above zero ............", "REDUCE", "@if(OVER>0,OVER*0.05,0)", true),
+        amount_line(" 4  Child credit allowed ................................", "CHILDOK",
+                    "@if(CHILD>REDUCE,CHILD-REDUCE,0)", true),
+        amount_line(" 5  Dependent care expenses paid (at most 6,000) .......", "CAREPAID", "2350"),
+        amount_line(" 6  Care credit: 20% of line 5 .........................", "CARE", "@if(CAREPAID>6000,1200,CAREPAID*0.2)",
+                    true),
+        amount_line(" 7  Tuition paid ........................................", "TUITION", "1800"),
+        amount_line(" 8  Education credit: 100% of first 2,000 ..............", "EDUC",
+                    "@if(TUITION>2000,2000,TUITION)", true),
+        amount_line(" 9  Savings plan balance (college fund) ................", "COLLEGE", "@savings_balance(College)", true),
+        text_line("     -----------------------------------------------------------------------"),
+        amount_line("10  Total credits ......................................", "TOTAL", "CHILDOK+CARE+EDUC", true),
+    };
+    return f;
+}
+
+// Quarterly estimated payments made and planned.
+BuiltForm estimates() {
+    BuiltForm f;
+    f.name = "Estimates";
+    f.lines = {text_line("ESTIMATED TAX PAYMENTS", kFormatCentered), text_line(""),
+               text_line("Quarter  Due              Paid on          Amount paid   Next year")};
+    const char* due[] = {"April 15", "June 15", "September 15", "January 15"};
+    const char* paid_on[] = {"April 10", "June 14", "September 12", "not yet"};
+    const char* amounts[] = {"600", "600", "600", "0"};
+    std::string sum;
+    for (int i = 0; i < 4; ++i) {
+        const std::string n = std::to_string(i + 1);
+        f.lines.push_back({"   " + n, kFormatPrinting,
+                           {text_cell("DUE" + n, 10, 15, due[i]), text_cell("PAIDON" + n, 27, 14, paid_on[i]),
+                            amount_cell("PAID" + n, 44, amounts[i], 10), amount_cell("PLAN" + n, 58, "Summary.TOTALTAX*0.25", 10, true)}});
+        sum += (i ? "+PAID" : "PAID") + n;
+    }
+    f.lines.push_back(text_line("     -----------------------------------------------------------------------"));
+    f.lines.push_back({"Total paid", kFormatPrinting, {amount_cell("TOTAL", 44, sum, 10, true)}});
+    f.lines.push_back({"Prepared on", kFormatPrinting, {text_cell("PREPARED", 13, 20, "@today()")}});
+    return f;
+}
+
+// Loans and savings from the register: interest paid and balances.
+BuiltForm loans_form() {
+    BuiltForm f;
+    f.name = "Loans";
+    f.lines = {
+        text_line("LOANS AND SAVINGS (FROM THE REGISTER)", kFormatCentered),
+        text_line(""),
+        amount_line(" 1  Mortgage interest for the year .....................", "HOUSEINT", "@loan_interest(House)", true),
+        amount_line(" 2  Mortgage balance today .............................", "HOUSEBAL", "@loan_balance(House)", true),
+        amount_line(" 3  Car loan interest for the year (not deductible) ....", "CARINT", "@loan_interest(Car)", true),
+        amount_line(" 4  Car loan balance today ..............................", "CARBAL", "@loan_balance(Car)", true),
+        amount_line(" 5  Interest earned on the college plan ................", "PLANINT", "@savings_interest(College)",
+                    true),
+        amount_line(" 6  Checking account balance ..........................", "CHECKING", "@balance(Checking)", true),
+        amount_line(" 7  Mortgage interest entered on Deductions ............", "ENTERED", "Deductions.MORTGAGE", true),
+        amount_line(" 8  Difference (line 1 less line 7) ....................", "DIFF", "HOUSEINT-ENTERED", true),
+    };
+    return f;
+}
+
+// A state return that starts from the federal figures.
+BuiltForm state_form() {
+    BuiltForm f;
+    f.name = "State";
+    f.lines = {
+        text_line("STATE INCOME TAX RETURN (FICTIONAL)", kFormatCentered),
+        text_line(""),
+        amount_line(" 1  Federal total income ...............................", "FEDINC", "Main.INCOME", true),
+        amount_line(" 2  Interest on federal obligations (subtract) .........", "FEDOBL", "SchedB.INT3+SchedB.INT4"),
+        amount_line(" 3  State tax refund included in income (subtract) .....", "REFUND", "0"),
+        amount_line(" 4  Other additions ....................................", "ADDS", "0"),
+        amount_line(" 5  State income (1 - 2 - 3 + 4) .......................", "STINC", "FEDINC-FEDOBL-REFUND+ADDS", true),
+        amount_line(" 6  Personal exemptions: 1,500 each .....................", "EXEMPT",
+                    "(1+@if(Main.MARRIED,1,0)+Main.KIDS)*1500", true),
+        amount_line(" 7  Taxable state income ...............................", "TAXABLE",
+                    "@if(STINC-EXEMPT>0,STINC-EXEMPT,0)", true),
+        amount_line(" 8  State tax from the state table .....................", "TAX", "@lookup(State,TAXABLE)", true),
+        amount_line(" 9  State bracket at line 7, in per cent ...............", "BRACKET", "@%lookup(State,TAXABLE)", true),
+        amount_line("10  State tax withheld .................................", "WITHHELD", "1150"),
+        amount_line("11  Refund ..............................................", "STREFUND", "@if(WITHHELD>TAX,WITHHELD-TAX,0)",
+                    true),
+        amount_line("12  Amount owed .........................................", "STOWED", "@if(TAX>WITHHELD,TAX-WITHHELD,0)",
+                    true),
+        {"Resident for the whole year (Yes/No) ................", kFormatPrinting,
+         {{"RESIDENT", CellType::YesNo, 70, 3, "1", false}}},
+    };
+    return f;
+}
+
+// The people claimed, with the tests each must pass.
+BuiltForm dependents_form() {
+    BuiltForm f;
+    f.name = "Dependents";
+    f.lines = {text_line("DEPENDENTS", kFormatCentered), text_line(""),
+               text_line("   Name                 Relationship   Born  Months  Qualifies")};
+    const char* names[] = {"Robin Sample", "Casey Sample", "", ""};
+    const char* relation[] = {"daughter", "son", "", ""};
+    const char* born[] = {"2014", "2018", "0", "0"};
+    const char* months[] = {"12", "12", "0", "0"};
+    std::string count;
+    for (int i = 0; i < 4; ++i) {
+        const std::string n = std::to_string(i + 1);
+        f.lines.push_back({" " + n, kFormatPrinting,
+                           {text_cell("NAME" + n, 4, 20, names[i]), text_cell("REL" + n, 25, 12, relation[i]),
+                            {"BORN" + n, CellType::Number, 40, 4, born[i], false},
+                            {"MONTHS" + n, CellType::Number, 48, 2, months[i], false},
+                            {"OK" + n, CellType::YesNo, 57, 3, "@if(MONTHS" + n + ">6,YES,NO)", false}}});
+        count += (i ? "+OK" : "OK") + n;
+    }
+    f.lines.push_back({"Dependents who qualify ..............................", kFormatPrinting,
+                       {{"COUNT", CellType::Number, 70, 3, count, false}}});
+    f.lines.push_back({"Agrees with the main form (Yes/No) ..................", kFormatPrinting,
+                       {{"AGREES", CellType::YesNo, 70, 3, "@if(COUNT=Main.KIDS,YES,NO)", false}}});
+    return f;
+}
+
+// Gifts to charity one by one, against the register's GIFT categories.
+BuiltForm charity_form() {
+    BuiltForm f;
+    f.name = "Charity";
+    f.lines = {text_line("GIFTS TO CHARITY", kFormatCentered), text_line(""),
+               text_line("   Organisation                                          Amount")};
+    const char* who[] = {"Parish church (monthly)", "Red Cross", "Food bank", "Library friends",
+                         "School fund", "Animal shelter", "Radio station", "Scouts",
+                         "Museum", "Hospice", "Park trust", "Other gifts"};
+    const char* amounts[] = {"480", "180", "75", "25", "60", "40", "50", "30", "0", "0", "0", "0"};
+    std::string first, second;
+    for (int i = 0; i < 12; ++i) {
+        const std::string n = std::to_string(i + 1);
+        f.lines.push_back({" " + std::string(i < 9 ? " " : "") + n, kFormatPrinting,
+                           {text_cell("ORG" + n, 5, 30, who[i]), amount_cell("GIFT" + n, 62, amounts[i])}});
+        std::string& part = i < 6 ? first : second;
+        part += (part.empty() ? "GIFT" : "+GIFT") + n;
+    }
+    f.lines.push_back(text_line("     -----------------------------------------------------------------------"));
+    f.lines.push_back(amount_line("    Gifts 1 to 6 ......................................", "FIRST", first, true));
+    f.lines.push_back(amount_line("    Gifts 7 to 12 .....................................", "SECOND", second, true));
+    f.lines.push_back(amount_line("    Total of the gifts listed .........................", "LISTED", "FIRST+SECOND", true));
+    f.lines.push_back(amount_line("    In the register (Deductions, line 5) ..............", "REGISTER", "Deductions.CHARITY", true));
+    f.lines.push_back(amount_line("    Listed but not in the register ....................", "MISSING",
+                                  "@if(LISTED>REGISTER,LISTED-REGISTER,0)", true));
+    return f;
+}
+
+// The documents gathered before filing.
+void add_checklist(BuiltForm& f) {
+    f.lines.push_back(text_line(""));
+    f.lines.push_back(text_line("DOCUMENTS CHECKLIST                                 At hand  Copy kept"));
+    const char* items[] = {"Wage statements", "Interest statements", "Dividend statements", "Mortgage statement",
+                           "Property tax bill", "Charity receipts", "Medical bills", "Business receipts",
+                           "Mileage log", "Estimated payment records", "Childcare provider details",
+                           "Tuition statement"};
+    for (int i = 0; i < 12; ++i) {
+        const std::string n = std::to_string(i + 1);
+        std::string label = "  " + std::string(items[i]) + " ";
+        label.resize(50, '.');
+        f.lines.push_back({label, kFormatPrinting,
+                           {{"GOT" + n, CellType::CheckMark, 54, 1, i % 3 == 2 ? "" : "X", false},
+                            {"COPY" + n, CellType::YesNo, 62, 3, i % 2 ? "1" : "0", false}}});
+    }
+    f.lines.push_back(text_line("X: at hand.  Yes: copy kept with the return.", kFormatFootnote));
+}
+
+// Where everything meets.
+BuiltForm summary() {
+    BuiltForm f;
+    f.name = "Summary";
+    f.lines = {
+        text_line("SUMMARY", kFormatCentered),
+        text_line(""),
+        amount_line(" 1  Income tax (Main, line 5) ..........................", "INCTAX", "Main.TAX", true),
+        amount_line(" 2  Self-employment tax (SchedSE, line 5) ..............", "SETAX", "SchedSE.SETAX", true),
+        amount_line(" 3  Credits (Credits, line 10) .........................", "CREDITS", "Credits.TOTAL", true),
+        amount_line(" 4  Total tax (1 + 2 - 3, not below zero) ..............", "TOTALTAX",
+                    "@if(INCTAX+SETAX>CREDITS,INCTAX+SETAX-CREDITS,0)", true),
+        amount_line(" 5  Withheld and paid (Main line 7, Estimates) .........", "PAYMENTS", "Main.WITHHELD+Estimates.TOTAL",
+                    true),
+        amount_line(" 6  Balance due ........................................", "DUE", "@if(TOTALTAX>PAYMENTS,TOTALTAX-PAYMENTS,0)",
+                    true),
+        amount_line(" 7  Overpaid ...........................................", "OVERPAID",
+                    "@if(PAYMENTS>TOTALTAX,PAYMENTS-TOTALTAX,0)", true),
+        amount_line(" 8  State balance (owed less refund) ...................", "STATE", "State.STOWED-State.STREFUND", true),
+        amount_line(" 9  Effective federal rate, per cent of income .........", "EFFRATE",
+                    "@if(Main.INCOME>0,TOTALTAX*100/Main.INCOME,0)", true),
+    };
+    add_checklist(f);
+    f.lines.push_back({"Ready to file (Yes/No) ..............................", kFormatPrinting,
+                       {{"READY", CellType::YesNo, 70, 3, "@if(GOT1+GOT2+GOT4>2,YES,NO)", false}}});
+    return f;
+}
+
 // Made-up brackets: 10% to 20,000, 15% to 50,000, 25% to 100,000, 30% above.
 BuiltTable schedule(std::string name, float scale) {
     BuiltTable t;
@@ -208,8 +570,12 @@ int main(int argc, char** argv) {
     load_loans_savings(reg);
 
     TaxFileDescription d;
-    d.tables = {schedule("Single", 1.0f), schedule("Joint", 2.0f)};
-    d.forms = {income_form(), deductions_form(), main_form()};
+    BuiltTable state_table = schedule("State", 1.0f);
+    for (auto& [taxable, taxes] : state_table.rows) taxes *= 0.3f;  // a third of the federal rates
+    d.tables = {schedule("Single", 1.0f), schedule("Joint", 2.0f), state_table};
+    d.forms = {income_form(), deductions_form(), main_form(), schedule_b(), schedule_c(), schedule_se(),
+               depreciation(), credits(),     estimates(), loans_form(), state_form(),  dependents_form(),
+               charity_form(), summary()};
     d.reg = &reg;
     d.today = reg.today;
     const std::string path = (std::filesystem::path(argv[1]) / kTaxFileName).string();

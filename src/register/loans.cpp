@@ -246,6 +246,10 @@ double balance_at(RegisterData& reg, LoanKind kind, int index, int date) {
 double interest_for_year(RegisterData& reg, LoanKind kind, int index, int date) {
     LoanEntry* e = entry_of(reg, kind, index);
     if (!e) return 0;
+    // The payment is a computed result that only the analysis screens
+    // refreshed; a function used before any screen opened read it as 0 and
+    // gave the principal repaid, negated, as the interest.
+    if (!e->savings) loan_payment(*e, reg.today);
     return interest_over_year(*e, date, reg.today) / 100.0;
 }
 

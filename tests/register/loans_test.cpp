@@ -208,8 +208,10 @@ TEST_F(RegisterFileTest, LoansFromTheFileAndTheRegisterFunctions) {
     EXPECT_EQ(boat.status_date, day(1990, 1, 1));
     EXPECT_DOUBLE_EQ(balance_at(reg, LoanKind::Loan, 2, day(1990, 3, 15)), 5977.91);
     EXPECT_EQ(boat.status_date, day(1990, 3, 15));
-    boat.payment = 88849;  // the stored payment is what the interest uses
+    // No analysis screen has computed the payment yet: the function does.
+    EXPECT_EQ(boat.payment, 0);
     EXPECT_DOUBLE_EQ(interest_for_year(reg, LoanKind::Loan, 2, day(1990, 1, 1)), 469.77);
+    EXPECT_EQ(boat.payment, 88849);
     EXPECT_DOUBLE_EQ(balance_at(reg, LoanKind::Savings, 5, day(1990, 2, 15)), 1316.57);
     EXPECT_DOUBLE_EQ(interest_for_year(reg, LoanKind::Savings, 5, day(1989, 1, 1)), 4.99);
     EXPECT_EQ(balance_at(reg, LoanKind::Loan, 9, 1), 0);
