@@ -76,6 +76,20 @@ void ScreenIo::progress_begin(ProgressKind kind) {
             put_str(ui, 10, 22, interior(ui), "    Updating printing format.   ");
             put_str(ui, 11, 19, interior(ui), " Number to go Forms:     Lines: ");
             return;
+        case ProgressKind::CopyingFormText:  // over the screen as it stands
+            put_str(ui, 10, 30, role_attr(ui, kRoleBackground), "  Copying form text. ");
+            put_str(ui, 11, 30, role_attr(ui, kRoleBackground), "  Lines to go:       ");
+            return;
+        case ProgressKind::CloningCells:
+            clear_screen(ui);
+            put_str(ui, 10, 30, role_attr(ui, kRoleBackground), " Cloning data cells. ");
+            put_str(ui, 11, 30, role_attr(ui, kRoleBackground), " Number to go:       ");
+            return;
+        case ProgressKind::UpdatingDependents:
+            clear_screen(ui);
+            put_str(ui, 10, 28, role_attr(ui, kRoleBackground), " Updating cell dependents.");
+            put_str(ui, 11, 28, role_attr(ui, kRoleBackground), "   Number to go:          ");
+            return;
     }
 }
 
@@ -87,6 +101,15 @@ void ScreenIo::progress_count(ProgressKind kind, int field, long remaining) {
         case ProgressKind::Recalculating:
             if (window_) window_write(ui, window_, 2, 16, interior(ui), counter(remaining, "#####"));
             return;
+        case ProgressKind::CopyingFormText:
+            put_str(ui, 11, 45, role_attr(ui, kRoleStatus), counter(remaining, "#####"));
+            return;
+        case ProgressKind::CloningCells:
+            put_str(ui, 11, 45, role_attr(ui, kRoleStatus), counter(remaining, "####"));
+            return;
+        case ProgressKind::UpdatingDependents:
+            put_str(ui, 11, 44, role_attr(ui, kRoleStatus), counter(remaining, "#####"));
+            return;
         case ProgressKind::UpdatingPrintFormats:
             if (field == 0)
                 put_str(ui, 11, 41, interior(ui), counter(remaining, "##"));
@@ -97,10 +120,11 @@ void ScreenIo::progress_count(ProgressKind kind, int field, long remaining) {
 }
 
 void ScreenIo::progress_end(ProgressKind kind) {
-    if (kind == ProgressKind::UpdatingPrintFormats) {
+    if (kind == ProgressKind::UpdatingPrintFormats || kind == ProgressKind::UpdatingDependents) {
         clear_screen(ui);
         return;
     }
+    if (kind == ProgressKind::CopyingFormText || kind == ProgressKind::CloningCells) return;
     if (window_ != 0) close_window(ui, window_, true);
     window_ = 0;
 }

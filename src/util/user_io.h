@@ -44,6 +44,9 @@ enum class ProgressKind {
     ReadingCells,          // " Reading data cells. "
     UpdatingPrintFormats,  // version "A" conversion: forms, then lines
     Recalculating,         // " Recalculating cells "
+    CopyingFormText,       // cloning a form: "  Copying form text. "
+    CloningCells,          // " Cloning data cells. "
+    UpdatingDependents,    // " Updating cell dependents."
 };
 
 // Whole-screen states the engine passes through, for the screen to show.

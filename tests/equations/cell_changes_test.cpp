@@ -31,7 +31,9 @@ protected:
         int n = m.add_cell(on ? on : form, name, CellType::DollarAmount);
         m.cell(n).record = allocate(m.tf.file, m.io, 1);
         EXPECT_TRUE(write_record(m.tf.file, m.io, m.cell(n).record, encode_cell(m.cell(n).rec)));
-        if (!content.empty()) EXPECT_EQ(record_cell_content(m.ctx, n, content).status, ChangeStatus::Changed);
+        if (!content.empty()) {
+            EXPECT_EQ(record_cell_content(m.ctx, n, content).status, ChangeStatus::Changed);
+        }
         return n;
     }
     CellRecord disk_cell(int n) {
