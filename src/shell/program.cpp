@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "equations/dependents.h"
+#include "forms/style_parameters_screen.h"
 #include "register/loan_screens.h"
 #include "register/loans.h"
 #include "register/months_screen.h"
@@ -76,6 +77,9 @@ void wire_commands(App& app) {
         set_date(ui);
         app.eval.today = app.state.today;
         app.reg.today = app.state.today;
+    };
+    env.bodies.style_parameters = [&app](Ui& ui) {
+        if (app.session.open) style_parameters(ui, app.eval);
     };
     env.bodies.available_memory = [&app](Ui& ui) {
         if (app.session.open) count_available_cells(app.tax, app.io);

@@ -113,5 +113,16 @@ run graphics "<snap><Enter>$DEMO_START<Esc><Esc>y" g
 [ "$RC" -eq 0 ] || fail "graphics: exit code $RC"
 dump_block "$DUMP" 1 | grep -q 'Graphics mode requires a color' || fail "graphics: no warning"
 
+# Style Parameters: "n" on Income's Round Off is written at once; the batch
+# export of the saved file then shows Income's amounts with cents. An
+# answer that is neither Yes nor No is refused.
+run style "${DEMO_START}2s<snap>n<Enter><snap><Right><Enter><BS><BS><BS>x<Enter><snap><Enter><Esc>y<Esc><Esc><Esc>y"
+[ "$RC" -eq 0 ] || fail "style: exit code $RC"
+dump_block "$DUMP" 1 | grep -q 'Form Name      Round Off     Underline Amounts' || fail "style: no column heading"
+dump_block "$DUMP" 2 | grep -q 'Income             No               Yes' || fail "style: Round Off not changed"
+dump_block "$DUMP" 3 | grep -q "Please enter 'Yes' or 'No'." || fail "style: no refusal"
+grep -q '^Income,BUSINESS,Dollar amount,2400.00," *2400.00"$' <(cd "$TMP/style" && "$BIN" --export=csv TELMIR.TAX 2>/dev/null) \
+    || fail "style: Round Off off was not saved"
+
 if [ "$FAILED" -ne 0 ]; then exit 1; fi
 echo "PASS: headless runs"
