@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/printer.h"
 #include "printing/preferences.h"
 #include "util/user_io.h"
 
@@ -17,18 +18,6 @@ namespace orvek {
 inline constexpr std::string_view kPrintFileName = "TELMIR.OUT";
 
 enum PrintTarget { kTargetPrinter = 1, kTargetFile = 2, kTargetScreen = 3 };
-
-// The printer as the engine drives it (the platform layer supplies one).
-struct PrinterPort {
-    virtual ~PrinterPort() = default;
-    virtual bool initialise() = 0;
-    // false: the printer is not ready (time-out); the byte was not taken.
-    virtual bool send(uint8_t byte) = 0;
-    // The job is over: hand on what is still held. false: not ready.
-    virtual bool finish() { return true; }
-    // The user gave up: what is still held goes.
-    virtual void abandon() {}
-};
 
 // What the destinations need of the screen and the keyboard beyond UserIo.
 struct PrintConsole {
