@@ -110,3 +110,54 @@ TEST(PreferencesScreen, CustomPrinterShowsItsFieldsAndSaves) {
 
 }  // namespace
 }  // namespace orvek
+
+namespace orvek {
+namespace {
+
+TEST(PreferencesScreen, RestoreReadsTheFileAgainAndAppliesItsColours) {
+    FieldsRig rig;
+    ScratchDir dir;
+    Preferences on_disk;
+    on_disk.colour_scheme = 2;
+    on_disk.month_first = false;
+    RecordingIo io;
+    ASSERT_TRUE(save_preferences(on_disk, io, dir.path));
+    Preferences prefs;
+    PreferencesScreen screen{&prefs, dir.path, nullptr, nullptr};
+    rig.then("<A-r>");
+    rig.then("y", [&] { EXPECT_TRUE(rig.in_box("Restore preferences from TELMIR.CFG disk file?")); });
+    rig.then("<A-u>", [&] {
+        EXPECT_TRUE(rig.on_screen("Color Choice: 2 - Color Set 2"));
+        EXPECT_TRUE(rig.on_screen("Date Format: Day first"));
+        EXPECT_EQ(rig.ui.screen.colour_set, 2);  // applied at once, the form drawn again
+        EXPECT_TRUE(rig.on_screen(" User Preferences "));
+    });
+    edit_preferences(rig.ui, screen);
+    EXPECT_TRUE(rig.steps_done());
+    EXPECT_EQ(prefs.colour_scheme, 2);  // Use keeps them for the run
+    EXPECT_FALSE(prefs.month_first);
+}
+
+TEST(PreferencesScreen, ColourChangedInTheFieldAndPrinterTestButton) {
+    FieldsRig rig;
+    ScratchDir dir;
+    Preferences prefs;
+    int tests = 0;
+    PreferencesScreen screen{&prefs, dir.path, [&](Ui&) { ++tests; }, nullptr};
+    rig.then("3<Enter>");
+    rig.then("<A-p>", [&] {
+        EXPECT_EQ(rig.ui.screen.colour_set, 3);
+        EXPECT_TRUE(rig.on_screen("Color Choice: 3 - Color Set 3"));
+    });
+    rig.then("<Esc>");
+    rig.then("y", [&] { EXPECT_TRUE(rig.in_box("Discard all changes?")); });
+    edit_preferences(rig.ui, screen);
+    EXPECT_TRUE(rig.steps_done());
+    EXPECT_EQ(tests, 1);
+    EXPECT_EQ(prefs.colour_scheme, 0);  // Quit put the colours back
+    EXPECT_EQ(rig.ui.screen.colour_set, 0);
+    EXPECT_FALSE(dir.exists("TELMIR.CFG"));
+}
+
+}  // namespace
+}  // namespace orvek
