@@ -20,16 +20,23 @@ int yes_no_cancel(Ui& ui, std::string_view text) {
     return yes ? 1 : 0;
 }
 
-// "All Forms" and then every form; 0 for all, a form's position, or -1.
-int choose_forms(Ui& ui, const TaxFile& tf) {
+// The form chooser with its "All Forms" entry: 0 for all, a form's
+// position, or -1 when cancelled. Starts on the remembered form.
+int choose_forms(Ui& ui, const TaxFile& tf, int& remembered) {
+    if (form_count(tf) < 1) {
+        error_box(ui, "There are no forms defined.");
+        return -1;
+    }
     ChoiceMenu menu;
     menu.title = "    Print which form(s)?";
     menu.entries.push_back("All Forms");
     for (int p = 1; p <= form_count(tf); ++p) menu.entries.push_back(tf.forms[p].name);
-    menu.initial = 1;
+    menu.exits = kExitQuit;  // Esc cancels
+    menu.initial = remembered >= 0 && remembered <= form_count(tf) ? remembered + 1 : 1;
     const ChoiceResult r = choice_menu(ui, menu);
     if (r.entry < 1) return -1;
-    return r.entry - 1;
+    remembered = r.entry - 1;
+    return remembered;
 }
 
 }  // namespace
@@ -45,8 +52,7 @@ void print_forms(Ui& ui, PrintFormsCommand& command) {
             if (tf.calc && yes_no_cancel(ui, "Not all cells could be calculated. Print anyway?") != 1) return;
         }
     }
-    if (form_count(tf) < 1) return;
-    const int chosen = choose_forms(ui, tf);
+    const int chosen = choose_forms(ui, tf, command.remembered_form);
     if (chosen < 0) return;
     const int first = chosen == 0 ? 1 : chosen;
     const int last = chosen == 0 ? form_count(tf) : chosen;
@@ -57,6 +63,7 @@ void print_forms(Ui& ui, PrintFormsCommand& command) {
     styles.entries = {"Data cells only", "Form text & data cells", "Above & footnotes & hidden lines",
                       "Above & show Equations"};
     styles.initial = command.style;
+    styles.exits = kExitQuit;
     const ChoiceResult r = choice_menu(ui, styles);
     if (r.entry < kStyleDataOnly || r.entry > kStyleEquations) return;
     command.style = r.entry;

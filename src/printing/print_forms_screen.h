@@ -14,6 +14,9 @@ struct PrintFormsCommand {
     FormSource source;
     std::function<void(Ui&)> recalculate;  // recalculate_all on the program's context
     int style = kStyleFormText;            // remembered for the next print
+    // The form chooser's remembered form (0: "All Forms"). The chooser here
+    // stands in for the shared one of the form commands until that lands.
+    int remembered_form = 0;
 };
 
 void print_forms(Ui& ui, PrintFormsCommand& command);

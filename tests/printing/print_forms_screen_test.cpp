@@ -112,6 +112,19 @@ TEST(PrintFormsCommand, AllFormsOrOneAndTheStyleIsRemembered) {
     print_forms(one.rig.ui, one.command);
     EXPECT_EQ(one.out(), "Form TWO" + std::string(70, ' ') + "\r\n<< FORM FEED >>\r\n");
     EXPECT_TRUE(one.rig.steps_done());
+    // The chooser starts on the form printed last.
+    one.rig.then("<Esc>", [&] { EXPECT_TRUE(one.rig.on_screen("=>T-TWO")); });
+    print_forms(one.rig.ui, one.command);
+    EXPECT_EQ(one.command.remembered_form, 2);
+}
+
+TEST(PrintFormsCommand, NoForms) {
+    CommandRig r;
+    r.model.tf.file.header.form_count = 0;
+    r.rig.then("<Enter>", [&] { EXPECT_TRUE(r.rig.in_box("There are no forms defined.")); });
+    print_forms(r.rig.ui, r.command);
+    EXPECT_TRUE(r.rig.steps_done());
+    EXPECT_FALSE(r.dir.exists("TELMIR.OUT"));
 }
 
 }  // namespace
