@@ -97,3 +97,40 @@ TEST(PrintToScreen, PagesOfTwentyLines) {
 
 }  // namespace
 }  // namespace orvek
+
+namespace orvek {
+namespace {
+
+TEST(PrintOnScreen, DestinationMenuAndPrinterNotReady) {
+    FieldsRig rig;
+    ScreenJob s(rig.ui);
+    s.prefs.destination = kDestQuery;
+    rig.then("p", [&] {
+        EXPECT_TRUE(rig.in_box("'Printer' output can be directed to a printer, disk file or the screen."));
+        EXPECT_TRUE(rig.on_screen("P-send output to the PRINTER"));
+        EXPECT_TRUE(rig.on_screen("D-send output to a DISK FILE (TELMIR.OUT)"));
+        EXPECT_TRUE(rig.on_screen("C-send output to the SCREEN"));
+        EXPECT_TRUE(rig.on_screen("Q-Abort print request"));
+    });
+    ASSERT_TRUE(begin_print(s.job));
+    EXPECT_EQ(s.job.destination, kTargetPrinter);
+    s.printer.refuse_next = 2;
+    rig.then("c", [&] {
+        EXPECT_TRUE(rig.in_box("Printer is not ready."));
+        EXPECT_TRUE(rig.on_screen("A-Abort printing"));
+    });
+    rig.then("a");
+    bool ok = true;
+    print_text_line(s.job, "x", ok);
+    EXPECT_FALSE(ok);  // Continue once, then Abort
+    EXPECT_EQ(s.printer.paper, "");
+    end_print(s.job, ok);
+    EXPECT_TRUE(rig.steps_done());
+
+    rig.then("q");
+    EXPECT_FALSE(begin_print(s.job));  // "Q-Abort print request"
+    EXPECT_TRUE(rig.steps_done());
+}
+
+}  // namespace
+}  // namespace orvek
