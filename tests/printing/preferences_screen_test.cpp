@@ -56,7 +56,8 @@ TEST(PreferencesScreen, FieldChecksAndQuit) {
         bool changed;         // Quit asks "Discard all changes?"
     };
     const Case cases[] = {
-        // Pause after <FF> is the third field before the last (132-col Mode).
+        // Pause after <FF> is the third field before the last (132-col Mode). The field holds
+        // three characters, so a typed "maybe" is "may": only its first letter counts.
         {"<End><S-Tab><S-Tab><S-Tab>m<Enter>", "Please enter at least the first letter of 'Yes' or 'No'.",
          "<Esc>Y", "Pause after <FF>: Yes", false},
         // The 0 stays in the field while it is edited again; Enter accepts it.
