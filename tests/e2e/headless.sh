@@ -19,11 +19,13 @@ fail() { echo "FAIL: $*"; FAILED=1; }
 # run NAME SCRIPT [ARGS...]: runs the program in a fresh demo folder of its
 # own; sets RC, DUMP, ERR. run_empty does the same in an empty folder.
 # A preferences file as a user who wants leaving confirmed keeps it; the
-# printout destination is the argument (default Printer).
+# printout destination and the printer type are the arguments (default
+# Printer, Daisy Wheel).
 write_cfg() {
     printf '%s\r\n' 'Color Choice=0 - Monochrome' 'Force unique category=Yes' 'Date Format=Month first' \
         'Automatic Occasions=No ' 'Plotting symbol=<178>' 'Verify exit-to-system=Yes' 'Register file location=' \
-        'Tax file location=' 'List files location=' "Printout destination=${2:-Printer}" 'Printer type=Daisy Wheel' \
+        'Tax file location=' 'List files location=' "Printout destination=${2:-Printer}" \
+        "Printer type=${3:-Daisy Wheel}" \
         > "$1/TELMIR.CFG"
 }
 DEMO_START='<Enter><Enter><Enter>'  # the months, their confirmation, the tax file name
@@ -40,10 +42,10 @@ run_plain() {
     run_in "$@"
 }
 run_printing() {
-    local dir="$TMP/$1" dest=$2
+    local dir="$TMP/$1" dest=$2 type=$3
     "$MAKE_DEMO" "$dir" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
-    write_cfg "$dir" "$dest"
-    shift 2
+    write_cfg "$dir" "$dest" "$type"
+    shift 3
     run_in "$(basename "$dir")" "$@"
 }
 run_empty() {
@@ -157,12 +159,23 @@ tail -30 "$DUMP" | grep -q 'v4\.01 *$' || fail "no_cfg: no sign-off line"
 # Print Form(s), all forms, the remembered style, to TELMIR.OUT: every form
 # ends with a form-feed line, and no form-feed byte is written. Keys typed
 # ahead would interrupt the printing, so the snap holds them back.
-run_printing print_file File "$DEMO_START"'2p<Enter><Enter><snap><Esc><Esc>y'
+run_printing print_file File 'Daisy Wheel' "$DEMO_START"'2p<Enter><Enter><snap><Esc><Esc>y'
 [ "$RC" -eq 0 ] || fail "print_file: exit code $RC"
 OUT="$TMP/print_file/TELMIR.OUT"
 [ "$(grep -c '^<< FORM FEED >>'$'\r''$' "$OUT" 2>/dev/null)" -ge 2 ] || fail "print_file: no form-feed lines"
 grep -q 'INCOME SUMMARY' "$OUT" || fail "print_file: form text missing"
 grep -q $'\f' "$OUT" && fail "print_file: a form-feed byte in the file"
+
+# Print Form(s) to the printer: each page goes to the spooler client as its
+# own job, ending in the form feed. A dot-matrix printer does not pause.
+mkdir -p "$TMP/lp"
+printf '#!/bin/sh\nn=$(ls "%s" | grep -c "^job")\ncat > "%s/job$n"\n' "$TMP/lp" "$TMP/lp" > "$TMP/lp/fake_lp"
+chmod +x "$TMP/lp/fake_lp"
+ORVEK_LP="$TMP/lp/fake_lp" run_printing print_lp Printer 'Dot Matrix' "$DEMO_START"'2p<Enter><Enter><snap><Esc><Esc>y'
+[ "$RC" -eq 0 ] || fail "print_lp: exit code $RC"
+[ "$(ls "$TMP/lp" | grep -c '^job')" -ge 3 ] || fail "print_lp: not one job per page"
+grep -q 'INCOME SUMMARY' "$TMP/lp/job0" 2>/dev/null || fail "print_lp: first page missing"
+[ "$(tail -c 1 "$TMP/lp/job0" | od -An -c | tr -d ' ')" = '\f' ] || fail "print_lp: a page does not end in its form feed"
 
 # Setup / User Preferences, Save: TELMIR.CFG is written again, 11 lines.
 run_plain prefs "$DEMO_START"'5u<snap><Enter><Esc><Esc>'
