@@ -352,3 +352,38 @@ TEST(PrintOutput, PrinterTest) {
 
 }  // namespace
 }  // namespace orvek
+
+namespace orvek {
+namespace {
+
+TEST(PrintOutput, SuspendedPaginationLastsForTheJob) {
+    PrintRig rig;
+    rig.custom(10);
+    ASSERT_TRUE(begin_print(rig.job));
+    suspend_pagination(rig.job);
+    bool ok = true;
+    for (int n = 1; n <= 25; ++n) print_text_line(rig.job, numbered(n), ok);
+    EXPECT_EQ(rig.printer.paper.find('\f'), std::string::npos);
+    end_print(rig.job, ok);
+    EXPECT_EQ(rig.printer.paper.substr(rig.printer.paper.size() - 2), "\f\r");
+    // The next job pages at 10 lines again.
+    rig.printer.paper.clear();
+    ASSERT_TRUE(begin_print(rig.job));
+    for (int n = 1; n <= 11; ++n) print_text_line(rig.job, numbered(n), ok);
+    EXPECT_NE(rig.printer.paper.find("line 10\f\rline 11"), std::string::npos);
+    end_print(rig.job, ok);
+}
+
+TEST(PrintOutput, WriteProtectedPrintFileStopsTheJob) {
+    PrintRig rig;
+    rig.prefs.destination = kDestFile;
+    rig.dir.write("TELMIR.OUT", "kept\r\n");
+    std::filesystem::permissions(rig.dir.path + "TELMIR.OUT", std::filesystem::perms::owner_read);
+    EXPECT_FALSE(begin_print(rig.job));
+    EXPECT_EQ(rig.io.of(MessageKind::Error), std::vector<std::string>{"Unable to write to TELMIR.OUT."});
+    EXPECT_FALSE(rig.job.active);
+    EXPECT_EQ(rig.file(), "kept\r\n");
+}
+
+}  // namespace
+}  // namespace orvek
