@@ -117,7 +117,7 @@ void prepare_session(App& app) {
     s.io = &app.io;
     s.eval = &app.eval;
     s.fatal_exit = [&app] { exit_program(app); };
-    s.preferred_location.clear();  // the preferences come later
+    s.preferred_location = normalize_directory(app.printing.prefs.tax_location);
 }
 
 void close_tax(App& app) {
@@ -219,6 +219,7 @@ void exit_program(App& app) {
     Ui& ui = app.ui;
     if (app.reg.register_open && !close_register_file(app.reg)) warning_box(ui, "Failure closing register file.");
     release_register_tables(app.reg);
+    end_print(app.printing.job, false);
     if (app.state.graphics_mode) {
         app.state.graphics_mode = false;
         ui.screen.graphics_mode = false;
@@ -249,6 +250,7 @@ void run_program(App& app) {
     // Without a register file two-digit years take today's century.
     app.dates.register_year = from_day_number(static_cast<DayNumber>(app.state.today)).year;
     clear_screen(ui);
+    start_printing(app);
     wire_commands(app);
     read_register(app);
     if (app.state.register_loaded) {

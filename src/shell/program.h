@@ -11,6 +11,7 @@
 #include "register/register_file.h"
 #include "shell/commands.h"
 #include "shell/main_menu.h"
+#include "shell/printing_setup.h"
 #include "taxfile/tax_file_io.h"
 #include "ui/print_screen.h"
 #include "ui/screen_io.h"
@@ -32,7 +33,7 @@ struct ProgramState {
     std::string months_with_actual;
     std::string tax_file_argument;
     std::string blank_line = std::string(80, ' ');
-    bool exit_confirmation = true;  // preference: ask before leaving
+    bool exit_confirmation = false;  // preference "Verify exit-to-system": ask before leaving
     Clock clock;
 };
 
@@ -50,6 +51,7 @@ struct App {
     EvaluationContext eval;  // the program's calculations
     RegisterData reg;
     ScreenPrint screen_print;
+    PrintingParts printing{ui};
 };
 
 

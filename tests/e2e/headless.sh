@@ -9,6 +9,8 @@ BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
 MAKE_DEMO=$(dirname "$BIN")/orvek_make_demo
 # One fixed today for the demo files and the runs, so they always match.
 export ORVEK_TODAY=2026-12-22
+# Printing never reaches a real spooler queue.
+export ORVEK_LP=true
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-headless.XXXXXX")
 trap 'rm -rf "$TMP"' EXIT
 FAILED=0
@@ -16,11 +18,35 @@ fail() { echo "FAIL: $*"; FAILED=1; }
 
 # run NAME SCRIPT [ARGS...]: runs the program in a fresh demo folder of its
 # own; sets RC, DUMP, ERR. run_empty does the same in an empty folder.
+# A preferences file as a user who wants leaving confirmed keeps it; the
+# printout destination and the printer type are the arguments (default
+# Printer, Daisy Wheel).
+write_cfg() {
+    printf '%s\r\n' 'Color Choice=0 - Monochrome' 'Force unique category=Yes' 'Date Format=Month first' \
+        'Automatic Occasions=No ' 'Plotting symbol=<178>' 'Verify exit-to-system=Yes' 'Register file location=' \
+        'Tax file location=' 'List files location=' "Printout destination=${2:-Printer}" \
+        "Printer type=${3:-Daisy Wheel}" \
+        > "$1/TELMIR.CFG"
+}
 DEMO_START='<Enter><Enter><Enter>'  # the months, their confirmation, the tax file name
 run() {
     local dir="$TMP/$1"
     "$MAKE_DEMO" "$dir" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
+    write_cfg "$dir"
     run_in "$@"
+}
+# The demo with no TELMIR.CFG, or with one whose printout destination is $2.
+run_plain() {
+    local dir="$TMP/$1"
+    "$MAKE_DEMO" "$dir" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
+    run_in "$@"
+}
+run_printing() {
+    local dir="$TMP/$1" dest=$2 type=$3
+    "$MAKE_DEMO" "$dir" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
+    write_cfg "$dir" "$dest" "$type"
+    shift 3
+    run_in "$(basename "$dir")" "$@"
 }
 run_empty() {
     mkdir -p "$TMP/$1"
@@ -123,6 +149,39 @@ dump_block "$DUMP" 2 | grep -q 'Income             No               Yes' || fail
 dump_block "$DUMP" 3 | grep -q "Please enter 'Yes' or 'No'." || fail "style: no refusal"
 grep -q '^Income,BUSINESS,Dollar amount,2400.00," *2400.00"$' <(cd "$TMP/style" && "$BIN" --export=csv TELMIR.TAX 2>/dev/null) \
     || fail "style: Round Off off was not saved"
+
+# Without TELMIR.CFG leaving is not confirmed: Esc twice ends the program.
+run_plain no_cfg "$DEMO_START<Esc><Esc>"
+[ "$RC" -eq 0 ] || fail "no_cfg: exit code $RC"
+grep -q 'Do you want to exit to the' "$DUMP" && fail "no_cfg: asked to confirm leaving"
+tail -30 "$DUMP" | grep -q 'v4\.01 *$' || fail "no_cfg: no sign-off line"
+
+# Print Form(s), all forms, the remembered style, to TELMIR.OUT: every form
+# ends with a form-feed line, and no form-feed byte is written. Keys typed
+# ahead would interrupt the printing, so the snap holds them back.
+run_printing print_file File 'Daisy Wheel' "$DEMO_START"'2p<Enter><Enter><snap><Esc><Esc>y'
+[ "$RC" -eq 0 ] || fail "print_file: exit code $RC"
+OUT="$TMP/print_file/TELMIR.OUT"
+[ "$(grep -c '^<< FORM FEED >>'$'\r''$' "$OUT" 2>/dev/null)" -ge 2 ] || fail "print_file: no form-feed lines"
+grep -q 'INCOME SUMMARY' "$OUT" || fail "print_file: form text missing"
+grep -q $'\f' "$OUT" && fail "print_file: a form-feed byte in the file"
+
+# Print Form(s) to the printer: each page goes to the spooler client as its
+# own job, ending in the form feed. A dot-matrix printer does not pause.
+mkdir -p "$TMP/lp"
+printf '#!/bin/sh\nn=$(ls "%s" | grep -c "^job")\ncat > "%s/job$n"\n' "$TMP/lp" "$TMP/lp" > "$TMP/lp/fake_lp"
+chmod +x "$TMP/lp/fake_lp"
+ORVEK_LP="$TMP/lp/fake_lp" run_printing print_lp Printer 'Dot Matrix' "$DEMO_START"'2p<Enter><Enter><snap><Esc><Esc>y'
+[ "$RC" -eq 0 ] || fail "print_lp: exit code $RC"
+[ "$(ls "$TMP/lp" | grep -c '^job')" -ge 3 ] || fail "print_lp: not one job per page"
+grep -q 'INCOME SUMMARY' "$TMP/lp/job0" 2>/dev/null || fail "print_lp: first page missing"
+[ "$(tail -c 1 "$TMP/lp/job0" | od -An -c | tr -d ' ')" = '\f' ] || fail "print_lp: a page does not end in its form feed"
+
+# Setup / User Preferences, Save: TELMIR.CFG is written again, 11 lines.
+run_plain prefs "$DEMO_START"'5u<snap><Enter><Esc><Esc>'
+[ "$RC" -eq 0 ] || fail "prefs: exit code $RC"
+dump_block "$DUMP" 1 | grep -q 'User Preferences' || fail "prefs: no form"
+[ "$(grep -c $'\r''$' "$TMP/prefs/TELMIR.CFG" 2>/dev/null)" = 11 ] || fail "prefs: TELMIR.CFG not saved with 11 lines"
 
 if [ "$FAILED" -ne 0 ]; then exit 1; fi
 echo "PASS: headless runs"

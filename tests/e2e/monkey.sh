@@ -8,6 +8,8 @@ BIN=${1:?usage: monkey.sh ORVEK_BINARY SOURCE_DIR}
 BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
 MAKE_DEMO=$(dirname "$BIN")/orvek_make_demo
 export ORVEK_TODAY=2026-12-22
+# Printing never reaches a real spooler queue.
+export ORVEK_LP=true
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-monkey.XXXXXX")
 trap 'rm -rf "$TMP"' EXIT
 KEYS=('<Enter>' '<Esc>' '<Tab>' '<S-Tab>' '<BS>' '<Up>' '<Down>' '<Left>' '<Right>' '<Home>' '<End>'
@@ -18,6 +20,11 @@ for seed in $(seq 1 40); do
     RANDOM=$seed
     dir="$TMP/$seed"
     "$MAKE_DEMO" "$dir" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
+    # Leaving is confirmed, so that a stray Esc does not end the session at once.
+    printf '%s\r\n' 'Color Choice=0 - Monochrome' 'Force unique category=Yes' 'Date Format=Month first' \
+        'Automatic Occasions=No ' 'Plotting symbol=<178>' 'Verify exit-to-system=Yes' 'Register file location=' \
+        'Tax file location=' 'List files location=' 'Printout destination=Printer' 'Printer type=Daisy Wheel' \
+        > "$dir/TELMIR.CFG"
     script='<Enter><Enter><Enter>'
     for _ in $(seq 1 400); do script+=${KEYS[RANDOM % ${#KEYS[@]}]}; done
     printf '%s' "$script" > "$dir/keys.txt"

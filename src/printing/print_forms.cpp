@@ -1,0 +1,174 @@
+#include "printing/print_forms.h"
+
+#include <utility>
+#include <vector>
+
+#include "util/text.h"
+
+namespace orvek {
+
+namespace {
+
+constexpr int kTextColumns = 78;
+constexpr int kCentreColumns = 80;
+
+struct PlacedCell {
+    int col = 1;  // 1-based, after the shift
+    int width = 0;
+    std::string text;
+    std::string name, content;
+};
+
+bool prints_text(int style) { return style != kStyleDataOnly; }
+bool shows_hidden(int style) { return style >= kStyleFootnotes; }
+bool lists_equations(int style) { return style == kStyleEquations; }
+
+std::vector<PlacedCell> cells_of(FormSource& source, const FormLine& line) {
+    std::vector<PlacedCell> out;
+    const int n = line_cell_count(line);
+    for (int k = 0; k < n; ++k) {
+        const int number = line.cells[k];
+        const Cell* cell = source.tax ? cell_at(*source.tax, number) : nullptr;
+        if (!cell || !is_live(*cell)) continue;
+        PlacedCell p;
+        p.col = cell->rec.column;
+        p.width = cell->rec.width;
+        p.text = source.cell_text ? source.cell_text(number) : std::string();
+        p.name = cell->rec.name;
+        p.content = cell->rec.content;
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+bool page_untouched(const PrintJob& job) { return job.current_line == job.page_top + 1; }
+
+void print_one_line(PrintJob& job, FormSource& source, const FormLine& line, int style, bool underline,
+                    bool centred, bool advancing, bool& ok) {
+    std::string text = prints_text(style) ? pad_or_cut(line.text, kTextColumns) : blanks(kTextColumns);
+    std::vector<PlacedCell> cells = cells_of(source, line);
+    if (centred) {
+        std::vector<std::pair<int, std::string>> merged;
+        for (const auto& c : cells)
+            merged.emplace_back(c.col, underline ? std::string(size_t(std::max(c.width, 0)), '_') : c.text);
+        LinePlacement placed = centre_line(text, merged);
+        text = std::move(placed.text);
+        for (auto& c : cells) c.col += placed.shift;
+    }
+    auto with_cells = [&] {
+        std::string t = text;
+        for (const auto& c : cells) overwrite_at(t, c.col, c.text);
+        return t;
+    };
+    switch (job.destination) {
+    case kTargetPrinter: {
+        const bool underlined = prints_text(style) && underline && !cells.empty();
+        const char end = advancing ? '\n' : '\r';
+        if (underlined) {
+            print_line(job, with_cells() + "\r", ok);
+            std::string marks = blanks(kTextColumns);
+            if (int(text.size()) > kTextColumns) marks.resize(text.size(), ' ');
+            for (const auto& c : cells) overwrite_at(marks, c.col, std::string(size_t(std::max(c.width, 0)), '_'));
+            print_line(job, marks + end, ok);
+        } else {
+            print_line(job, with_cells() + end, ok);
+        }
+        break;
+    }
+    case kTargetFile:
+        print_line(job, with_cells() + "\n", ok);
+        break;
+    default:
+        print_line(job, text, ok);
+        for (const auto& c : cells) show_on_current_line(job, c.col, c.text);
+        print_line(job, "\n", ok);
+        break;
+    }
+    if (lists_equations(style) && !cells.empty()) {
+        for (const auto& c : cells)
+            print_text_line(job, pad_or_cut(c.name.empty() ? "No Name" : c.name, 8) + ": " + c.content, ok);
+        print_blank_lines(job, 1, ok);
+    }
+}
+
+}  // namespace
+
+LinePlacement centre_line(const std::string& text, const std::vector<std::pair<int, std::string>>& cells) {
+    std::string merged = pad_or_cut(text, kCentreColumns);
+    for (const auto& [col, t] : cells) overwrite_at(merged, col, t);
+    const size_t first = merged.find_first_not_of(' ');
+    LinePlacement out;
+    if (first == std::string::npos) {
+        out.text = pad_or_cut(text, kCentreColumns);
+        return out;
+    }
+    const int leading = int(first);
+    const int trimmed = int(trim(merged).size());
+    out.shift = (kCentreColumns - trimmed) / 2 - leading;
+    std::string shifted = out.shift >= 0 ? blanks(out.shift) + text : text.substr(std::min(text.size(), size_t(-out.shift)));
+    out.text = pad_or_cut(shifted, kCentreColumns);
+    return out;
+}
+
+void print_form(PrintJob& job, FormSource& source, int position, int style, bool& ok) {
+    if (!ok || !source.tax || position < 1 || position > form_count(*source.tax)) return;
+    if (source.make_current && !source.make_current(position)) {
+        ok = false;
+        return;
+    }
+    const TaxFile& tf = *source.tax;
+    const bool underline = tf.forms[position].underline_amounts;
+    const int lines = tf.current.line_count;
+    auto read = [&](int k, FormLine& line) { return source.read_line && source.read_line(k, line); };
+
+    int footnotes = 0;
+    for (int k = 1; k <= lines && ok; ++k) {
+        FormLine line;
+        if (!read(k, line)) {
+            ok = false;
+            break;
+        }
+        switch (line.print_format) {
+        case kFormatPrinting:
+            print_one_line(job, source, line, style, underline, false, true, ok);
+            break;
+        case kFormatHidden:
+            if (shows_hidden(style)) print_one_line(job, source, line, style, underline, false, true, ok);
+            break;
+        case kFormatFootnote:
+            if (shows_hidden(style)) ++footnotes;
+            break;
+        case kFormatCentered:
+            print_one_line(job, source, line, style, underline, true, true, ok);
+            break;
+        case kFormatNewpage:
+            if (!page_untouched(job)) new_page(job, ok);
+            print_one_line(job, source, line, style, underline, false, true, ok);
+            break;
+        case kFormatOverprint:
+            print_one_line(job, source, line, style, underline, false, lists_equations(style), ok);
+            break;
+        default:
+            break;
+        }
+    }
+    if (footnotes > 0 && ok) {
+        if (job.lines_per_page < job.current_line + footnotes + 1)
+            new_page(job, ok);
+        else
+            print_blank_lines(job, 2, ok);
+        for (int k = 1; k <= lines && ok; ++k) {
+            FormLine line;
+            if (!read(k, line)) {
+                ok = false;
+                break;
+            }
+            if (line.print_format == kFormatFootnote)
+                print_one_line(job, source, line, style, underline, false, true, ok);
+        }
+    }
+    // Every form ends with a page eject, also when printing stopped.
+    if (!page_untouched(job)) new_page(job, ok);
+}
+
+}  // namespace orvek
