@@ -2,7 +2,7 @@
 # Installs the Debian packages ORVEK needs to build and test, when missing.
 set -euo pipefail
 PKGS=(build-essential cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
-      libbenchmark-dev tmux clang)
+      libbenchmark-dev tmux clang libhpdf-dev poppler-utils)
 missing=()
 for p in "${PKGS[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -339,4 +339,13 @@ void printer_test(PrintJob& job) {
     end_print(job, ok);
 }
 
+std::string without_line_drawing(std::string_view text) {
+    std::string line(text);
+    for (char& c : line) {
+        const auto ch = static_cast<uint8_t>(c);
+        if (ch < 32 || ch > 122) c = '*';
+    }
+    return line;
+}
+
 }  // namespace orvek

@@ -84,6 +84,10 @@ void show_on_current_line(PrintJob& job, int col, std::string_view text);
 // The preferences form's printer test.
 void printer_test(PrintJob& job);
 
+// The text for a printer that cannot print line-drawing characters: every
+// byte outside 32..122 becomes "*".
+std::string without_line_drawing(std::string_view text);
+
 // A line's bytes on the way to the printer: indent in front; a final line
 // end loses the blanks before it and becomes LF then CR as the settings say.
 std::string printer_bytes(std::string_view text, int indent, bool send_lf, bool send_cr);

@@ -3,11 +3,18 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "equations/dependents.h"
 #include "equations/recalc.h"
 #include "forms/cell_display.h"
 #include "forms/names.h"
 #include "platform/clock.h"
+#include "platform/printer.h"
+#include "printing/pdf_pages.h"
+#include "printing/preferences.h"
+#include "printing/print_forms.h"
+#include "printing/print_output.h"
 #include "register/loans.h"
 #include "register/months.h"
 #include "register/register_file.h"
@@ -72,6 +79,107 @@ std::string value_text(const Cell& cell) {
 
 bool is_number_type(CellType type) { return type != CellType::Text; }
 
+// Printing without a person: no keys wait, every question takes its way
+// out, nothing is shown.
+struct BatchConsole : PrintConsole {
+    bool key_waiting() override { return false; }
+    void flush_keys() override {}
+    int choose(std::string_view, const std::vector<std::string>&, std::string_view) override { return 0; }
+    int message(std::string_view text, const std::vector<std::string>& buttons) override {
+        for (size_t i = 0; i < buttons.size(); ++i)
+            if (buttons[i].rfind("%E", 0) == 0) return static_cast<int>(i);
+        return buttons.empty() ? 0 : static_cast<int>(buttons.size()) - 1;
+    }
+    void clear_screen() override {}
+    void show_text(int, int, std::string_view, bool) override {}
+    bool wait_for_space(std::string_view) override { return true; }
+};
+
+// The printer's bytes kept for the PDF.
+struct CapturedPrinter : PrinterPort {
+    std::string bytes;
+    bool initialise() override { return true; }
+    bool send(uint8_t byte) override {
+        bytes.push_back(static_cast<char>(byte));
+        return true;
+    }
+};
+
+bool ends_with_pdf(const std::string& path) {
+    return path.size() >= 4 && upper_ascii(path.substr(path.size() - 4)) == ".PDF";
+}
+
+// Prints the chosen forms as the program would: to the printer's bytes for
+// a PDF, else the very bytes of the file destination.
+bool print_batch(const BatchOptions& options, TaxFile& tf, DateContext& dates, DayNumber today, UserIo& io,
+                 std::ostream& err) {
+    int first = 1, last = form_count(tf);
+    if (upper_ascii(options.print) != "ALL") {
+        first = last = form_by_name(tf, options.print);
+        if (first == 0) {
+            err << "orvek: no form named " << options.print << "\n";
+            return false;
+        }
+    }
+    Preferences prefs;
+    load_preferences(prefs, io);
+    const bool pdf = ends_with_pdf(options.to);
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path scratch = fs::temp_directory_path(ec) / ("orvek-print-" + std::to_string(::getpid()));
+    if (!pdf) {
+        fs::create_directories(scratch, ec);
+        if (ec) {
+            err << "orvek: cannot make a scratch folder\n";
+            return false;
+        }
+    }
+    prefs.destination = pdf ? kDestPrinter : kDestFile;
+    prefs.pause_after_ff = false;  // nobody is there to change the paper
+    if (pdf) {
+        // A PDF has no use for the printer's control strings.
+        prefs.reset_bytes.clear();
+        prefs.on_132_bytes.clear();
+        prefs.off_132_bytes.clear();
+    }
+    BatchConsole console;
+    CapturedPrinter printer;
+    PrintJob job;
+    job.prefs = &prefs;
+    job.io = &io;
+    job.console = &console;
+    job.printer = &printer;
+    job.directory = pdf ? std::string() : scratch.string() + "/";
+    FormSource source;
+    source.tax = &tf;
+    source.make_current = [&](int p) { return make_form_current(tf, io, p); };
+    source.read_line = [&](int k, FormLine& line) { return read_form_line(tf, io, k, line); };
+    source.cell_text = [&](int cell) { return cell_display_text(tf, cell, dates, today); };
+    bool ok = begin_print(job);
+    for (int p = first; ok && p <= last; ++p) print_form(job, source, p, options.style, ok);
+    end_print(job, ok);
+    if (!ok) {
+        err << "orvek: printing stopped\n";
+        fs::remove_all(scratch, ec);
+        return false;
+    }
+    if (pdf) {
+        std::string error;
+        if (!write_pdf_pages(printer.bytes, options.to, error)) {
+            err << "orvek: " << error << "\n";
+            return false;
+        }
+        return true;
+    }
+    fs::copy_file(scratch / "TELMIR.OUT", options.to, fs::copy_options::overwrite_existing, ec);
+    fs::remove_all(scratch);
+    if (ec) {
+        err << "orvek: cannot write " << options.to << "\n";
+        return false;
+    }
+    return true;
+}
+
 bool open_register(RegisterData& reg, const std::string& path, PlainIo& io, std::ostream& err) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -128,6 +236,18 @@ BatchOptions parse_batch_args(const std::vector<std::string>& args) {
             set_mode(BatchMode::ExportJson);
         } else if (a == "--recalc") {
             set_mode(BatchMode::Recalc);
+        } else if (starts_with(a, "--print=")) {
+            set_mode(BatchMode::Print);
+            o.print = a.substr(8);
+        } else if (starts_with(a, "--style=")) {
+            const std::string n = a.substr(8);
+            if (n.size() != 1 || n[0] < '1' || n[0] > '4') {
+                if (o.error.empty()) o.error = "--style takes 1, 2, 3 or 4";
+            } else {
+                o.style = n[0] - '0';
+            }
+        } else if (starts_with(a, "--to=")) {
+            o.to = a.substr(5);
         } else if (starts_with(a, "--form=")) {
             o.form = a.substr(7);
         } else if (starts_with(a, "--register=")) {
@@ -138,9 +258,11 @@ BatchOptions parse_batch_args(const std::vector<std::string>& args) {
             o.tax_file = a;  // as on the interactive command line, the last one wins
         }
     }
-    if (o.error.empty() && o.mode == BatchMode::None) o.error = "say --export=csv, --export=json or --recalc";
+    if (o.error.empty() && o.mode == BatchMode::None) o.error = "say --export=csv, --export=json, --print or --recalc";
     if (o.error.empty() && o.tax_file.empty()) o.error = "no tax file named";
     if (o.error.empty() && o.mode == BatchMode::Recalc && !o.form.empty()) o.error = "--form goes with --export";
+    if (o.error.empty() && o.mode == BatchMode::Print && (o.print.empty() || o.to.empty()))
+        o.error = "--print needs a form name or all, and --to=FILE";
     return o;
 }
 
@@ -148,6 +270,7 @@ std::string batch_usage() {
     return "Usage: orvek [TAXFILE] [G]\n"
            "       orvek --export=csv|json [--form=NAME] [--register=PATH] TAXFILE\n"
            "       orvek --recalc [--register=PATH] TAXFILE\n"
+           "       orvek --print=FORM|all [--style=N] --to=FILE [--register=PATH] TAXFILE\n"
            "\n"
            "Without options ORVEK runs full-screen in the terminal: TAXFILE (3 or more\n"
            "characters) names the tax file, G asks for graphics mode.\n"
@@ -158,6 +281,10 @@ std::string batch_usage() {
            "  --form=NAME                  only the cells of that form\n"
            "  --register=PATH              read this TELMIR.REG for the register functions\n"
            "  --recalc                     load, recalculate and save the tax file\n"
+           "  --print=FORM|all             print one form or all of them, in --style 1 to 4\n"
+           "                               (the print styles, 2 by default), to --to=FILE:\n"
+           "                               a PDF when FILE ends in .pdf, else the bytes of\n"
+           "                               the print file TELMIR.OUT\n"
            "  --help, -h                   this text\n"
            "\n"
            "Messages go to standard error. Exit status: 0 all cells calculated, 1 some\n"
@@ -211,7 +338,7 @@ int run_batch(const BatchOptions& options, std::ostream& out, std::ostream& err)
         err << "orvek: " << options.error << "\n" << batch_usage();
         return 2;
     }
-    const bool exporting = options.mode != BatchMode::Recalc;
+    const bool exporting = options.mode != BatchMode::Recalc;  // print too: nothing is written
     std::error_code ec;
     if (!std::filesystem::is_regular_file(options.tax_file, ec)) {
         err << "orvek: cannot open tax file " << options.tax_file << "\n";
@@ -264,6 +391,7 @@ int run_batch(const BatchOptions& options, std::ostream& out, std::ostream& err)
         err << "orvek: cannot open tax file " << options.tax_file << "\n";
         return 2;
     }
+    io.read_only = false;  // the tax file only: the print file is written as the program writes it
     if (exporting) {
         s.read_only = true;
         tf.file.writes_disabled = true;
@@ -296,6 +424,15 @@ int run_batch(const BatchOptions& options, std::ostream& out, std::ostream& err)
     int left = 0;
     for (int n = 1; n <= cell_count(tf); ++n)
         if (const Cell* c = cell_at(tf, n); c != nullptr && is_live(*c) && c->pending) ++left;
+
+    if (options.mode == BatchMode::Print) {
+        const bool printed = print_batch(options, tf, dates, today_day, io, err);
+        close_tax_file(s);
+        release_cell_store(tf);
+        if (have_register) close_register_file(reg);
+        if (!printed) return 2;
+        return left > 0 ? 1 : 0;
+    }
 
     if (exporting) {
         const bool json = options.mode == BatchMode::ExportJson;

@@ -8,13 +8,16 @@
 
 namespace orvek {
 
-enum class BatchMode { None, Help, ExportCsv, ExportJson, Recalc };
+enum class BatchMode { None, Help, ExportCsv, ExportJson, Recalc, Print };
 
 struct BatchOptions {
     BatchMode mode = BatchMode::None;
     std::string tax_file;
     std::string form;           // --form: only this form's cells
     std::string register_path;  // --register: TELMIR.REG to read
+    std::string print;          // --print: a form's name, or "all"
+    int style = 2;              // --style: 1..4 as in the style menu
+    std::string to;             // --to: where the printed pages go (".pdf": a PDF)
     std::string error;          // bad usage: what was wrong
 };
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "printing/print_output.h"
 #include "ui/field_editor.h"
 #include "ui/messages.h"
 #include "ui/prompts.h"
@@ -31,13 +32,7 @@ bool ask_line_drawing(Ui& ui, ScreenPrint& state) {
 }  // namespace
 
 std::string printable_line(std::string_view row, int line_drawing) {
-    std::string line(row);
-    if (line_drawing == kLineDrawingNo)
-        for (char& c : line) {
-            const auto ch = static_cast<uint8_t>(c);
-            if (ch < 32 || ch > 122) c = '*';
-        }
-    return line;
+    return line_drawing == kLineDrawingNo ? without_line_drawing(row) : std::string(row);
 }
 
 void print_screen(Ui& ui, ScreenPrint& state) {

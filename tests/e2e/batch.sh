@@ -78,6 +78,33 @@ cmp -s damaged.tax "$TMP/damaged.copy" || fail "--recalc changed the damaged fil
 [ "$rc" = 0 ] || fail "--recalc: exit $rc: $(cat "$TMP/recalc.err")"
 "$BIN" --export=csv --register=TELMIR.REG TELMIR.TAX >"$TMP/after.csv" 2>/dev/null
 cmp -s "$TMP/all.csv" "$TMP/after.csv" || fail "figures changed after --recalc"
+cp TELMIR.TAX "$TMP/after.tax"
+
+# Printing without a terminal: the print file's bytes, and a PDF whose text
+# gives the figures back. Nothing is written to the tax file.
+"$BIN" --print=main --style=2 --to="$TMP/main.txt" --register=TELMIR.REG TELMIR.TAX 2>"$TMP/print.err"; rc=$?
+[ "$rc" = 0 ] || fail "--print: exit $rc: $(cat "$TMP/print.err")"
+grep -q $'^ 1  Total income (Income form, line 6) \.* *'"${sum%.00}"$' *\r$' "$TMP/main.txt" || fail "--print: no income line"
+grep -q $'^<< FORM FEED >>\r$' "$TMP/main.txt" || fail "--print: no form feed line"
+grep -q $'\f' "$TMP/main.txt" && fail "--print: a form-feed byte in the file output"
+[ -e TELMIR.OUT ] && fail "--print appended to TELMIR.OUT in the current folder"
+"$BIN" --print=all --style=3 --to="$TMP/all.pdf" --register=TELMIR.REG TELMIR.TAX 2>"$TMP/pdf.err"; rc=$?
+[ "$rc" = 0 ] || fail "--print to PDF: exit $rc: $(cat "$TMP/pdf.err")"
+if command -v pdftotext >/dev/null; then
+    pdftotext -layout "$TMP/all.pdf" "$TMP/all.pdf.txt" || fail "the PDF does not parse"
+    grep -q 'INDIVIDUAL RETURN (FICTIONAL)' "$TMP/all.pdf.txt" || fail "PDF: no form text"
+    grep -q "${sum%.00}" "$TMP/all.pdf.txt" || fail "PDF: no total income figure"
+    forms=$(awk -F, 'NR > 1 { print $1 }' "$TMP/all.csv" | sort -u | wc -l)
+    pages=$(pdfinfo "$TMP/all.pdf" | awk '/^Pages:/ { print $2 }')
+    [ "$pages" -ge "$forms" ] || fail "PDF: $pages pages for $forms forms"
+else
+    fail "pdftotext is missing (poppler-utils)"
+fi
+"$BIN" --print=nosuch --to="$TMP/x.txt" TELMIR.TAX >/dev/null 2>"$TMP/nosuch.err"; rc=$?
+[ "$rc" = 2 ] && grep -q 'no form named nosuch' "$TMP/nosuch.err" || fail "--print of a missing form: exit $rc"
+"$BIN" --print=all TELMIR.TAX >/dev/null 2>&1; rc=$?
+[ "$rc" = 2 ] || fail "--print without --to: exit $rc"
+cmp -s TELMIR.TAX "$TMP/after.tax" || fail "--print changed the tax file"
 
 [ "$FAILED" = 0 ] && echo "batch: all passed"
 exit "$FAILED"
