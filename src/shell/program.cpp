@@ -245,6 +245,7 @@ void run_program(App& app) {
     app.state.blank_line = std::string(80, ' ');
     app.state.graphics_mode = screen_setup(ui, app.state.graphics_mode);
     install_print_screen(ui, app.screen_print);
+    install_calculator(ui, app.calculator);
     clock_init(app.state.clock);
     refresh_today(app);
     // Without a register file two-digit years take today's century.

@@ -17,6 +17,7 @@
 #include "ui/screen_io.h"
 #include "ui/screen_io.h"
 #include "ui/ui.h"
+#include "util/calculator_screen.h"
 #include "util/dates.h"
 
 namespace orvek {
@@ -52,6 +53,7 @@ struct App {
     RegisterData reg;
     ScreenPrint screen_print;
     PrintingParts printing{ui};
+    CalculatorScreen calculator;
 };
 
 

@@ -358,8 +358,14 @@ int edit_field(Ui& ui, const FieldEdit& req, std::string& target) {
             if (e->numeric && ui.hooks.calculator_result && (e->untouched || trimmed(e->text).empty())) {
                 char buf[32];
                 std::snprintf(buf, sizeof buf, "%.2f", ui.hooks.calculator_result(ui));
+                // Cut to fit, the result would be another number.
+                if (int(std::strlen(buf)) > e->max_length) {
+                    error_box(ui, "Too many characters.");
+                    e = &edit_stack(ui).levels[depth - 1];
+                    break;
+                }
                 e->untouched = false;
-                e->text = std::string(buf).substr(0, e->max_length);
+                e->text = buf;
                 e->cursor = int(e->text.size());
             }
             break;

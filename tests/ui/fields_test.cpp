@@ -192,6 +192,20 @@ TEST(FieldEditor, CalculatorResultFillsAnEmptyNumericField) {
     EXPECT_EQ(out, "12.50");
 }
 
+TEST(FieldEditor, CalculatorResultTooWideForTheFieldIsRefused) {
+    // 123456789.00 cut to eight characters would read as 12345678.
+    FieldsRig rig("<F2><snap><Enter><Enter>");
+    rig.ui.hooks.calculator = [](Ui&) {};
+    rig.ui.hooks.calculator_result = [](Ui&) { return 123456789.0; };
+    FieldEdit f;
+    f.numeric = true;
+    f.max_length = 8;
+    std::string out;
+    edit_field(rig.ui, f, out);
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(snapped(rig, "Too many characters."));
+}
+
 TEST(FieldEditor, PasteListHookOnCtrlL) {
     FieldsRig rig("<C-l><Enter>");
     rig.ui.hooks.paste_list = [](Ui&, std::string& text, int& cursor) {
