@@ -4,10 +4,12 @@
 #include <cstdlib>
 
 #include "equations/dependents.h"
+#include "equations/recalc.h"
 #include "forms/style_parameters_screen.h"
 #include "register/loan_screens.h"
 #include "register/loans.h"
 #include "register/months_screen.h"
+#include "tables/table_editor_screen.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/prompts.h"
@@ -86,6 +88,9 @@ void wire_commands(App& app) {
     };
     env.mark_register_linked_pending = [&app](Ui& ui) {
         if (app.session.open) mark_register_linked_pending(app.tax, app.io);
+    };
+    env.bodies.view_edit_table = [&app](Ui& ui) {
+        if (app.session.open && edit_tax_tables(ui, app.tax)) recalculate_all(app.eval);
     };
     env.bodies.ask_months_with_actual = [&app](Ui& ui) { return choose_actual_months(app.reg, ui); };
     env.bodies.apply_month_choice = [&app](Ui&) { apply_month_choice(app); };

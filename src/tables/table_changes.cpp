@@ -62,6 +62,8 @@ bool ask_table_name(const TaxFile& tf, UserIo& io, const std::string& prompt, in
     q.prompt = prompt;
     q.max_length = kTableNameMax;
     q.allow_empty = false;
+    q.row = 25;  // below the editor's grid
+    q.col = 1;
     std::string text;
     for (;;) {
         if (!io.ask_text(q, text)) return false;
@@ -306,17 +308,22 @@ bool delete_table(TaxFile& tf, UserIo& io, Ui& ui, int t) {
     return ok;
 }
 
-void mark_table_users_pending(TaxFile& tf, Ui& ui, int t) {
+bool mark_table_users_pending(TaxFile& tf, Ui& ui, int t) {
+    bool any = false;
     for (int n : table_users(tf, t)) {
         tf.calc = true;
         cell_at(tf, n)->pending = true;
         mark_dependents_pending(tf, ui, n);
+        any = true;
     }
+    return any;
 }
 
-bool finish_table_changes(TaxFile& tf, Ui& ui) {
+bool finish_table_changes(TaxFile& tf, Ui& ui, bool* marked) {
+    bool any = false;
     for (int t = 1; t <= std::min<int>(table_count(tf), kMaxTables); ++t)
-        if (tf.table_changed[t]) mark_table_users_pending(tf, ui, t);
+        if (tf.table_changed[t] && mark_table_users_pending(tf, ui, t)) any = true;
+    if (marked) *marked = any;
     return save_changed_tables(tf, ui);
 }
 

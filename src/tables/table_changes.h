@@ -64,11 +64,11 @@ bool rewrite_table_references(std::string& content, std::string_view old_name, s
 bool delete_table(TaxFile& tf, UserIo& io, Ui& ui, int t);
 
 // Every cell that uses table t, and all that depend on those, become
-// pending; the CALC flag is set when there was any.
-void mark_table_users_pending(TaxFile& tf, Ui& ui, int t);
+// pending; the CALC flag is set when there was any. True when there was.
+bool mark_table_users_pending(TaxFile& tf, Ui& ui, int t);
 // Leaving the editor: the users of every changed table are marked pending
-// and the changed tables written.
-bool finish_table_changes(TaxFile& tf, Ui& ui);
+// (marked says whether there were any) and the changed tables written.
+bool finish_table_changes(TaxFile& tf, Ui& ui, bool* marked = nullptr);
 
 // "Form.CELL" for each cell that uses table t, in list order.
 std::vector<std::string> table_user_names(const TaxFile& tf, int t);
