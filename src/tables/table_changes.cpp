@@ -173,6 +173,12 @@ int create_table(TaxFile& tf, UserIo& io, Ui& ui) {
         return 0;
     }
     if (count < 0) return 0;
+    // Otherwise the table would live in memory only, its save "succeeding"
+    // without writing anything.
+    if (tf.file.writes_disabled) {
+        io.error(kTablesWriteProtected);
+        return 0;
+    }
     std::string name;
     if (!ask_table_name(tf, io, " Name of table to create: ", 0, name)) return 0;
 

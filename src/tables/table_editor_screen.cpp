@@ -87,11 +87,21 @@ void set_buttons(Editor& ed, bool on) {
 }
 
 // Sorting and testing the table before another takes its place; the rows
-// are shown again when it fails, sorted as far as they went.
+// are shown again when it fails, sorted as they now are.
 bool leave_current(Editor& ed) {
     if (finish_table(ed.tf, ed.io, ed.t)) return true;
     redraw_scroll_box(ed.ui, ed.box, -1);
     return false;
+}
+
+// Another table takes the grid: the one left, sorted and tested, is
+// written now and its users marked, rather than only when the editor closes.
+bool switch_from_current(Editor& ed) {
+    if (!leave_current(ed)) return false;
+    bool marked = false;
+    finish_table_changes(ed.tf, ed.ui, &marked);
+    ed.marked = ed.marked || marked;
+    return true;
 }
 
 bool edit_cell(Editor& ed, ScrollBox& b, int screen_row, int screen_col) {
@@ -153,7 +163,7 @@ void command_menu(Editor& ed) {
 void run_command(Editor& ed, Command c) {
     switch (c) {
     case kOtherTable: {
-        if (!leave_current(ed)) return;
+        if (!switch_from_current(ed)) return;
         int chosen = choose_table(ed.ui, ed.tf, false, "Change to which table?", ed.t);
         if (chosen < 1 || chosen > table_count(ed.tf)) return;
         ed.t = chosen;
@@ -163,7 +173,7 @@ void run_command(Editor& ed, Command c) {
     case kCreateTable: {
         // The table left behind is sorted and tested as for "Other Table...":
         // a table left out of order would give wrong taxes.
-        if (!leave_current(ed)) return;
+        if (!switch_from_current(ed)) return;
         int made = create_table(ed.tf, ed.io, ed.ui);
         if (made == 0) return;
         ed.t = made;

@@ -294,9 +294,13 @@ TEST_F(TableChanges, RenameAndDeleteCanBeCancelledOrRefused) {
     EXPECT_FALSE(rename_table(m->tf(), io, m->rig.ui, t));
     EXPECT_FALSE(delete_table(m->tf(), io, m->rig.ui, t));
     EXPECT_FALSE(table_edits_allowed(m->tf(), io));
+    io.texts = {"NEW"};
+    EXPECT_EQ(create_table(m->tf(), io, m->rig.ui), 0);
+    EXPECT_EQ(table_count(m->tf()), 2);
     EXPECT_EQ(io.of(MessageKind::Error), (std::vector<std::string>{std::string(kTablesWriteProtected),
                                                                    std::string(kTablesWriteProtected),
-                                                                   std::string(kTablesReadOnly)}));
+                                                                   std::string(kTablesReadOnly),
+                                                                   std::string(kTablesWriteProtected)}));
     m->tf().file.writes_disabled = false;
 }
 
