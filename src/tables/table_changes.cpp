@@ -36,15 +36,15 @@ std::vector<int> table_users(const TaxFile& tf, int t) {
 
 // The table directory and the header, written after the number of tables
 // or their records changed.
-bool write_table_directory(TaxFile& tf, Ui& ui) {
+bool write_table_directory(TaxFile& tf, UserIo& io) {
     tf.changed.table_directory = true;
     tf.file.header_changed = true;
     if (tf.file.writes_disabled) return true;
     TableDirectoryRecord directory;
     for (int t = 1; t <= table_count(tf); ++t) directory.table_records[t - 1] = tf.table_records[t];
-    if (!write_record(tf.file, ui, kTableDirectoryRecordNumber, encode_table_directory(directory))) return false;
+    if (!write_record(tf.file, io, kTableDirectoryRecordNumber, encode_table_directory(directory))) return false;
     tf.changed.table_directory = false;
-    return write_header(tf.file, ui);
+    return write_header(tf.file, io);
 }
 
 std::string fixed_text(double v, const char* format, size_t width) {
@@ -166,7 +166,7 @@ bool finish_table(TaxFile& tf, UserIo& io, int t) {
     return true;
 }
 
-int create_table(TaxFile& tf, UserIo& io, Ui& ui) {
+int create_table(TaxFile& tf, UserIo& io) {
     const int count = table_count(tf);
     if (count >= kMaxTables) {
         io.error("Maximum number of tables already defined.");
@@ -183,7 +183,7 @@ int create_table(TaxFile& tf, UserIo& io, Ui& ui) {
     if (!ask_table_name(tf, io, " Name of table to create: ", 0, name)) return 0;
 
     const int t = count + 1;
-    const int16_t record = allocate(tf.file, ui, kTaxTableRecords);
+    const int16_t record = allocate(tf.file, io, kTaxTableRecords);
     if (record < kFirstAllocatedRecord) {
         io.error("There is no room in the tax file for another table.");
         return 0;
@@ -195,13 +195,13 @@ int create_table(TaxFile& tf, UserIo& io, Ui& ui) {
     tf.table_records[t] = record;
     tf.file.header.table_count = static_cast<int16_t>(t);
     tf.table_changed[t] = true;
-    if (!save_changed_tables(tf, ui)) {
+    if (!save_changed_tables(tf, io)) {
         // Not written: the table is not there (its records stay taken).
         tf.file.header.table_count = static_cast<int16_t>(count);
         tf.table_changed[t] = false;
         return 0;
     }
-    write_table_directory(tf, ui);
+    write_table_directory(tf, io);
     return t;
 }
 
@@ -236,7 +236,7 @@ bool rewrite_table_references(std::string& content, std::string_view old_name, s
     return changed;
 }
 
-bool rename_table_to(TaxFile& tf, UserIo& io, Ui& ui, int t, std::string_view new_name) {
+bool rename_table_to(TaxFile& tf, UserIo& io, int t, std::string_view new_name) {
     if (!valid_table(tf, t)) return false;
     TaxTable& table = tf.tables[t];
     const std::string old_name = table.name;
@@ -255,7 +255,7 @@ bool rename_table_to(TaxFile& tf, UserIo& io, Ui& ui, int t, std::string_view ne
     }
     table.name = std::string(new_name);
     tf.table_changed[t] = true;
-    if (!save_changed_tables(tf, ui)) {
+    if (!save_changed_tables(tf, io)) {
         table.name = old_name;
         return false;
     }
@@ -264,12 +264,12 @@ bool rename_table_to(TaxFile& tf, UserIo& io, Ui& ui, int t, std::string_view ne
         Cell* cell = cell_at(tf, n);
         cell->rec.content = std::move(content);
         cell->dirty = true;
-        if (!write_cell(tf, ui, n)) ok = false;
+        if (!write_cell(tf, io, n)) ok = false;
     }
     return ok;
 }
 
-bool rename_table(TaxFile& tf, UserIo& io, Ui& ui, int t) {
+bool rename_table(TaxFile& tf, UserIo& io, int t) {
     if (!valid_table(tf, t)) return false;
     if (tf.file.writes_disabled) {
         io.error(kTablesWriteProtected);
@@ -282,10 +282,10 @@ bool rename_table(TaxFile& tf, UserIo& io, Ui& ui, int t) {
     // would send the rewritten references to that table.
     std::string name;
     if (!ask_table_name(tf, io, " Rename \"" + tf.tables[t].name + "\" to: ", t, name)) return false;
-    return rename_table_to(tf, io, ui, t, name);
+    return rename_table_to(tf, io, t, name);
 }
 
-bool delete_table(TaxFile& tf, UserIo& io, Ui& ui, int t) {
+bool delete_table(TaxFile& tf, UserIo& io, int t) {
     if (!valid_table(tf, t)) return false;
     if (tf.file.writes_disabled) {
         io.error(kTablesWriteProtected);
@@ -297,11 +297,11 @@ bool delete_table(TaxFile& tf, UserIo& io, Ui& ui, int t) {
                                : "You have requested to delete a table which is referenced by " +
                                      std::to_string(users) + " cell(s).";
     if (!io.caution(question)) return false;
-    mark_table_users_pending(tf, ui, t);
+    mark_table_users_pending(tf, io, t);
     // Its image must not go into records that are free now.
     tf.table_changed[t] = false;
-    for (int k = 0; k < kTaxTableRecords; ++k) free_record(tf.file, ui, tf.table_records[t] + k);
-    bool ok = save_changed_tables(tf, ui);
+    for (int k = 0; k < kTaxTableRecords; ++k) free_record(tf.file, io, tf.table_records[t] + k);
+    bool ok = save_changed_tables(tf, io);
     const int count = table_count(tf);
     for (int k = t; k < count; ++k) {
         tf.table_records[k] = tf.table_records[k + 1];
@@ -309,28 +309,28 @@ bool delete_table(TaxFile& tf, UserIo& io, Ui& ui, int t) {
     }
     tf.tables[count] = TaxTable{};
     tf.file.header.table_count = static_cast<int16_t>(count - 1);
-    if (!write_table_directory(tf, ui)) ok = false;
-    if (!load_tables(tf, ui)) ok = false;
+    if (!write_table_directory(tf, io)) ok = false;
+    if (!load_tables(tf, io)) ok = false;
     return ok;
 }
 
-bool mark_table_users_pending(TaxFile& tf, Ui& ui, int t) {
+bool mark_table_users_pending(TaxFile& tf, UserIo& io, int t) {
     bool any = false;
     for (int n : table_users(tf, t)) {
         tf.calc = true;
         cell_at(tf, n)->pending = true;
-        mark_dependents_pending(tf, ui, n);
+        mark_dependents_pending(tf, io, n);
         any = true;
     }
     return any;
 }
 
-bool finish_table_changes(TaxFile& tf, Ui& ui, bool* marked) {
+bool finish_table_changes(TaxFile& tf, UserIo& io, bool* marked) {
     bool any = false;
     for (int t = 1; t <= std::min<int>(table_count(tf), kMaxTables); ++t)
-        if (tf.table_changed[t] && mark_table_users_pending(tf, ui, t)) any = true;
+        if (tf.table_changed[t] && mark_table_users_pending(tf, io, t)) any = true;
     if (marked) *marked = any;
-    return save_changed_tables(tf, ui);
+    return save_changed_tables(tf, io);
 }
 
 std::vector<std::string> table_user_names(const TaxFile& tf, int t) {

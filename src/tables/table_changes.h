@@ -2,10 +2,8 @@
 // renaming (with the references in the dependent cells' equations),
 // deleting, typing a row's amounts, sorting and testing a table on leaving
 // it, and marking the cells that use a changed table pending. Each change
-// is written to the tax file as it is made.
-//
-// Messages and questions go through io; ui is only handed on to the
-// record layer and the dependents walks, which still take it.
+// is written to the tax file as it is made; messages and questions go
+// through io.
 #pragma once
 
 #include <string>
@@ -47,28 +45,28 @@ bool finish_table(TaxFile& tf, UserIo& io, int t);
 // Asks for a name until it is usable and new; creates the table, takes its
 // five records and writes it with the directory and the header. The new
 // table's number, or 0 (already told, or the user gave up).
-int create_table(TaxFile& tf, UserIo& io, Ui& ui);
+int create_table(TaxFile& tf, UserIo& io);
 
 // Asks for the new name (after the caution when cells use the table),
 // stores it and rewrites the references in the dependent cells' equations.
 // Refused as a whole when a rewritten equation would pass 69 characters.
-bool rename_table(TaxFile& tf, UserIo& io, Ui& ui, int t);
+bool rename_table(TaxFile& tf, UserIo& io, int t);
 // The rename itself, without the questions.
-bool rename_table_to(TaxFile& tf, UserIo& io, Ui& ui, int t, std::string_view new_name);
+bool rename_table_to(TaxFile& tf, UserIo& io, int t, std::string_view new_name);
 // content with every @lookup / @%lookup whose table argument names old
 // rewritten to name the new one; false when nothing was rewritten.
 bool rewrite_table_references(std::string& content, std::string_view old_name, std::string_view new_name);
 
 // After the caution, marks the users pending, frees the table's records
 // and closes the gap in the directory.
-bool delete_table(TaxFile& tf, UserIo& io, Ui& ui, int t);
+bool delete_table(TaxFile& tf, UserIo& io, int t);
 
 // Every cell that uses table t, and all that depend on those, become
 // pending; the CALC flag is set when there was any. True when there was.
-bool mark_table_users_pending(TaxFile& tf, Ui& ui, int t);
+bool mark_table_users_pending(TaxFile& tf, UserIo& io, int t);
 // Leaving the editor: the users of every changed table are marked pending
 // (marked says whether there were any) and the changed tables written.
-bool finish_table_changes(TaxFile& tf, Ui& ui, bool* marked = nullptr);
+bool finish_table_changes(TaxFile& tf, UserIo& io, bool* marked = nullptr);
 
 // "Form.CELL" for each cell that uses table t, in list order.
 std::vector<std::string> table_user_names(const TaxFile& tf, int t);

@@ -99,7 +99,7 @@ bool leave_current(Editor& ed) {
 bool switch_from_current(Editor& ed) {
     if (!leave_current(ed)) return false;
     bool marked = false;
-    finish_table_changes(ed.tf, ed.ui, &marked);
+    finish_table_changes(ed.tf, ed.io, &marked);
     ed.marked = ed.marked || marked;
     return true;
 }
@@ -150,10 +150,10 @@ void command_menu(Editor& ed) {
     if (r.entry == 1) {
         show_table_references(ed.ui, ed.tf, ed.t);
     } else if (r.entry == 2) {
-        if (rename_table(ed.tf, ed.io, ed.ui, ed.t)) redraw(ed);
+        if (rename_table(ed.tf, ed.io, ed.t)) redraw(ed);
     } else if (r.exit == kExitDelete) {
         bool had_users = !table_user_names(ed.tf, ed.t).empty();
-        if (delete_table(ed.tf, ed.io, ed.ui, ed.t)) {
+        if (delete_table(ed.tf, ed.io, ed.t)) {
             ed.marked = had_users;
             ed.done = true;
         }
@@ -174,7 +174,7 @@ void run_command(Editor& ed, Command c) {
         // The table left behind is sorted and tested as for "Other Table...":
         // a table left out of order would give wrong taxes.
         if (!switch_from_current(ed)) return;
-        int made = create_table(ed.tf, ed.io, ed.ui);
+        int made = create_table(ed.tf, ed.io);
         if (made == 0) return;
         ed.t = made;
         redraw(ed);
@@ -182,7 +182,7 @@ void run_command(Editor& ed, Command c) {
     }
     case kShowReferences: show_table_references(ed.ui, ed.tf, ed.t); return;
     case kRenameTable:
-        if (rename_table(ed.tf, ed.io, ed.ui, ed.t)) redraw(ed);
+        if (rename_table(ed.tf, ed.io, ed.t)) redraw(ed);
         return;
     case kQuitEditor: push_key_back(ed.ui, kKeyEsc, 0); return;
     default: return;
@@ -288,13 +288,13 @@ bool edit_tax_tables(Ui& ui, TaxFile& tf) {
     if (chosen < 1) return false;
     ScreenIo io(ui);
     if (chosen > table_count(tf)) {
-        chosen = create_table(tf, io, ui);
+        chosen = create_table(tf, io);
         if (chosen == 0) return false;
     }
     Editor ed(ui, tf, chosen);
     edit_table(ed);
     bool marked = false;
-    finish_table_changes(tf, ui, &marked);  // a failed write has told the user
+    finish_table_changes(tf, io, &marked);  // a failed write has told the user
     return ed.marked || marked;
 }
 

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The tax table editor in the real program on the demo: a row edited and
 # the table left, a rename, and a table whose taxes would fall refused
-# until it is put right. What reached TELMIR.TAX is read back with
-# orvek_cell_values, which loads the file as the program does.
+# until it is put right. The figures that reached TELMIR.TAX are read back
+# through batch mode's export, the equations from the file itself.
 #   tables.sh ORVEK_BINARY SOURCE_DIR
 set -u
 BIN=${1:?usage: tables.sh ORVEK_BINARY SOURCE_DIR}
 BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
-TOOLS=$(dirname "$BIN")
+MAKE_DEMO=$(dirname "$BIN")/orvek_make_demo
 export ORVEK_TODAY=2026-12-22
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-tables.XXXXXX")
 trap 'rm -rf "$TMP"' EXIT
@@ -20,18 +20,22 @@ QUIT='<Esc><Esc>y'
 DOWN16=$(printf '<Down>%.0s' $(seq 16))  # row 1 to row 17 of the grid
 run() {
     local dir="$TMP/$1"
-    "$TOOLS/orvek_make_demo" "$dir" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
+    "$MAKE_DEMO" "$dir" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
     printf '%s' "$2" > "$dir/keys.txt"
     (cd "$dir" && ORVEK_KEYS=keys.txt ORVEK_SCREEN=dump.txt \
         timeout 60 "$BIN" >"$dir/out.txt" 2>"$dir/err.txt" </dev/null)
     RC=$?
     DUMP="$dir/dump.txt"
-    "$TOOLS/orvek_cell_values" "$dir" >"$dir/values.txt" 2>"$dir/values_err.txt" || fail "$1: cannot read the tax file back"
-    VALUES="$dir/values.txt"
+    (cd "$dir" && "$BIN" --export=csv --register=TELMIR.REG TELMIR.TAX >values.csv 2>values.err) \
+        || fail "$1: export failed: $(cat "$dir/values.err")"
+    VALUES="$dir/values.csv"
+    TAXFILE="$dir/TELMIR.TAX"
 }
 dump_block() { awk -v n="$2" 'BEGIN{b=1} {if (b==n) print} /^-- beeps: /{b++}' "$1"; }
-# field FILE KIND NAME N: field N (tab-separated) of the line "KIND NAME".
-field() { awk -F'\t' -v key="$2 $3" -v n="$4" '$1 == key { print $n }' "$1"; }
+# value CELL: the exported value of Main's cell.
+value() { awk -F, -v c="$1" '$1 == "Main" && $2 == c { print $4 }' "$VALUES"; }
+# has TEXT: how many times TEXT stands in the tax file.
+has() { grep -a -o -F -- "$1" "$TAXFILE" | wc -l; }
 # lookup X ROWS: taxes at X by interpolation between "taxable:taxes" rows,
 # rounded to cents and then to whole dollars as the demo's forms round.
 lookup() {
@@ -48,11 +52,9 @@ run edit "$EDITOR<Enter>$DOWN16<Right>3000<Enter><snap><Esc><snap>$QUIT"
 [ "$RC" -eq 0 ] || fail "edit: exit code $RC"
 dump_block "$DUMP" 1 | grep -q '20000            3000         11.7' || fail "edit: the grid does not show the new row and bracket"
 dump_block "$DUMP" 2 | sed -n 3p | grep -q 'Tax Tables' || fail "edit: the editor did not close"
-[ "$(field "$VALUES" table Single 2)" = " 20000.00:3000.00 50000.00:6500.00 100000.00:19000.00 250000.00:64000.00" ] \
-    || fail "edit: Single is '$(field "$VALUES" table Single 2)'"
-taxable=$(field "$VALUES" cell Main.TAXABLE 2)
+taxable=$(value TAXABLE)
 want=$(lookup "$taxable" "0:0 20000:3000 50000:6500 100000:19000 250000:64000")
-[ "$(field "$VALUES" cell Main.TAXS 2)" = "$want" ] || fail "edit: TAXS is $(field "$VALUES" cell Main.TAXS 2), want $want at $taxable"
+[ "$(value TAXS)" = "$want" ] || fail "edit: TAXS is $(value TAXS), want $want at $taxable"
 [ "$want" != "$(lookup "$taxable" "0:0 20000:2000 50000:6500")" ] || fail "edit: the figure would not have changed"
 
 # Joint becomes Married through its button, after the caution; both cells
@@ -62,12 +64,12 @@ run rename "$EDITOR""j<A-r><snap><Enter><snap>Married<Enter><snap><Esc>$QUIT"
 dump_block "$DUMP" 1 | grep -q 'Changing the name of a tax table' || fail "rename: no caution"
 dump_block "$DUMP" 2 | grep -q 'Rename "Joint" to:' || fail "rename: no prompt"
 dump_block "$DUMP" 3 | sed -n 1p | grep -q ' Married ' || fail "rename: title not redrawn"
-[ "$(field "$VALUES" cell Main.TAXJ 3)" = "@lookup(Married,TAXABLE)" ] || fail "rename: TAXJ is '$(field "$VALUES" cell Main.TAXJ 3)'"
-[ "$(field "$VALUES" cell Main.RATE 3)" = "@%lookup(Married,TAXABLE)" ] || fail "rename: RATE is '$(field "$VALUES" cell Main.RATE 3)'"
-[ "$(field "$VALUES" cell Main.TAXS 3)" = "@lookup(Single,TAXABLE)" ] || fail "rename: TAXS was touched"
-[ -n "$(field "$VALUES" table Married 2)" ] && [ -z "$(field "$VALUES" table Joint 2)" ] || fail "rename: table names"
-want=$(lookup "$(field "$VALUES" cell Main.TAXABLE 2)" "0:0 40000:4000 100000:13000")
-[ "$(field "$VALUES" cell Main.TAXJ 2)" = "$want" ] || fail "rename: TAXJ is $(field "$VALUES" cell Main.TAXJ 2), want $want"
+[ "$(has '@lookup(Married,TAXABLE)')" -eq 1 ] || fail "rename: TAXJ not rewritten"
+[ "$(has '@%lookup(Married,TAXABLE)')" -eq 1 ] || fail "rename: RATE not rewritten"
+[ "$(has 'lookup(Joint')" -eq 0 ] || fail "rename: a reference to Joint is left"
+[ "$(has '@lookup(Single,TAXABLE)')" -eq 1 ] || fail "rename: TAXS was touched"
+want=$(lookup "$(value TAXABLE)" "0:0 40000:4000 100000:13000")
+[ "$(value TAXJ)" = "$want" ] || fail "rename: TAXJ is $(value TAXJ), want $want"
 
 # Taxes of 9000 at 20000 would fall to 6500 at 50000: Esc is refused and
 # the editor stays; with 3000 there it can be left.
@@ -76,8 +78,8 @@ run falling "$EDITOR<Enter>$DOWN16<Right>9000<Enter><Esc><snap><Enter><snap><Up>
 dump_block "$DUMP" 1 | grep -q 'Puttting the taxable amounts in' || fail "falling: no refusal"
 dump_block "$DUMP" 2 | grep -q '20000            9000          -' || fail "falling: the editor did not stay on the table"
 dump_block "$DUMP" 3 | sed -n 3p | grep -q 'Tax Tables' || fail "falling: the editor did not close once put right"
-[ "$(field "$VALUES" table Single 2)" = " 20000.00:3000.00 50000.00:6500.00 100000.00:19000.00 250000.00:64000.00" ] \
-    || fail "falling: Single is '$(field "$VALUES" table Single 2)'"
+want=$(lookup "$(value TAXABLE)" "0:0 20000:3000 50000:6500")
+[ "$(value TAXS)" = "$want" ] || fail "falling: TAXS is $(value TAXS), want $want"
 
 if [ "$FAILED" -ne 0 ]; then exit 1; fi
 echo "PASS: table editor runs"

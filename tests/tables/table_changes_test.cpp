@@ -4,16 +4,19 @@
 #include "tables/table_changes.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "../taxfile/load_rig.h"
 #include "equations/dependents.h"
 #include "equations/recalc.h"
 #include "support/tax_model.h"
 #include "tables/tax_table.h"
+#include "taxfile/tax_builder.h"
+#include "taxfile/tax_file_io.h"
 
 namespace orvek::testing {
 namespace {
@@ -45,24 +48,48 @@ TaxFileDescription description() {
     return d;
 }
 
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char pattern[] = "/tmp/orvek_table_changes_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        EXPECT_NE(made, nullptr);
+        path = std::string(made ? made : "/tmp") + "/";
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string file() const { return path + kTaxFileName; }
+};
+
+// The file opened and loaded as the program does; every message and
+// question of the load and the recalculation goes to the recorder.
 struct Loaded {
-    LoadRig rig;
+    RecordingIo io;
+    TaxFile tf_;
+    TaxFileSession s;
     EvaluationContext ctx;
-    std::vector<std::string> messages;
+    bool loaded = false;
     explicit Loaded(const std::string& path) {
+        ctx.tax = &tf_;
+        ctx.io = &io;
         ctx.references = dependents_hooks();
-        ctx.show_message = [this](std::string_view t) { messages.emplace_back(t); };
-        rig.s.eval = &ctx;
-        EXPECT_TRUE(open_and_load(rig.s, path));
+        s.tax = &tf_;
+        s.io = &io;
+        s.eval = &ctx;
+        s.fatal_exit = [this] { s.ended = true; };
+        loaded = find_and_open(s, false, false, path) && read_header_and_directories(s) && load_cells(s);
     }
-    TaxFile& tf() { return rig.tf; }
-    Cell& cell(const std::string& name) { return *cell_at(rig.tf, cell_by_name(rig.tf, name, 0)); }
-    int table(const std::string& name) { return find_tax_table(rig.tf, name); }
-    void recalc() {
-        RecalcOptions o;
-        o.warn = [this](std::string_view t) { messages.emplace_back(t); };
-        recalculate_all(ctx, o);
+    ~Loaded() {
+        if (s.open) close_tax_file(s);
+        release_cell_store(tf_);
     }
+    TaxFile& tf() { return tf_; }
+    Cell& cell(const std::string& name) { return *cell_at(tf_, cell_by_name(tf_, name, 0)); }
+    int table(const std::string& name) { return find_tax_table(tf_, name); }
+    void recalc() { recalculate_all(ctx); }
+    std::vector<std::string> messages() const { return io.of(MessageKind::Error); }
 };
 
 class TableChanges : public ::testing::Test {
@@ -76,7 +103,7 @@ protected:
     void open() {
         m.reset();
         m = std::make_unique<Loaded>(dir.file());
-        ASSERT_EQ(m->rig.exits, 0);
+        ASSERT_TRUE(m->loaded) << m->io.joined();
     }
     // Closes (saving as the program does) and loads the file again.
     void reopen() { ASSERT_NO_FATAL_FAILURE(open()); }
@@ -188,7 +215,7 @@ TEST_F(TableChanges, LeavingAnEditedTableMarksItsUsersAndWritesIt) {
     // The top row goes from (20000, 4000) to (20000, 5000): the slope is 35 %.
     store_table_entry(m->tf(), t, 20, 2, "5000");
     ASSERT_TRUE(finish_table(m->tf(), io, t));
-    ASSERT_TRUE(finish_table_changes(m->tf(), m->rig.ui));
+    ASSERT_TRUE(finish_table_changes(m->tf(), io));
     EXPECT_EQ(pending(), (std::vector<std::string>{"TAXT", "RATE", "SPACE", "TOTAL", "LONG"}));
     EXPECT_TRUE(m->tf().calc);
     EXPECT_FALSE(m->tf().table_changed[t]);
@@ -207,7 +234,7 @@ TEST_F(TableChanges, RenameRewritesTheReferencesOnFile) {
     int t = m->table("T");
     io.texts = {"  U  "};
     io.answers = {Answer::Yes};  // the caution
-    ASSERT_TRUE(rename_table(m->tf(), io, m->rig.ui, t));
+    ASSERT_TRUE(rename_table(m->tf(), io, t));
     EXPECT_EQ(io.of(MessageKind::Caution),
               std::vector<std::string>{"Changing the name of a tax table will cause all dependent cells to be updated."});
     EXPECT_EQ(m->tf().tables[t].name, "U");
@@ -226,7 +253,7 @@ TEST_F(TableChanges, RenameRewritesTheReferencesOnFile) {
     EXPECT_EQ(m->table("U"), t);
     EXPECT_EQ(m->table("T"), 0);
     EXPECT_EQ(m->cell("TAXT").value.amount, 2750.0f) << "the renamed table still answers";
-    EXPECT_TRUE(m->messages.empty()) << m->messages.front();
+    EXPECT_TRUE(m->messages().empty()) << m->io.joined();
 }
 
 TEST(TableReferences, Rewriting) {
@@ -254,7 +281,7 @@ TEST_F(TableChanges, RenameThatWouldMakeAnEquationTooLongChangesNothing) {
     int t = m->table("T");
     io.texts = {"TT"};
     io.answers = {Answer::Yes};
-    EXPECT_FALSE(rename_table(m->tf(), io, m->rig.ui, t));
+    EXPECT_FALSE(rename_table(m->tf(), io, t));
     ASSERT_EQ(io.of(MessageKind::Warning).size(), 1u);
     const std::string warning = io.of(MessageKind::Warning)[0];
     EXPECT_EQ(warning, cell_description(m->tf(), cell_by_name(m->tf(), "LONG", 0)) + std::string(kRenameTooLong));
@@ -269,7 +296,7 @@ TEST_F(TableChanges, RenameAsksAgainForAUsableNewName) {
     int t = m->table("T");
     io.texts = {"tx", "A+B", "V"};
     io.answers = {Answer::Yes};
-    ASSERT_TRUE(rename_table(m->tf(), io, m->rig.ui, t));
+    ASSERT_TRUE(rename_table(m->tf(), io, t));
     EXPECT_EQ(io.of(MessageKind::Warning),
               (std::vector<std::string>{std::string(kTableNameTaken),
                                         "Names must not contain any of the following characters: + - / * ( ) :"}));
@@ -277,25 +304,25 @@ TEST_F(TableChanges, RenameAsksAgainForAUsableNewName) {
     // Its own name, in other letters, is allowed.
     io.texts = {"v"};
     io.answers = {Answer::Yes};
-    EXPECT_TRUE(rename_table(m->tf(), io, m->rig.ui, t));
+    EXPECT_TRUE(rename_table(m->tf(), io, t));
     EXPECT_EQ(m->tf().tables[t].name, "v");
 }
 
 TEST_F(TableChanges, RenameAndDeleteCanBeCancelledOrRefused) {
     int t = m->table("T");
     // No answers queued: the caution gets Cancel Request.
-    EXPECT_FALSE(rename_table(m->tf(), io, m->rig.ui, t));
-    EXPECT_FALSE(delete_table(m->tf(), io, m->rig.ui, t));
+    EXPECT_FALSE(rename_table(m->tf(), io, t));
+    EXPECT_FALSE(delete_table(m->tf(), io, t));
     EXPECT_EQ(io.of(MessageKind::Caution).back(), "You have requested to delete a table which is referenced by 4 cell(s).");
     EXPECT_EQ(table_count(m->tf()), 2);
     EXPECT_EQ(m->tf().tables[t].name, "T");
     m->tf().file.writes_disabled = true;
     io.messages.clear();
-    EXPECT_FALSE(rename_table(m->tf(), io, m->rig.ui, t));
-    EXPECT_FALSE(delete_table(m->tf(), io, m->rig.ui, t));
+    EXPECT_FALSE(rename_table(m->tf(), io, t));
+    EXPECT_FALSE(delete_table(m->tf(), io, t));
     EXPECT_FALSE(table_edits_allowed(m->tf(), io));
     io.texts = {"NEW"};
-    EXPECT_EQ(create_table(m->tf(), io, m->rig.ui), 0);
+    EXPECT_EQ(create_table(m->tf(), io), 0);
     EXPECT_EQ(table_count(m->tf()), 2);
     EXPECT_EQ(io.of(MessageKind::Error), (std::vector<std::string>{std::string(kTablesWriteProtected),
                                                                    std::string(kTablesWriteProtected),
@@ -308,19 +335,19 @@ TEST_F(TableChanges, DeleteLeavesItsUsersPendingAndTheOtherTableInPlace) {
     int t = m->table("T");
     ASSERT_NO_FATAL_FAILURE(m->recalc());
     io.answers = {Answer::Yes};
-    ASSERT_TRUE(delete_table(m->tf(), io, m->rig.ui, t));
+    ASSERT_TRUE(delete_table(m->tf(), io, t));
     EXPECT_EQ(pending(), (std::vector<std::string>{"TAXT", "RATE", "SPACE", "TOTAL", "LONG"}));
     EXPECT_EQ(table_count(m->tf()), 1);
     EXPECT_EQ(m->tf().tables[1].name, "TX");
     EXPECT_EQ(m->tf().tables[1].taxes[19], 1000.0f);
-    m->messages.clear();
+    m->io.messages.clear();
     m->recalc();
     EXPECT_TRUE(m->cell("TAXT").pending);
     EXPECT_FALSE(m->cell("OTHER").pending);
-    ASSERT_FALSE(m->messages.empty());
+    EXPECT_NE(m->io.joined().find("Could not find tax table: T"), std::string::npos) << m->io.joined();
     // The table's records are free for the next table.
     io.texts = {"NEW"};
-    int made = create_table(m->tf(), io, m->rig.ui);
+    int made = create_table(m->tf(), io);
     ASSERT_EQ(made, 2);
     ASSERT_NO_FATAL_FAILURE(reopen());
     EXPECT_EQ(table_count(m->tf()), 2);
@@ -331,7 +358,7 @@ TEST_F(TableChanges, DeleteLeavesItsUsersPendingAndTheOtherTableInPlace) {
 
 TEST_F(TableChanges, CreateChecksTheNameAndTheLimit) {
     io.texts = {"12", "t", "Brackets 2027"};
-    int t = create_table(m->tf(), io, m->rig.ui);
+    int t = create_table(m->tf(), io);
     ASSERT_EQ(t, 3);
     EXPECT_EQ(io.of(MessageKind::Warning),
               (std::vector<std::string>{
@@ -342,13 +369,13 @@ TEST_F(TableChanges, CreateChecksTheNameAndTheLimit) {
     EXPECT_EQ(made.rows, 0);
     EXPECT_EQ(made.creation_words[0], 1);
     // Giving up creates nothing.
-    EXPECT_EQ(create_table(m->tf(), io, m->rig.ui), 0);
+    EXPECT_EQ(create_table(m->tf(), io), 0);
     EXPECT_EQ(table_count(m->tf()), 3);
     for (int i = 4; i <= kMaxTables; ++i) {
         io.texts = {"Table " + std::to_string(i)};
-        ASSERT_EQ(create_table(m->tf(), io, m->rig.ui), i);
+        ASSERT_EQ(create_table(m->tf(), io), i);
     }
-    EXPECT_EQ(create_table(m->tf(), io, m->rig.ui), 0);
+    EXPECT_EQ(create_table(m->tf(), io), 0);
     EXPECT_EQ(io.of(MessageKind::Error), std::vector<std::string>{"Maximum number of tables already defined."});
     ASSERT_NO_FATAL_FAILURE(reopen());
     EXPECT_EQ(table_count(m->tf()), kMaxTables);

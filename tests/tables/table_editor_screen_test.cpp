@@ -26,7 +26,6 @@ protected:
         std::string error;
         ASSERT_TRUE(build_tax_file(dir.file(), d, error)) << error;
         ctx.references = dependents_hooks();
-        ctx.show_message = [](std::string_view) {};
         rig.s.eval = &ctx;
         ASSERT_TRUE(open_and_load(rig.s, dir.file()));
     }
