@@ -240,20 +240,21 @@ bool rename_table_to(TaxFile& tf, UserIo& io, int t, std::string_view new_name) 
     if (!valid_table(tf, t)) return false;
     TaxTable& table = tf.tables[t];
     const std::string old_name = table.name;
+    const std::string name = copy_max(trim(new_name), kTableNameMax);
     // Every equation is rewritten first: one that would grow past the
     // limit stops the rename before anything changes, since cutting it
     // would change what it computes.
     std::vector<std::pair<int, std::string>> rewritten;
     for (int n : table_users(tf, t)) {
         std::string content = cell_at(tf, n)->rec.content;
-        if (!rewrite_table_references(content, old_name, new_name)) continue;
+        if (!rewrite_table_references(content, old_name, name)) continue;
         if (content.size() > static_cast<size_t>(kMaxContent)) {
             io.warning(cell_description(tf, n) + std::string(kRenameTooLong));
             return false;
         }
         rewritten.emplace_back(n, std::move(content));
     }
-    table.name = std::string(new_name);
+    table.name = name;
     tf.table_changed[t] = true;
     if (!save_changed_tables(tf, io)) {
         table.name = old_name;
@@ -300,7 +301,11 @@ bool delete_table(TaxFile& tf, UserIo& io, int t) {
     mark_table_users_pending(tf, io, t);
     // Its image must not go into records that are free now.
     tf.table_changed[t] = false;
-    for (int k = 0; k < kTaxTableRecords; ++k) free_record(tf.file, io, tf.table_records[t] + k);
+    // A record number read from a damaged directory could name the header
+    // or a directory: only records the allocator handed out are freed.
+    const int first = tf.table_records[t];
+    if (first >= kFirstAllocatedRecord && first + kTaxTableRecords <= tf.file.header.record_count)
+        for (int k = 0; k < kTaxTableRecords; ++k) free_record(tf.file, io, first + k);
     bool ok = save_changed_tables(tf, io);
     const int count = table_count(tf);
     for (int k = t; k < count; ++k) {

@@ -356,6 +356,21 @@ TEST_F(TableChanges, DeleteLeavesItsUsersPendingAndTheOtherTableInPlace) {
     EXPECT_EQ(m->cell("OTHER").value.amount, 150.0f);
 }
 
+TEST_F(TableChanges, DeleteFreesNoRecordADamagedDirectoryNames) {
+    // The table's first record number points at the table directory.
+    int t = m->table("T");
+    m->tf().table_records[t] = kTableDirectoryRecordNumber;
+    const int16_t free_head = m->tf().file.header.free_list_head;
+    const int free_count = m->tf().file.free_head.count;
+    io.answers = {Answer::Yes};
+    ASSERT_TRUE(delete_table(m->tf(), io, t));
+    EXPECT_EQ(m->tf().file.header.free_list_head, free_head);
+    EXPECT_EQ(m->tf().file.free_head.count, free_count);
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    EXPECT_EQ(table_count(m->tf()), 1);
+    EXPECT_EQ(m->tf().tables[1].name, "TX");
+}
+
 TEST_F(TableChanges, CreateChecksTheNameAndTheLimit) {
     io.texts = {"12", "t", "Brackets 2027"};
     int t = create_table(m->tf(), io);
