@@ -157,9 +157,12 @@ void calculator(Ui& ui, CalculatorScreen& cs) {
             list_calc_variables(u, cs);
             return true;
         };
-        const bool on_result = calc_result_is_default(cs.calc);
+        // A result too long for the field is not offered as its text: cut,
+        // it would read back as another number.
+        const std::string shown = result_text(cs.calc.last_result);
+        const bool on_result = calc_result_is_default(cs.calc) && shown.size() <= kCalcExpressionLength;
         if (on_result) {
-            f.default_text = result_text(cs.calc.last_result);
+            f.default_text = shown;
         } else {
             f.initial = cs.expression;
             f.cursor = std::clamp(cs.cursor - 1, 0, static_cast<int>(cs.expression.size()));

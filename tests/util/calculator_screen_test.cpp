@@ -59,6 +59,18 @@ TEST(CalculatorScreen, BlankTextChangesNothingAndEmptyTextCloses) {
     EXPECT_FALSE(rig.cs.active) << "the empty text ended the calculator";
 }
 
+TEST(CalculatorScreen, AResultTooLongForTheFieldIsNotItsText) {
+    // About 1e40 printed fits the 46 characters and is offered; 1e52 does
+    // not, and the field keeps the expression.
+    CalcRig rig("x = 99999999999999999999*99999999999999999999<Enter><snap>x*1000000000000<Enter><snap><Esc>");
+    calculator(rig.h.ui, rig.cs);
+    ASSERT_EQ(rig.cs.calc.error_code, kCalcOk);
+    EXPECT_GT(rig.cs.calc.last_result, 1e51);
+    EXPECT_NE(rig.h.dev->dumps().at(0).find("EXPRSN: 1000000000000000"), std::string::npos);
+    EXPECT_EQ(rig.row(25).substr(8, 16), "x*1000000000000 ");
+    EXPECT_EQ(rig.row(25).substr(60, 10), "**********");
+}
+
 TEST(CalculatorScreen, SecondOpeningIsRefused) {
     CalcRig rig("<F2><snap><Enter><Esc>");
     calculator(rig.h.ui, rig.cs);
@@ -130,7 +142,9 @@ TEST(CalculatorScreen, PastesIntoTheFieldUnderneath) {
         std::string text;
         edit_field(rig.h.ui, f, text);
         EXPECT_EQ(text, c.text) << c.keys;
-        if (c.message) EXPECT_TRUE(rig.h.dumps_show(c.message)) << c.keys;
+        if (c.message) {
+            EXPECT_TRUE(rig.h.dumps_show(c.message)) << c.keys;
+        }
         EXPECT_FALSE(rig.h.dumps_show(c.message ? "Syntax error" : "Too many characters.")) << c.keys;
     }
 }
