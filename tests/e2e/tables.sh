@@ -18,7 +18,9 @@ DEMO_START='<Enter><Enter><Enter>'
 EDITOR="$DEMO_START""3<Enter>"  # Tax Tables / View/Edit Table
 QUIT='<Esc><Esc>y'
 DOWN16=$(printf '<Down>%.0s' $(seq 16))  # row 1 to row 17 of the grid
-run() {
+# run_keys NAME SCRIPT: the program on a fresh demo; sets RC and DUMP.
+# run NAME SCRIPT: the same, then the figures exported into VALUES.
+run_keys() {
     local dir="$TMP/$1"
     "$MAKE_DEMO" "$dir" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
     printf '%s' "$2" > "$dir/keys.txt"
@@ -26,6 +28,10 @@ run() {
         timeout 60 "$BIN" >"$dir/out.txt" 2>"$dir/err.txt" </dev/null)
     RC=$?
     DUMP="$dir/dump.txt"
+}
+run() {
+    local dir="$TMP/$1"
+    run_keys "$@"
     (cd "$dir" && "$BIN" --export=csv --register=TELMIR.REG TELMIR.TAX >values.csv 2>values.err) \
         || fail "$1: export failed: $(cat "$dir/values.err")"
     VALUES="$dir/values.csv"
@@ -80,6 +86,19 @@ dump_block "$DUMP" 2 | grep -q '20000            9000          -' || fail "falli
 dump_block "$DUMP" 3 | sed -n 3p | grep -q 'Tax Tables' || fail "falling: the editor did not close once put right"
 want=$(lookup "$(value TAXABLE)" "0:0 20000:3000 50000:6500")
 [ "$(value TAXS)" = "$want" ] || fail "falling: TAXS is $(value TAXS), want $want"
+
+# Random keys in the editor and the dialogs it opens, with fixed seeds:
+# the program leaves in order or runs out of keys, and never crashes.
+KEYS=('<Enter>' '<Esc>' '<Tab>' '<S-Tab>' '<BS>' '<Up>' '<Down>' '<Left>' '<Right>' '<Home>' '<End>'
+      '<PgUp>' '<PgDn>' '<Del>' '<F1>' '<F2>' '<A-o>' '<A-c>' '<A-s>' '<A-r>' '<A-q>' d p q s x y
+      '<click:10,20>' '<click:12,16>' 1 2 3 0 0 5 9 . - '*')
+for seed in $(seq 1 12); do
+    RANDOM=$seed
+    script="$EDITOR"
+    for _ in $(seq 1 300); do script+=${KEYS[RANDOM % ${#KEYS[@]}]}; done
+    run_keys "random$seed" "$script"
+    [ "$RC" -eq 0 ] || [ "$RC" -eq 3 ] || fail "random keys, seed $seed: exit code $RC"
+done
 
 if [ "$FAILED" -ne 0 ]; then exit 1; fi
 echo "PASS: table editor runs"
