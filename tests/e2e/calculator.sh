@@ -47,5 +47,19 @@ row "$DUMP" 3 9 | grep -q 'Original Principal      \$2469.13' || fail "paste: pr
 want=$(awk 'BEGIN { p = 2469.13; r = 0.0825 / 12; printf "$%.2f", p * r / (1 - (1 + r) ^ -360) }')
 row "$DUMP" 3 15 | grep -qF "Payment (each)            $want" || fail "paste: payment '$(row "$DUMP" 3 15)', want $want"
 
+# Random keys and clicks in the calculator, over the menu and over a field,
+# with fixed seeds: the program leaves in order or runs out of keys.
+KEYS=('<Enter>' '<Esc>' '<BS>' '<Left>' '<Right>' '<Home>' '<End>' '<Del>' '<F1>' '<F2>' '<C-L>'
+      '<click:9,25>' '<click:25,57>' '<click:25,20>' '<click:4,30>' p q s x t = 1 2 0 5 . , - + '*' / '(' ')')
+for seed in $(seq 1 10); do
+    RANDOM=$seed
+    script="$DEMO_START"
+    [ $((seed % 2)) -eq 0 ] && script+="5l<Down><Down>9<BS>"
+    script+="<F2>"
+    for _ in $(seq 1 300); do script+=${KEYS[RANDOM % ${#KEYS[@]}]}; done
+    run "random$seed" "$script"
+    [ "$RC" -eq 0 ] || [ "$RC" -eq 3 ] || fail "random keys, seed $seed: exit code $RC"
+done
+
 if [ "$FAILED" -ne 0 ]; then exit 1; fi
 echo "PASS: calculator runs"
