@@ -291,8 +291,13 @@ bool edit_tax_tables(Ui& ui, TaxFile& tf) {
         chosen = create_table(tf, io);
         if (chosen == 0) return false;
     }
+    // The editor has the screen to itself above the calculator's row; the
+    // menu comes back as it was.
+    const int saved = scr_save(ui, 1, kScreenRows - 1, 1, kScreenCols);
+    fill_rect(ui, 1, kScreenRows - 1, 1, kScreenCols, role_attr(ui, kRoleBackground));
     Editor ed(ui, tf, chosen);
     edit_table(ed);
+    if (saved > 0) scr_restore(ui, saved, true);
     bool marked = false;
     finish_table_changes(tf, io, &marked);  // a failed write has told the user
     return ed.marked || marked;
