@@ -252,7 +252,7 @@ CalcOutcome evaluate_calc_expression(CalculatorState& st, std::string_view text,
         out.value = st.last_result;
         return out;
     }
-    Parser p{st, io, text};
+    Parser p{st, io, text, 0, Token{}, kCalcOk, 0};
     p.advance();
     if (p.tok.text.empty()) return out;  // a blank text
     out.evaluated = true;
