@@ -356,10 +356,10 @@ int edit_field(Ui& ui, const FieldEdit& req, std::string& target) {
             ui.hooks.calculator(ui);
             e = &edit_stack(ui).levels[depth - 1];
             if (e->numeric && ui.hooks.calculator_result && (e->untouched || trimmed(e->text).empty())) {
-                char buf[32];
-                std::snprintf(buf, sizeof buf, "%.2f", ui.hooks.calculator_result(ui));
+                char buf[400];  // room for the widest double
+                int n = std::snprintf(buf, sizeof buf, "%.2f", ui.hooks.calculator_result(ui));
                 // Cut to fit, the result would be another number.
-                if (int(std::strlen(buf)) > e->max_length) {
+                if (n < 0 || n >= int(sizeof buf) || n > e->max_length) {
                     error_box(ui, "Too many characters.");
                     e = &edit_stack(ui).levels[depth - 1];
                     break;

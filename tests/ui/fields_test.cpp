@@ -193,17 +193,20 @@ TEST(FieldEditor, CalculatorResultFillsAnEmptyNumericField) {
 }
 
 TEST(FieldEditor, CalculatorResultTooWideForTheFieldIsRefused) {
-    // 123456789.00 cut to eight characters would read as 12345678.
-    FieldsRig rig("<F2><snap><Enter><Enter>");
-    rig.ui.hooks.calculator = [](Ui&) {};
-    rig.ui.hooks.calculator_result = [](Ui&) { return 123456789.0; };
-    FieldEdit f;
-    f.numeric = true;
-    f.max_length = 8;
-    std::string out;
-    edit_field(rig.ui, f, out);
-    EXPECT_EQ(out, "");
-    EXPECT_TRUE(snapped(rig, "Too many characters."));
+    // 123456789.00 cut to eight characters would read as 12345678; 1e40
+    // takes 44 characters, more than a field of 40 holds.
+    for (auto [value, width] : {std::pair{123456789.0, 8}, {1e40, 40}}) {
+        FieldsRig rig("<F2><snap><Enter><Enter>");
+        rig.ui.hooks.calculator = [](Ui&) {};
+        rig.ui.hooks.calculator_result = [v = value](Ui&) { return v; };
+        FieldEdit f;
+        f.numeric = true;
+        f.max_length = width;
+        std::string out;
+        edit_field(rig.ui, f, out);
+        EXPECT_EQ(out, "") << value;
+        EXPECT_TRUE(snapped(rig, "Too many characters.")) << value;
+    }
 }
 
 TEST(FieldEditor, PasteListHookOnCtrlL) {
