@@ -244,9 +244,16 @@ bool rename_table_to(TaxFile& tf, UserIo& io, int t, std::string_view new_name) 
     // Every equation is rewritten first: one that would grow past the
     // limit stops the rename before anything changes, since cutting it
     // would change what it computes.
+    // Every calculated cell is searched, not only the table's dependents:
+    // the list holds at most 20, and a reference it missed would point at
+    // a name no table has any more.
     std::vector<std::pair<int, std::string>> rewritten;
-    for (int n : table_users(tf, t)) {
-        std::string content = cell_at(tf, n)->rec.content;
+    for (int n = 1; n <= cell_count(tf); ++n) {
+        const Cell* cell = cell_at(tf, n);
+        if (cell == nullptr || !is_live(*cell) || cell_type(*cell) == CellType::Text ||
+            cell_type(*cell) == CellType::CheckMark)
+            continue;
+        std::string content = cell->rec.content;
         if (!rewrite_table_references(content, old_name, name)) continue;
         if (content.size() > static_cast<size_t>(kMaxContent)) {
             io.warning(cell_description(tf, n) + std::string(kRenameTooLong));

@@ -48,7 +48,7 @@ bool finish_table(TaxFile& tf, UserIo& io, int t);
 int create_table(TaxFile& tf, UserIo& io);
 
 // Asks for the new name (after the caution when cells use the table),
-// stores it and rewrites the references in the dependent cells' equations.
+// stores it and rewrites the references in the equations of every cell.
 // Refused as a whole when a rewritten equation would pass 69 characters.
 bool rename_table(TaxFile& tf, UserIo& io, int t);
 // The rename itself, without the questions.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -43,6 +44,7 @@ TaxFileDescription description() {
         line(amount("OTHER", "@lookup(TX,INCOME)")),
         line(amount("TOTAL", "TAXT+1")),
         line(amount("LONG", kLongEquation)),
+        line(BuiltCell{"NOTE", CellType::Text, 1, 30, "@lookup(T,INCOME)", false}),
     };
     d.forms = {f};
     return d;
@@ -232,6 +234,13 @@ TEST_F(TableChanges, LeavingAnEditedTableMarksItsUsersAndWritesIt) {
 
 TEST_F(TableChanges, RenameRewritesTheReferencesOnFile) {
     int t = m->table("T");
+    // SPACE is left out of the table's list, as a 21st user would be.
+    TaxTable& table = m->tf().tables[t];
+    auto space = std::find(table.dependents.begin(), table.dependents.end(),
+                           static_cast<int16_t>(cell_by_name(m->tf(), "SPACE", 0)));
+    ASSERT_NE(space, table.dependents.end());
+    std::copy(space + 1, table.dependents.end(), space);
+    --table.dependents_count;
     io.texts = {"  U  "};
     io.answers = {Answer::Yes};  // the caution
     ASSERT_TRUE(rename_table(m->tf(), io, t));
@@ -245,7 +254,8 @@ TEST_F(TableChanges, RenameRewritesTheReferencesOnFile) {
     } cases[] = {
         {"TAXT", "@lookup(U,INCOME)"},
         {"RATE", "@%lookup(U, INCOME)"},
-        {"SPACE", "@lookup( U ,INCOME)"},  // read as U, so rewritten too
+        {"SPACE", "@lookup( U ,INCOME)"},  // read as U, so rewritten too, listed or not
+        {"NOTE", "@lookup(T,INCOME)"},     // a Text cell's content is its text
         {"OTHER", "@lookup(TX,INCOME)"},   // another table whose name begins alike
         {"TOTAL", "TAXT+1"},
     };
