@@ -21,7 +21,18 @@ constexpr int kMaxContent = 69;
 
 bool valid_table(const TaxFile& tf, int t) { return t >= 1 && t <= std::min<int>(table_count(tf), kMaxTables); }
 
-// The cell numbers table t lists, each checked against the cell store.
+bool is_calculated(const Cell& cell) {
+    return is_live(cell) && cell_type(cell) != CellType::Text && cell_type(cell) != CellType::CheckMark;
+}
+
+bool names_table(const std::string& content, std::string_view table_name) {
+    std::string copy = content;
+    return rewrite_table_references(copy, table_name, table_name);
+}
+
+// The cells that use table t: those it lists (each checked against the
+// cell store), then any other whose equation names it. The list holds at
+// most 20; a cell it missed must not keep a figure from the old table.
 std::vector<int> table_users(const TaxFile& tf, int t) {
     std::vector<int> users;
     if (!valid_table(tf, t)) return users;
@@ -29,7 +40,15 @@ std::vector<int> table_users(const TaxFile& tf, int t) {
     int n = std::clamp<int>(table.dependents_count, 0, kTableDependents);
     for (int i = 0; i < n; ++i) {
         const Cell* cell = cell_at(tf, table.dependents[i]);
-        if (cell != nullptr && is_live(*cell)) users.push_back(table.dependents[i]);
+        if (cell != nullptr && is_live(*cell) &&
+            std::find(users.begin(), users.end(), table.dependents[i]) == users.end())
+            users.push_back(table.dependents[i]);
+    }
+    for (int c = 1; c <= cell_count(tf); ++c) {
+        const Cell* cell = cell_at(tf, c);
+        if (cell == nullptr || !is_calculated(*cell)) continue;
+        if (std::find(users.begin(), users.end(), c) != users.end()) continue;
+        if (names_table(cell->rec.content, table.name)) users.push_back(c);
     }
     return users;
 }
@@ -250,9 +269,7 @@ bool rename_table_to(TaxFile& tf, UserIo& io, int t, std::string_view new_name) 
     std::vector<std::pair<int, std::string>> rewritten;
     for (int n = 1; n <= cell_count(tf); ++n) {
         const Cell* cell = cell_at(tf, n);
-        if (cell == nullptr || !is_live(*cell) || cell_type(*cell) == CellType::Text ||
-            cell_type(*cell) == CellType::CheckMark)
-            continue;
+        if (cell == nullptr || !is_calculated(*cell)) continue;
         std::string content = cell->rec.content;
         if (!rewrite_table_references(content, old_name, name)) continue;
         if (content.size() > static_cast<size_t>(kMaxContent)) {

@@ -61,14 +61,15 @@ bool rewrite_table_references(std::string& content, std::string_view old_name, s
 // and closes the gap in the directory.
 bool delete_table(TaxFile& tf, UserIo& io, int t);
 
-// Every cell that uses table t, and all that depend on those, become
-// pending; the CALC flag is set when there was any. True when there was.
+// Every cell that uses table t (as table_user_names finds them), and all
+// that depend on those, become pending; the CALC flag is set when there was any. True when there was.
 bool mark_table_users_pending(TaxFile& tf, UserIo& io, int t);
 // Leaving the editor: the users of every changed table are marked pending
 // (marked says whether there were any) and the changed tables written.
 bool finish_table_changes(TaxFile& tf, UserIo& io, bool* marked = nullptr);
 
-// "Form.CELL" for each cell that uses table t, in list order.
+// "Form.CELL" for each cell that uses table t: the table's list first,
+// then any other cell whose equation names it.
 std::vector<std::string> table_user_names(const TaxFile& tf, int t);
 
 }  // namespace orvek

@@ -344,8 +344,15 @@ TEST_F(TableChanges, RenameAndDeleteCanBeCancelledOrRefused) {
 TEST_F(TableChanges, DeleteLeavesItsUsersPendingAndTheOtherTableInPlace) {
     int t = m->table("T");
     ASSERT_NO_FATAL_FAILURE(m->recalc());
+    // RATE is left out of the table's list, as a 21st user would be: its
+    // equation still names the table.
+    TaxTable& table = m->tf().tables[t];
+    ASSERT_EQ(table.dependents[1], cell_by_name(m->tf(), "RATE", 0));
+    std::copy(table.dependents.begin() + 2, table.dependents.end(), table.dependents.begin() + 1);
+    --table.dependents_count;
     io.answers = {Answer::Yes};
     ASSERT_TRUE(delete_table(m->tf(), io, t));
+    EXPECT_EQ(io.of(MessageKind::Caution).back(), "You have requested to delete a table which is referenced by 4 cell(s).");
     EXPECT_EQ(pending(), (std::vector<std::string>{"TAXT", "RATE", "SPACE", "TOTAL", "LONG"}));
     EXPECT_EQ(table_count(m->tf()), 1);
     EXPECT_EQ(m->tf().tables[1].name, "TX");
@@ -413,9 +420,12 @@ TEST_F(TableChanges, UserNames) {
     EXPECT_EQ(table_user_names(m->tf(), m->table("TX")), std::vector<std::string>{"Main.OTHER"});
     EXPECT_EQ(table_user_names(m->tf(), m->table("T")),
               (std::vector<std::string>{"Main.TAXT", "Main.RATE", "Main.SPACE", "Main.LONG"}));
-    // A cell number the file got wrong is left out.
+    // A cell number the file got wrong is left out; the cell whose equation
+    // names the table is found all the same.
     m->tf().tables[m->table("TX")].dependents[0] = 999;
-    EXPECT_TRUE(table_user_names(m->tf(), m->table("TX")).empty());
+    EXPECT_EQ(table_user_names(m->tf(), m->table("TX")), std::vector<std::string>{"Main.OTHER"});
+    m->tf().tables[m->table("TX")].dependents_count = 0;
+    EXPECT_EQ(table_user_names(m->tf(), m->table("TX")), std::vector<std::string>{"Main.OTHER"});
 }
 
 }  // namespace
