@@ -8,6 +8,8 @@ BIN=${1:?usage: calculator.sh ORVEK_BINARY SOURCE_DIR}
 BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
 MAKE_DEMO=$(dirname "$BIN")/orvek_make_demo
 export ORVEK_TODAY=2026-12-22
+# Printing never reaches a real spooler queue (random keys can reach Print Form(s)).
+export ORVEK_LP=true
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-calc.XXXXXX")
 trap 'rm -rf "$TMP"' EXIT
 FAILED=0

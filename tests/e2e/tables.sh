@@ -9,6 +9,8 @@ BIN=${1:?usage: tables.sh ORVEK_BINARY SOURCE_DIR}
 BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
 MAKE_DEMO=$(dirname "$BIN")/orvek_make_demo
 export ORVEK_TODAY=2026-12-22
+# Printing never reaches a real spooler queue.
+export ORVEK_LP=true
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-tables.XXXXXX")
 trap 'rm -rf "$TMP"' EXIT
 FAILED=0
@@ -16,13 +18,18 @@ fail() { echo "FAIL: $*"; FAILED=1; }
 
 DEMO_START='<Enter><Enter><Enter>'
 EDITOR="$DEMO_START""3<Enter>"  # Tax Tables / View/Edit Table
-QUIT='<Esc><Esc>y'
+QUIT='<Esc><Esc>'
 DOWN16=$(printf '<Down>%.0s' $(seq 16))  # row 1 to row 17 of the grid
 # run_keys NAME SCRIPT: the program on a fresh demo; sets RC and DUMP.
 # run NAME SCRIPT: the same, then the figures exported into VALUES.
 run_keys() {
     local dir="$TMP/$1"
     "$MAKE_DEMO" "$dir" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
+    # Print Form(s) writes TELMIR.OUT; leaving is not confirmed.
+    printf '%s\r\n' 'Color Choice=0 - Monochrome' 'Force unique category=Yes' 'Date Format=Month first' \
+        'Automatic Occasions=No ' 'Plotting symbol=<178>' 'Verify exit-to-system=No ' 'Register file location=' \
+        'Tax file location=' 'List files location=' 'Printout destination=File' 'Printer type=Daisy Wheel' \
+        > "$dir/TELMIR.CFG"
     printf '%s' "$2" > "$dir/keys.txt"
     (cd "$dir" && ORVEK_KEYS=keys.txt ORVEK_SCREEN=dump.txt \
         timeout 60 "$BIN" >"$dir/out.txt" 2>"$dir/err.txt" </dev/null)
@@ -53,8 +60,10 @@ lookup() {
 }
 
 # The Single table's second row (20000, 2000) becomes (20000, 3000); on
-# leaving, the cell that looks the Single tax up has a new figure.
-run edit "$EDITOR<Enter>$DOWN16<Right>3000<Enter><snap><Esc><snap>$QUIT"
+# leaving, the cell that looks the Single tax up has a new figure, in the
+# program (Print Form(s) right after prints it; the snap holds the keys
+# after it back, which would interrupt the printing) and in the file.
+run edit "$EDITOR<Enter>$DOWN16<Right>3000<Enter><snap><Esc><snap>2p<Enter><Enter><snap>$QUIT"
 [ "$RC" -eq 0 ] || fail "edit: exit code $RC"
 dump_block "$DUMP" 1 | grep -q '20000            3000         11.7' || fail "edit: the grid does not show the new row and bracket"
 dump_block "$DUMP" 2 | sed -n 3p | grep -q 'Tax Tables' || fail "edit: the editor did not close"
@@ -62,6 +71,8 @@ taxable=$(value TAXABLE)
 want=$(lookup "$taxable" "0:0 20000:3000 50000:6500 100000:19000 250000:64000")
 [ "$(value TAXS)" = "$want" ] || fail "edit: TAXS is $(value TAXS), want $want at $taxable"
 [ "$want" != "$(lookup "$taxable" "0:0 20000:2000 50000:6500")" ] || fail "edit: the figure would not have changed"
+printed=$(grep -a 'Tax from the table for single filers' "$TMP/edit/TELMIR.OUT" 2>/dev/null | tr -d '\r' | awk '{ print $NF }')
+[ "$printed.00" = "$want" ] || fail "edit: printed TAXS is '$printed', want $want"
 
 # Joint becomes Married through its button, after the caution; both cells
 # that use it have the new name in their equations and still calculate.
