@@ -106,9 +106,11 @@ ChangeResult record_cell_content(EvaluationContext& ctx, int n, std::string_view
     evaluate_cell(ctx, n, false, EvaluationMode::Unregister);
     cell = cell_at(tf, n);
     cell->rec.content = without_leading_blanks(content);
+    const int refused_before = ctx.refused_references;
     const EvaluationOutcome out = evaluate_cell(ctx, n, false, EvaluationMode::Register);
+    const bool refused = ctx.refused_references != refused_before;
     cell = cell_at(tf, n);
-    cell->pending = check_failed || out.error || out.waiting;
+    cell->pending = check_failed || out.error || out.waiting || refused;
     if (cell->pending) tf.calc = true;
     if (check_failed) {
         tf.file.header.needs_validation = true;

@@ -287,6 +287,7 @@ void record_reference(EvaluationContext& ctx, EvaluationMode mode, int r, int c)
             if (depends_on(tf, io, r, c)) {
                 show_evaluation_message(ctx, cell_description(tf, c) + " references itself through " +
                                                  cell_description(tf, r));
+                ++ctx.refused_references;
                 return;
             }
             add_dependent(tf, io, r, c);

@@ -61,6 +61,10 @@ struct EvaluationContext {
     bool report = false;
     EvaluationMode mode = EvaluationMode::Plain;
 
+    // References the cycle test refused while registering; a content whose
+    // reference was refused cannot have a current value.
+    int refused_references = 0;
+
     // Outcome flags: once set they stay set for the rest of the cell.
     bool error = false;
     bool waiting = false;

@@ -113,6 +113,37 @@ TEST_F(CellChanges, CycleIsRefusedButTheContentIsKept) {
     EXPECT_TRUE(dependents(b).empty());  // the reference that closes the cycle is not recorded
 }
 
+// The content that closes a cycle cannot have a current value: it stays
+// pending, and recalculating must not give it one from the other cell's
+// stale figure.
+TEST_F(CellChanges, ContentClosingACycleStaysPendingThroughRecalculation) {
+    const int a = cell("A", "100");
+    const int total = cell("TOTAL", "A+5");
+    recalculate_all(m.ctx);
+    ASSERT_EQ(m.cell(total).value.amount, 105.0f);
+    m.clear_log();
+
+    const ChangeResult r = record_cell_content(m.ctx, a, "TOTAL");
+    ASSERT_EQ(r.status, ChangeStatus::Changed);
+    EXPECT_TRUE(r.pending);
+    EXPECT_TRUE(m.cell(a).pending);
+    EXPECT_TRUE(m.cell(total).pending);
+    EXPECT_EQ(dependents(a), std::vector<int16_t>{static_cast<int16_t>(total)});
+
+    const RecalcResult after = recalculate_all(m.ctx);
+    EXPECT_EQ(after.left, 2);
+    EXPECT_TRUE(m.cell(a).pending);
+    EXPECT_TRUE(m.cell(total).pending);
+    EXPECT_TRUE(m.tf.calc);
+
+    // Taking the cycle out again gives both cells their values back.
+    ASSERT_EQ(record_cell_content(m.ctx, a, "300").status, ChangeStatus::Changed);
+    recalculate_all(m.ctx);
+    EXPECT_FALSE(m.cell(a).pending);
+    EXPECT_FALSE(m.cell(total).pending);
+    EXPECT_EQ(m.cell(total).value.amount, 305.0f);
+}
+
 TEST_F(CellChanges, RenameRewritesReferencesOnlyWhereTheyMeanTheCell) {
     const int a1 = cell("A1", "1");
     const int a10 = cell("A10", "2");
