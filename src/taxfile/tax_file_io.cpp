@@ -612,6 +612,14 @@ bool write_form_line(TaxFile& tf, UserIo& io, int k, const FormLine& line) {
     return write_record(tf.file, io, record, encode_line(line));
 }
 
+bool write_form_line_format(TaxFile& tf, UserIo& io, int k, uint8_t format) {
+    if (k < 1 || k > tf.current.line_count) return false;
+    const int16_t record = tf.current.line_records[k - 1];
+    if (!allocated_records(tf, record)) return false;
+    const uint8_t bytes[4] = {0, format, 0, 0};
+    return write_bytes(tf.file, io, record_offset(record) + 80, bytes, 4);
+}
+
 bool close_tax_file(TaxFileSession& s) {
     if (!s.open) return true;
     TaxFile& tf = *s.tax;

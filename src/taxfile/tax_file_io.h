@@ -126,6 +126,9 @@ bool write_form_styles(TaxFile& tf, UserIo& io, int position);
 // Line k (1-based) of the current form, read or written whole.
 bool read_form_line(TaxFile& tf, UserIo& io, int k, FormLine& line);
 bool write_form_line(TaxFile& tf, UserIo& io, int k, const FormLine& line);
+// Only line k's print format: bytes 80 to 83 of its record (the format in
+// byte 81, zeros beside it); the text and the cells are left as they are.
+bool write_form_line_format(TaxFile& tf, UserIo& io, int k, uint8_t format);
 
 // True when record r and the n - 1 after it were handed out by the allocator.
 bool allocated_records(const TaxFile& tf, int record, int n = 1);
