@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "editing/form_editor.h"
 #include "ui/messages.h"
 #include "util/system_date_command.h"
 
@@ -130,6 +131,13 @@ DispatchTable build_dispatch_table(CommandEnv& env) {
     c[kCmdLoans] = register_command(env, false, b.loan_analysis, kNothing);
     c[kCmdSavings] = register_command(env, false, b.savings_analysis, kNothing);
     return t;
+}
+
+void bind_view_edit_form(CommandBodies& bodies, std::function<FormEditorEnv()> editor_env) {
+    bodies.view_edit_form = [editor_env = std::move(editor_env)](Ui& ui) {
+        FormEditorEnv env = editor_env();
+        view_edit_form(ui, env);
+    };
 }
 
 void bind_new_system_date(CommandBodies& bodies, Clock& clock, DateContext& dates, int& today_day,

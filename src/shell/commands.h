@@ -121,6 +121,12 @@ void register_data_changed(Ui& ui, CommandEnv& env);
 // when an entry is chosen, so they may be filled after the table is built.
 DispatchTable build_dispatch_table(CommandEnv& env);
 
+struct FormEditorEnv;
+
+// Tax Forms / View/Edit Form: the chooser, then the form editor, over the
+// editor's surroundings as they are when the entry is chosen.
+void bind_view_edit_form(CommandBodies& bodies, std::function<FormEditorEnv()> editor_env);
+
 // File / change system Date over the program's clock and today; the
 // references must outlive the bodies.
 void bind_new_system_date(CommandBodies& bodies, Clock& clock, DateContext& dates, int& today_day,

@@ -86,6 +86,10 @@ void wire_commands(App& app) {
     env.bodies.available_memory = [&app](Ui& ui) {
         if (app.session.open) count_available_cells(app.tax, app.io);
     };
+    bind_view_edit_form(env.bodies, [&app] {
+        return FormEditorEnv{&app.tax, &app.eval, &app.dates, app.state.today, app.session.read_only,
+                             &app.session.editor_positions, &app.editor};
+    });
     env.mark_register_linked_pending = [&app](Ui& ui) {
         if (app.session.open) mark_register_linked_pending(app.tax, app.io);
     };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/form_editor.h"
 #include "equations/evaluation.h"
 #include "forms/tax_file.h"
 #include "platform/clock.h"
@@ -54,6 +55,7 @@ struct App {
     ScreenPrint screen_print;
     PrintingParts printing{ui};
     CalculatorScreen calculator;
+    EditorMemory editor;  // the form editor's remembered mode and form
 };
 
 
