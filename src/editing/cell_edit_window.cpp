@@ -81,6 +81,10 @@ void set_field_rules(CellWindow& w) {
 bool leave_label(CellWindow& w) {
     Cell& c = w.cell();
     const std::string name = trimmed(w.label);
+    if (name == c.rec.name) {
+        w.label = padded(name, 8);
+        return true;
+    }
     if (same_name(name, c.rec.name)) {
         rename_cell(w.ctx, w.n, name, RenameReferences::Keep);
         w.label = padded(w.cell().rec.name, 8);
