@@ -663,6 +663,7 @@ void type_over(Editor& e, int ch) {
     }
     r->text[static_cast<size_t>(col - 1)] = static_cast<char>(ch);
     r->changed = true;
+    write_back_row(e, *r);  // each change reaches the file at once
     if (col < kFormTextColumns) {
         draw_cursor(e, line, col, screen_row_of_line(e, line), e.box.interior_col + col, false);
         move_cursor(e.ui, e.box, line, col + 1);
@@ -680,6 +681,7 @@ void backspace(Editor& e) {
     }
     r->text[static_cast<size_t>(col - 2)] = ' ';
     r->changed = true;
+    write_back_row(e, *r);  // each change reaches the file at once
     draw_cursor(e, line, col - 1, screen_row_of_line(e, line), e.box.interior_col + col - 1, false);
     move_cursor(e.ui, e.box, line, col - 1);
 }
@@ -697,6 +699,7 @@ void type_format(Editor& e, int ch) {
     }
     r->print_format = static_cast<uint8_t>(value);
     r->changed = true;
+    write_back_row(e, *r);  // each change reaches the file at once
     e.box.drawn_row = 0;
     if (e.box.cursor_row < e.line_count()) move_cursor(e.ui, e.box, e.box.cursor_row + 1, 1);
 }
