@@ -486,6 +486,17 @@ int create_cell(Ui& ui, EvaluationContext& ctx, CellEditMemory& memory, int curs
     return n;
 }
 
+bool delete_cell_after_question(Ui& ui, EvaluationContext& ctx, int n) {
+    if (ctx.tax == nullptr) return false;
+    const Cell* cell = cell_at(*ctx.tax, n);
+    if (cell == nullptr || !is_live(*cell)) return false;
+    const std::string question = "There are " + std::to_string(cell->rec.dependents_count) +
+                                 " cells depending on " + cell_description(*ctx.tax, n) + ". DELETE CELL?";
+    if (!yes_no_box(ui, 0, question, 0)) return false;
+    delete_cell(ctx, n);
+    return true;
+}
+
 bool edit_cell_content_in_place(Ui& ui, EvaluationContext& ctx, int n, int screen_row, int screen_col) {
     Cell* cell = cell_at(*ctx.tax, n);
     if (cell == nullptr || !is_live(*cell)) return false;

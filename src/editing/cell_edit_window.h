@@ -47,6 +47,10 @@ int edit_cell(Ui& ui, EvaluationContext& ctx, int n);
 // user gave up; a cancelled cell leaves no trace.
 int create_cell(Ui& ui, EvaluationContext& ctx, CellEditMemory& memory, int cursor_column, int template_cell);
 
+// The question "There are N cells depending on <cell>. DELETE CELL?" (asked
+// even when none do); on Yes cell n is deleted. true when it was.
+bool delete_cell_after_question(Ui& ui, EvaluationContext& ctx, int n);
+
 // Edits cell n's content at a screen place, starting from an empty text.
 // true when the content changed.
 bool edit_cell_content_in_place(Ui& ui, EvaluationContext& ctx, int n, int screen_row, int screen_col);

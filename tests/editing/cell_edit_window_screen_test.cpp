@@ -196,6 +196,29 @@ TEST(CellWindow, ProtectionHoldsTheCursorUntilItIsTurnedOff) {
     EXPECT_EQ(cell_type(rig.cell("A1")), CellType::Text);
 }
 
+TEST(CellWindow, DeletingACellAsksFirst) {
+    EditorRig rig(referenced_cell());
+    ASSERT_TRUE(rig.ok);
+    ASSERT_TRUE(make_form_current(rig.tf(), rig.io(), 1));
+    const int a1 = rig.cell_number("A1");
+    // As the screens read back: runs of blanks count as one.
+    std::string question;
+    for (char c : "There are 5 cells depending on " + cell_description(rig.tf(), a1) + ". DELETE CELL?")
+        if (c != ' ' || question.empty() || question.back() != ' ') question += c;
+    std::string error;
+    ASSERT_TRUE(rig.load.dev->add_script("<snap>n", error));
+    EXPECT_FALSE(delete_cell_after_question(rig.ui(), rig.eval, a1));
+    EXPECT_TRUE(rig.load.saw(question)) << rig.load.shown();
+    EXPECT_TRUE(is_live(*cell_at(rig.tf(), a1)));
+
+    ASSERT_TRUE(rig.load.dev->add_script("y", error));
+    EXPECT_TRUE(delete_cell_after_question(rig.ui(), rig.eval, a1));
+    EXPECT_FALSE(is_live(*cell_at(rig.tf(), a1)));
+    EXPECT_EQ(cell_by_name(rig.tf(), "A1", 0), 0);
+    EXPECT_TRUE(rig.cell("B").pending) << "what read it waits for a recalculation";
+    EXPECT_TRUE(rig.tf().calc);
+}
+
 TEST(CellWindow, CancelledNewCellLeavesNoTrace) {
     EditorRig rig(referenced_cell());
     ASSERT_TRUE(rig.ok);
