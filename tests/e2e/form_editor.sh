@@ -37,6 +37,11 @@ shows() {
     shift
     for piece in "$@"; do printf '%s\n' "$block" | grep -qF -- "$piece" || return 1; done
 }
+# export NAME: the batch export of the Income form in folder NAME, as the
+# file holds it (recalculated on its own).
+export_income() {
+    (cd "$TMP/$1" && "$BIN" --export=csv --form=Income --register=TELMIR.REG TELMIR.TAX 2>/dev/null)
+}
 status2() { printf '%s\n' "$1" | sed -n 3p; }
 
 # --- A value typed over a cell, then Recalc: the total follows, on this
@@ -65,6 +70,9 @@ sed -n 2p <<<"$after" | grep -q '║CALC ' && fail "value: CALC still shown afte
 [ "$(figure "$main" 'Total income (Income form')" = "$total_after" ] || fail "value: the Main form does not show $total_after"
 run value "$INCOME<Down><Down><Down><snap>$LEAVE"
 status2 "$(dump_block "$DUMP" 1)" | grep -q 'BUSINESS:3000 ' || fail "value: the tax file read back does not hold 3000"
+csv=$(export_income value)
+grep -q '^Income,BUSINESS,Dollar amount,3000.00,' <<<"$csv" || fail "value: the export does not read 3000 from the file"
+grep -q "^Income,TOTAL,Dollar amount,$total_after.00," <<<"$csv" || fail "value: the export's total is not $total_after"
 
 # --- Rename BUSINESS to BIZ and change the references: TOTAL's equation
 # is rewritten, in memory and in the file.
@@ -77,6 +85,10 @@ run rename "$INCOME<Down><Down><Down><snap><Down><Down><Down><snap>$LEAVE"
 status2 "$(dump_block "$DUMP" 1)" | grep -q 'BIZ     :2400 ' || fail "rename: the file does not hold the new name"
 status2 "$(dump_block "$DUMP" 2)" | grep -q 'TOTAL   :WAGES+INTEREST+DIVIDEND+BIZ+OTHER ' \
     || fail "rename: the file does not hold the rewritten reference"
+csv=$(export_income rename)
+grep -q '^Income,BIZ,' <<<"$csv" || fail "rename: the export has no BIZ"
+grep -q '^Income,BUSINESS,' <<<"$csv" && fail "rename: the export still has BUSINESS"
+grep -q '^Income,TOTAL,Dollar amount,44797.00,' <<<"$csv" || fail "rename: TOTAL does not add BIZ in the export"
 
 # --- BUSINESS := TOTAL would make TOTAL depend on itself: refused with the
 # message, and both cells stay uncalculated through Recalc.
