@@ -5,6 +5,7 @@
 
 #include "equations/dependents.h"
 #include "equations/recalc.h"
+#include "forms/form_commands_screen.h"
 #include "forms/style_parameters_screen.h"
 #include "register/loan_screens.h"
 #include "register/loans.h"
@@ -86,10 +87,23 @@ void wire_commands(App& app) {
     env.bodies.available_memory = [&app](Ui& ui) {
         if (app.session.open) count_available_cells(app.tax, app.io);
     };
-    bind_view_edit_form(env.bodies, [&app] {
+    auto editor_env = [&app] {
         return FormEditorEnv{&app.tax, &app.eval, &app.dates, app.state.today, app.session.read_only,
                              &app.session.editor_positions, &app.editor};
-    });
+    };
+    bind_view_edit_form(env.bodies, editor_env);
+    env.bodies.create_new_form = [&app, editor_env](Ui& ui) {
+        FormEditorEnv e = editor_env();
+        if (app.session.open) create_form_command(ui, e);
+    };
+    env.bodies.delete_form = [&app, editor_env](Ui& ui) {
+        FormEditorEnv e = editor_env();
+        if (app.session.open) delete_form_command(ui, e);
+    };
+    env.bodies.clone_form = [&app, editor_env](Ui& ui) {
+        FormEditorEnv e = editor_env();
+        if (app.session.open) clone_form_command(ui, e);
+    };
     env.mark_register_linked_pending = [&app](Ui& ui) {
         if (app.session.open) mark_register_linked_pending(app.tax, app.io);
     };
