@@ -7,6 +7,7 @@
 #include "ui/messages.h"
 #include "ui/prompts.h"
 #include "ui/screen.h"
+#include "ui/screen_io.h"
 
 namespace orvek {
 
@@ -18,25 +19,6 @@ int yes_no_cancel(Ui& ui, std::string_view text) {
     const bool yes = yes_no_box(ui, 0, text, kExtraCancel, &special);
     if (special == kExtraCancel) return -1;
     return yes ? 1 : 0;
-}
-
-// The form chooser with its "All Forms" entry: 0 for all, a form's
-// position, or -1 when cancelled. Starts on the remembered form.
-int choose_forms(Ui& ui, const TaxFile& tf, int& remembered) {
-    if (form_count(tf) < 1) {
-        error_box(ui, "There are no forms defined.");
-        return -1;
-    }
-    ChoiceMenu menu;
-    menu.title = "    Print which form(s)?";
-    menu.entries.push_back("All Forms");
-    for (int p = 1; p <= form_count(tf); ++p) menu.entries.push_back(tf.forms[p].name);
-    menu.exits = kExitQuit;  // Esc cancels
-    menu.initial = remembered >= 0 && remembered <= form_count(tf) ? remembered + 1 : 1;
-    const ChoiceResult r = choice_menu(ui, menu);
-    if (r.entry < 1) return -1;
-    remembered = r.entry - 1;
-    return remembered;
 }
 
 }  // namespace
@@ -52,8 +34,11 @@ void print_forms(Ui& ui, PrintFormsCommand& command) {
             if (tf.calc && yes_no_cancel(ui, "Not all cells could be calculated. Print anyway?") != 1) return;
         }
     }
-    const int chosen = choose_forms(ui, tf, command.remembered_form);
-    if (chosen < 0) return;
+    ScreenIo io(ui);
+    FormChooserMemory& memory = command.chooser ? *command.chooser : command.own_chooser;
+    const FormChoice choice = choose_form(ui, io, tf, memory, true, false, "    Print which form(s)?");
+    if (choice.cancelled) return;
+    const int chosen = choice.position;
     const int first = chosen == 0 ? 1 : chosen;
     const int last = chosen == 0 ? form_count(tf) : chosen;
 

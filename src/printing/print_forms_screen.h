@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "forms/form_chooser_screen.h"
 #include "printing/print_forms.h"
 #include "ui/ui.h"
 
@@ -14,9 +15,10 @@ struct PrintFormsCommand {
     FormSource source;
     std::function<void(Ui&)> recalculate;  // recalculate_all on the program's context
     int style = kStyleFormText;            // remembered for the next print
-    // The form chooser's remembered form (0: "All Forms"). The chooser here
-    // stands in for the shared one of the form commands until that lands.
-    int remembered_form = 0;
+    // The chooser's remembered form, shared with the other form commands;
+    // null: a memory of this command's own.
+    FormChooserMemory* chooser = nullptr;
+    FormChooserMemory own_chooser;
 };
 
 void print_forms(Ui& ui, PrintFormsCommand& command);

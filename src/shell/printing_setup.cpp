@@ -39,6 +39,7 @@ void start_printing(App& app) {
     PrintFormsCommand& forms = pr.forms;
     forms.tax = &app.tax;
     forms.job = &pr.job;
+    forms.chooser = &app.editor.chooser;
     forms.source.tax = &app.tax;
     forms.source.make_current = [&app](int position) { return make_form_current(app.tax, app.io, position); };
     forms.source.read_line = [&app](int k, FormLine& line) { return read_form_line(app.tax, app.io, k, line); };

@@ -115,7 +115,7 @@ TEST(PrintFormsCommand, AllFormsOrOneAndTheStyleIsRemembered) {
     // The chooser starts on the form printed last.
     one.rig.then("<Esc>", [&] { EXPECT_TRUE(one.rig.on_screen("=>T-TWO")); });
     print_forms(one.rig.ui, one.command);
-    EXPECT_EQ(one.command.remembered_form, 2);
+    EXPECT_EQ(one.command.own_chooser.remembered, 2);
 }
 
 TEST(PrintFormsCommand, NoForms) {
