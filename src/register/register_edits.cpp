@@ -122,7 +122,8 @@ bool name_entry(EditTable<T> e, UserIo& io, int position, std::string_view text,
     if (result) *result = 0;
     T* rec = e.at(position);
     if (!rec) return false;
-    const std::string name = trim(text.substr(0, std::min<size_t>(text.size(), kNameLength)));
+    std::string name = trim(text);
+    if (name.size() > kNameLength) name = trim_right(name.substr(0, kNameLength));
     bool changed = false;
     if (name.empty()) {
         if (!rec->defined) return false;
