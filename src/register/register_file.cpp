@@ -497,9 +497,7 @@ std::string register_year_text(const RegisterData& reg) {
 
 void load_register_data(RegisterData& reg) {
     bool open = open_register_file(reg);
-    // The title screen goes here; until then its year line is written on
-    // the cleared screen at the place the title screen gives it.
-    if (reg.io) reg.io->scene(Scene::Clear);
+    if (reg.io) reg.io->scene(Scene::Title);
     if (!open) return;
     if (reg.io) reg.io->scene(Scene::RegisterYear, register_year_text(reg));
     load_accounts(reg);

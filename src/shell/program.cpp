@@ -10,6 +10,7 @@
 #include "register/loan_screens.h"
 #include "register/loans.h"
 #include "register/months_screen.h"
+#include "shell/title_screen.h"
 #include "tables/table_editor_screen.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
@@ -19,6 +20,8 @@
 namespace orvek {
 
 namespace {
+
+constexpr int kTitleHoldMs = 1000;  // long enough to be seen; a key cuts it short
 
 std::string trim_spaces(const std::string& s) {
     size_t b = s.find_first_not_of(' ');
@@ -38,7 +41,11 @@ void read_register(App& app) {
     reg.today = app.state.today;
     reg.hooks.exit_program = [&app] { exit_program(app); };
     use_register_locate_dialog(reg, app.io);
+    TitleScreenIo title(app.io, app.ui, kVersion);
+    reg.io = &title;
     load_register_data(reg);
+    reg.io = &app.io;
+    hold_title_screen(app.ui, kTitleHoldMs);
     app.state.register_loaded = reg.register_loaded;
     if (!reg.register_loaded) return;
     app.state.register_year = reg.header.register_year;

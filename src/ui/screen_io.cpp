@@ -137,6 +137,7 @@ void ScreenIo::status_clear() { clear_status(ui, kStatusRow); }
 void ScreenIo::scene(Scene scene, std::string_view text) {
     switch (scene) {
         case Scene::Clear:
+        case Scene::Title:  // the shell draws the title screen itself
             clear_screen(ui);
             return;
         case Scene::ProceedWithoutRegister: {

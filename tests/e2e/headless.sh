@@ -117,12 +117,14 @@ dump_block "$DUMP" 3 | sed -n 3p | grep -q 'Tax Forms' || fail "no_register: no 
 # On the demo: the months prompt and its confirmation, Save Tax File, then
 # Change Tax File to a new file created through the dialogs. The demo's own
 # file is saved unchanged and the new one is an empty tax file.
-run change "<snap><Enter><snap><Enter><Enter>1s1cy<BS><BS><BS><BS><BS><BS><BS><BS><BS><BS>NEW.TAX<Enter>c<Enter><snap><Esc><Esc>y"
+# The first snap is taken on the title screen, the second (after a Home
+# that leaves the field as it is) on the months prompt.
+run change "<snap><Home><snap><Enter><snap><Enter><Enter>1s1cy<BS><BS><BS><BS><BS><BS><BS><BS><BS><BS>NEW.TAX<Enter>c<Enter><snap><Esc><Esc>y"
 [ "$RC" -eq 0 ] || fail "change: exit code $RC"
-dump_block "$DUMP" 1 | grep -q 'Months with ACTUAL category amts: January:November' || fail "change: months prompt"
-dump_block "$DUMP" 2 | grep -q 'Are these correct?' || fail "change: no confirmation"
-dump_block "$DUMP" 2 | grep -q 'Actual vs. Budget category amounts' || fail "change: no actual/budget table"
-dump_block "$DUMP" 3 | sed -n 3p | grep -q 'Tax Forms' || fail "change: no menu after the change"
+dump_block "$DUMP" 2 | grep -q 'Months with ACTUAL category amts: January:November' || fail "change: months prompt"
+dump_block "$DUMP" 3 | grep -q 'Are these correct?' || fail "change: no confirmation"
+dump_block "$DUMP" 3 | grep -q 'Actual vs. Budget category amounts' || fail "change: no actual/budget table"
+dump_block "$DUMP" 4 | sed -n 3p | grep -q 'Tax Forms' || fail "change: no menu after the change"
 [ "$(stat -c %s "$TMP/change/NEW.TAX" 2>/dev/null)" = 400 ] || fail "change: NEW.TAX is not 400 bytes"
 "$MAKE_DEMO" "$TMP/fresh_demo" >/dev/null 2>&1
 cmp -s "$TMP/change/TELMIR.TAX" "$TMP/fresh_demo/TELMIR.TAX" || fail "change: the demo tax file changed"

@@ -1,0 +1,33 @@
+// The title screen shown while the register file is read: three nested
+// frames, the package name sliding together from both sides, the version,
+// and (once the file is open) the data year on row 16.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ui/screen_io.h"
+#include "ui/ui.h"
+
+namespace orvek {
+
+// "  T   E   L   M   I   R  ": 25 characters.
+std::string spaced_package_name();
+
+// Draws the whole screen; animate slides the name in (start-up).
+void draw_title_screen(Ui& ui, int version, bool animate);
+
+// The screen answers of the program, with the title screen where the
+// register load asks for it.
+struct TitleScreenIo : ForwardingIo {
+    Ui& ui;
+    int version;
+    TitleScreenIo(UserIo& inner, Ui& u, int v) : ForwardingIo(inner), ui(u), version(v) {}
+    void scene(Scene s, std::string_view text) override;
+};
+
+// Leaves the title on the screen for a moment, or until a key is waiting
+// (the key stays for whoever reads next).
+void hold_title_screen(Ui& ui, int milliseconds);
+
+}  // namespace orvek
