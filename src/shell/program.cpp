@@ -10,6 +10,8 @@
 #include "register/loan_screens.h"
 #include "register/loans.h"
 #include "register/months_screen.h"
+#include "register/register_changes.h"
+#include "shell/register_commands.h"
 #include "shell/title_screen.h"
 #include "tables/table_editor_screen.h"
 #include "ui/keyboard.h"
@@ -112,11 +114,12 @@ void wire_commands(App& app) {
         if (app.session.open) clone_form_command(ui, e);
     };
     env.mark_register_linked_pending = [&app](Ui& ui) {
-        if (app.session.open) mark_register_linked_pending(app.tax, app.io);
+        if (app.session.open) register_data_changed(app.reg, app.eval, app.io);
     };
     env.bodies.view_edit_table = [&app](Ui& ui) {
         if (app.session.open && edit_tax_tables(ui, app.tax)) recalculate_all(app.eval);
     };
+    wire_register_screens(app);
     env.bodies.ask_months_with_actual = [&app](Ui& ui) { return choose_actual_months(app.reg, ui); };
     env.bodies.apply_month_choice = [&app](Ui&) { apply_month_choice(app); };
     env.bodies.save_and_reload_register = [&app](Ui&) { intermediate_save(app.reg, true); };

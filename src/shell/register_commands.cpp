@@ -1,0 +1,16 @@
+#include "shell/register_commands.h"
+
+#include "register/category_editor_screen.h"
+#include "register/editor_screens.h"
+#include "register/lookups.h"
+#include "shell/program.h"
+
+namespace orvek {
+
+void wire_register_screens(App& app) {
+    CommandBodies& b = app.commands.bodies;
+    b.income_editor = [&app](Ui& ui) { edit_categories(ui, app.reg, kKindIncome, 1, kEditorRows, false); };
+    b.expense_editor = [&app](Ui& ui) { edit_categories(ui, app.reg, kKindExpense, 1, kEditorRows, false); };
+}
+
+}  // namespace orvek
