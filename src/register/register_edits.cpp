@@ -483,7 +483,8 @@ std::string account_cell_text(const RegisterData& creg, DateContext& dates, int 
     case kAccName: return named ? pad_or_cut(record_name(a->name), kNameLength) : blanks(kNameLength);
     case kAccConfirmedBalance: return ordinary ? format_cents(a->confirmed_balance, "$######.##") : blanks(10);
     case kAccConfirmedDate:
-        return ordinary ? pad_or_cut(format_date(dates, static_cast<DayNumber>(a->confirmed_date), 8), 8) : blanks(8);
+        if (!ordinary || a->confirmed_date == 0) return blanks(8);
+        return pad_or_cut(format_date(dates, static_cast<DayNumber>(a->confirmed_date), 8), 8);
     case kAccCashFlow:
         return cash ? "No " : ordinary ? std::string(yes_no_text(a->cash_flow != 0)) : blanks(3);
     case kAccAutoConfirm:

@@ -1,5 +1,6 @@
 #include "shell/register_commands.h"
 
+#include "register/account_editor_screen.h"
 #include "register/category_editor_screen.h"
 #include "register/editor_screens.h"
 #include "register/lookups.h"
@@ -11,6 +12,9 @@ void wire_register_screens(App& app) {
     CommandBodies& b = app.commands.bodies;
     b.income_editor = [&app](Ui& ui) { edit_categories(ui, app.reg, kKindIncome, 1, kEditorRows, false); };
     b.expense_editor = [&app](Ui& ui) { edit_categories(ui, app.reg, kKindExpense, 1, kEditorRows, false); };
+    b.account_editor = [&app](Ui& ui) {
+        edit_accounts(ui, app.reg, app.dates, app.state.clock, 1, kEditorRows, false);
+    };
 }
 
 }  // namespace orvek
