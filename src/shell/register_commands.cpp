@@ -1,10 +1,13 @@
 #include "shell/register_commands.h"
 
 #include "register/account_editor_screen.h"
+#include "register/budget_screen.h"
 #include "register/category_editor_screen.h"
 #include "register/editor_screens.h"
 #include "register/lookups.h"
 #include "shell/program.h"
+
+#include <memory>
 
 namespace orvek {
 
@@ -12,6 +15,11 @@ void wire_register_screens(App& app) {
     CommandBodies& b = app.commands.bodies;
     b.income_editor = [&app](Ui& ui) { edit_categories(ui, app.reg, kKindIncome, 1, kEditorRows, false); };
     b.expense_editor = [&app](Ui& ui) { edit_categories(ui, app.reg, kKindExpense, 1, kEditorRows, false); };
+    auto memory = std::make_shared<BudgetPickMemory>();
+    b.view_edit_budget = [&app, memory](Ui& ui) {
+        BudgetEnv env{app.reg, app.dates, app.state.clock, *memory};
+        budget_screen(ui, env, false);
+    };
     b.account_editor = [&app](Ui& ui) {
         edit_accounts(ui, app.reg, app.dates, app.state.clock, 1, kEditorRows, false);
     };
