@@ -7,6 +7,7 @@
 #include "ui/prompts.h"
 #include "ui/screen.h"
 #include "util/amounts.h"
+#include "util/text.h"
 
 namespace orvek {
 
@@ -125,7 +126,9 @@ bool register_list_position(const RegisterList& list, int item, int& kind, int& 
     return false;
 }
 
-int find_visible_category(Ui& ui, const RegisterList& list, int kind, std::string_view text) {
+int find_visible_category(Ui& ui, const RegisterList& list, int kind, std::string_view typed) {
+    // Typed text starts with a blank, which no name does.
+    const std::string text = trim(typed);
     const ListWindow& lw = list.lw;
     const std::vector<Shown> kinds = shown_kinds(*list.reg, list.flags);
     const bool several = lw.blocks.size() > 1;

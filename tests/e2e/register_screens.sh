@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The register screens in scripted runs of the real program on the demo:
+# a renamed expense category and a changed budget amount, checked in the
+# bytes of TELMIR.REG and in the figures batch mode calculates from it; the
+# title screen with and without the register file.
+#   register_screens.sh ORVEK_BINARY SOURCE_DIR
+set -u
+BIN=${1:?usage: register_screens.sh ORVEK_BINARY SOURCE_DIR}
+BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
+MAKE_DEMO=$(dirname "$BIN")/orvek_make_demo
+export ORVEK_TODAY=2026-12-22
+TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-register.XXXXXX")
+trap 'rm -rf "$TMP"' EXIT
+FAILED=0
+fail() { echo "FAIL: $*"; FAILED=1; }
+
+DEMO_START='<Enter><Enter><Enter>'  # the months, their confirmation, the tax file name
+run() {
+    local dir="$TMP/$1"
+    "$MAKE_DEMO" "$dir" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
+    cp "$dir/TELMIR.REG" "$dir/original.reg"
+    run_in "$@"
+}
+run_empty() {
+    mkdir -p "$TMP/$1"
+    run_in "$@"
+}
+run_in() {
+    local dir="$TMP/$1"
+    printf '%s' "$2" > "$dir/keys.txt"
+    (cd "$dir" && ORVEK_KEYS=keys.txt ORVEK_SCREEN=dump.txt timeout 60 "$BIN" >"$dir/out.txt" 2>"$dir/err.txt" </dev/null)
+    RC=$?
+    DUMP="$dir/dump.txt"
+}
+dump_block() { awk -v n="$2" 'BEGIN{b=1} {if (b==n) print} /^-- beeps: /{b++}' "$1"; }
+
+# Setup / Expenses: Medical (position 2) becomes Health; the cells reading
+# @expense(Medical) fail at once. Budget / View/Edit Budget: Salary's
+# December budget becomes 4,000.00. Both boxes of the recalculation come
+# twice: after the editor and after the budget.
+RECALC_BOXES='<snap><Enter><snap><Enter>'
+ELEVEN_DOWNS='<Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down>'
+run change "$DEMO_START<snap>5e<Down>Health<Enter><snap><Esc>${RECALC_BOXES}4v<Enter>${ELEVEN_DOWNS}4000<Enter><snap><Esc>${RECALC_BOXES}<Esc><Esc>y"
+[ "$RC" -eq 0 ] || fail "change: exit code $RC"
+dump_block "$DUMP" 2 | grep -q ' Edit Income / Expense Categories ' || fail "change: no category editor"
+dump_block "$DUMP" 2 | grep -q '2 Health      MED     Yes' || fail "change: the new name is not shown"
+dump_block "$DUMP" 2 | grep -q 'Incomes: 4 / 6   Expenses: 6 / 8' || fail "change: help line"
+dump_block "$DUMP" 3 | grep -q "Could not find" || fail "change: MEDICAL did not fail after the rename"
+dump_block "$DUMP" 3 | grep -q "MEDICAL" || fail "change: the failing cell is not named"
+dump_block "$DUMP" 4 | grep -q 'could not be' || fail "change: no count of failed cells"
+dump_block "$DUMP" 5 | grep -q ' Income category: Salary ' || fail "change: no budget screen"
+dump_block "$DUMP" 5 | grep -q 'December:    4000.00' || fail "change: December budget not shown"
+dump_block "$DUMP" 5 | grep -q 'Totals:   41400.00' || fail "change: budget total not 11 x 3400 + 4000"
+dump_block "$DUMP" 5 | grep -q 'Restore' || fail "change: no Restore button after a change"
+
+# The file keeps its size; only Salary (income 1) and Medical (expense 2)
+# differ, and the rest of the file is byte for byte what it was.
+python3 - "$TMP/change/original.reg" "$TMP/change/TELMIR.REG" <<'PY' || fail "change: register bytes"
+import struct, sys
+a = open(sys.argv[1], 'rb').read()
+b = open(sys.argv[2], 'rb').read()
+assert len(a) == len(b), (len(a), len(b))
+word = lambda o: struct.unpack_from('<h', a, o)[0]
+E, I, A, M = word(18), word(20), word(22), word(24)
+salary = 11562 + 56 * M + 234 * A + 164 * 1
+medical = 11562 + 56 * M + 234 * A + 164 * I + 164 * 2
+changed = [k for k in range(len(a)) if a[k] != b[k]]
+assert changed, "nothing was written"
+outside = [k for k in changed if not (salary <= k < salary + 164 or medical <= k < medical + 164)]
+assert not outside, "bytes changed outside the two records: %s" % outside[:10]
+assert b[medical + 118:medical + 129] == b'Health    \0', b[medical + 118:medical + 129]
+assert struct.unpack_from('<i', b, salary + 52 + 4 * 12)[0] == 400000
+assert any(salary <= k < salary + 164 for k in changed) and any(medical <= k < medical + 164 for k in changed)
+PY
+
+# Batch mode reads the changed file: WAGES is Salary's actual January to
+# November (the months the run accepted) plus the new December budget,
+# worked out here from the demo's monthly figures and rounded to whole
+# dollars as the Income form rounds; MEDICAL has no value.
+(cd "$TMP/change" && "$BIN" --export=csv --register=TELMIR.REG TELMIR.TAX >export.csv 2>export.err)
+value() { awk -F, -v f="$2" -v c="$3" '$1 == f && $2 == c { print $4 }' "$1"; }
+want=$(python3 -c '
+cents = sum(int(3437.50 * (1.0 + 0.02 * ((m * 7) % 5 - 2)) * 100.0 + 0.5) for m in range(1, 12)) + 400000
+print("%.2f" % ((cents + 50) // 100))')
+[ "$(value "$TMP/change/export.csv" Income WAGES)" = "$want" ] || \
+    fail "change: WAGES $(value "$TMP/change/export.csv" Income WAGES), expected $want"
+[ "$(value "$TMP/change/export.csv" Deductions MEDICAL)" = "" ] || fail "change: MEDICAL still has a value"
+
+# The title screen while the register file is read: the framed name, the
+# version and the data year on row 16.
+run title "<snap>$DEMO_START<Esc><Esc>y"
+[ "$RC" -eq 0 ] || fail "title: exit code $RC"
+dump_block "$DUMP" 1 | sed -n 9p | grep -q '│  T   E   L   M   I   R  │' || fail "title: no package name on row 9"
+dump_block "$DUMP" 1 | sed -n 16p | grep -q ' 2026 ' || fail "title: no year on row 16"
+dump_block "$DUMP" 1 | sed -n 18p | grep -q ' Version  4\.01 ' || fail "title: no version on row 18"
+
+# Without TELMIR.REG (the search given up, proceeding without it) the
+# title comes after the question and its year line stays empty.
+run_empty title_without '<Esc>y<snap><Enter>c<Enter><Esc><Esc>y'
+[ "$RC" -eq 0 ] || fail "title_without: exit code $RC"
+dump_block "$DUMP" 1 | sed -n 9p | grep -q 'T   E   L   M   I   R' || fail "title_without: no title screen"
+dump_block "$DUMP" 1 | sed -n 16p | grep -q '│ │ │                                              │ │ │' \
+    || fail "title_without: row 16 is not empty: $(dump_block "$DUMP" 1 | sed -n 16p)"
+
+if [ "$FAILED" -ne 0 ]; then exit 1; fi
+echo "PASS: register screens"
