@@ -14,7 +14,11 @@
 #include "equations/dependents.h"
 #include "equations/recalc.h"
 #include "platform/clock.h"
+#include "register/budget_screen.h"
+#include "register/category_editor_screen.h"
 #include "register/loan_screens.h"
+#include "register/lookups.h"
+#include "register/register_changes.h"
 #include "register/loans.h"
 #include "register/months.h"
 #include "register/register_builder.h"
@@ -73,7 +77,8 @@ BuiltCategory flat(const std::string& name, int32_t actual_each, int32_t budget_
 RegisterDescription register_description() {
     RegisterDescription r;
     r.year = kYear;
-    r.incomes = {flat("Interest", 2600, 2500), monthly("Salary", salary_actual, salary_budget)};
+    // The last income is reserved, so Salary's name may be changed on screen.
+    r.incomes = {flat("Interest", 2600, 2500), monthly("Salary", salary_actual, salary_budget), flat("Other", 0, 0)};
     r.expenses = {flat("Rent", 90000, 90000), flat("Medical", 34000, 30000)};
     r.accounts = {BuiltAccount{"Checking", 215000, 0, 0, 0, {}, {}, true, 0},
                   BuiltAccount{"CASH", 8000, 0, 0, 0, {}, {}, true, 0}};
@@ -335,6 +340,44 @@ TEST_F(RegisterRecalcTest, ActualMonthChoiceReachesTheIncomeCellAndItsDependents
     }
     EXPECT_TRUE(eval_messages.empty()) << eval_messages.front();
     EXPECT_TRUE(reg_messages.empty()) << reg_messages.front();
+}
+
+}  // namespace
+}  // namespace orvek::testing
+
+namespace orvek::testing {
+namespace {
+
+// The category editor and the budget screen driven by keys, then what the
+// menu does after a register command: the linked cells follow at once.
+TEST_F(RegisterRecalcTest, RenameAndBudgetOnTheScreensReachTheCellsAtOnce) {
+    const float car = value("CAR");
+    // The editor starts on Interest's name, Salary's is below it.
+    rig.answers = {"<Down>Pay<Enter><Esc>"};
+    EXPECT_EQ(edit_categories(rig.ui, reg, kKindIncome, 1, 24, false), 2);
+    EXPECT_EQ(register_data_changed(reg, ctx, log), 3);  // WAGES, BOTH, TWICE
+    ASSERT_FALSE(eval_messages.empty());
+    EXPECT_NE(eval_messages.front().find("Salary"), std::string::npos) << eval_messages.front();
+    EXPECT_TRUE(at("WAGES").pending);
+    EXPECT_FALSE(at("CAR").pending);
+
+    // The old name back, then December's budget from the budget screen.
+    eval_messages.clear();
+    warnings.clear();
+    rig.answers = {"<Down>Salary<Enter><Esc>"};
+    edit_categories(rig.ui, reg, kKindIncome, 1, 24, false);
+    BudgetPickMemory memory;
+    BudgetEnv env{reg, dates, clock, memory};
+    rig.answers = {"<Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down>5000<Enter><Esc>"};
+    budget_screen(rig.ui, env, false, {BudgetKind::Income, income_at_position(reg, 2)});
+    EXPECT_TRUE(rig.saw(" Income category: Salary "));
+    EXPECT_EQ(register_data_changed(reg, ctx, log), 0);
+    EXPECT_TRUE(eval_messages.empty()) << eval_messages.front();
+    // No actual months chosen: every month is budget, December now 5,000.00.
+    const float wages = static_cast<float>((expected_salary({}) * 100.0 - salary_budget(12) + 500000) / 100.0);
+    EXPECT_FLOAT_EQ(value("WAGES"), wages);
+    EXPECT_NEAR(value("BOTH"), double(car) + wages, 0.02);
+    expect_nothing_pending();
 }
 
 }  // namespace
