@@ -57,6 +57,8 @@ struct AccountEditor {
     bool stop = false, done = false;
     int result = 0;
 
+    AccountEditor(Ui& u, RegisterData& r, DateContext& d, const Clock& c) : ui(u), reg(r), dates(d), clock(c) {}
+
     std::string help() const {
         char text[80];
         std::snprintf(text, sizeof text, " Accounts used: %d  Limit: %d ", reg.header.accounts_used,

@@ -77,6 +77,8 @@ struct BudgetScreen {
     int buttons[6] = {};
     int saved_list = 0;
 
+    BudgetScreen(Ui& u, BudgetEnv& e) : ui(u), env(e) {}
+
     RegisterData& reg() { return env.reg; }
 
     std::string title() const {

@@ -53,6 +53,8 @@ struct CategoryEditor {
     bool stop = false, done = false;
     int result = 0;
 
+    CategoryEditor(Ui& u, RegisterData& r) : ui(u), reg(r) {}
+
     std::string help() const {
         char text[120];
         std::snprintf(text, sizeof text, " (Used / Limit)  Incomes: %d / %d   Expenses: %d / %d ", reg.header.incomes_used,
