@@ -319,6 +319,7 @@ void install_paste_lists(Ui& ui, PasteLists& lists) {
     ui.hooks.paste_list = [p](Ui& u, std::string& text, int& cursor) {
         return show_paste_list(u, *p, true, &text, &cursor);
     };
+    ui.hooks.show_lists = [p](Ui& u) { show_paste_list(u, *p, false, nullptr, nullptr); };
 }
 
 }  // namespace orvek

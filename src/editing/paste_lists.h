@@ -49,7 +49,8 @@ std::string cell_reference(const TaxFile& tf, int form_id, const std::string& ce
 // and cursor may be null.
 bool show_paste_list(Ui& ui, PasteLists& lists, bool paste, std::string* text, int* cursor);
 
-// Sets ui.hooks.paste_list to paste from these lists (lists must outlive ui's use).
+// Sets ui.hooks.paste_list to paste from these lists and ui.hooks.show_lists
+// to show them (lists must outlive ui's use).
 void install_paste_lists(Ui& ui, PasteLists& lists);
 
 }  // namespace orvek

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editing/form_editor.h"
+#include "editing/paste_lists.h"
 #include "equations/evaluation.h"
 #include "forms/tax_file.h"
 #include "platform/clock.h"
@@ -56,6 +57,7 @@ struct App {
     PrintingParts printing{ui};
     CalculatorScreen calculator;
     EditorMemory editor;  // the form editor's remembered mode and form
+    PasteLists paste_lists;  // Ctrl-L; the entry last chosen is remembered
 };
 
 

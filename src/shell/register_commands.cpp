@@ -16,12 +16,9 @@ void wire_register_screens(App& app) {
     CommandBodies& b = app.commands.bodies;
     b.income_editor = [&app](Ui& ui) { edit_categories(ui, app.reg, kKindIncome, 1, kEditorRows, false); };
     b.expense_editor = [&app](Ui& ui) { edit_categories(ui, app.reg, kKindExpense, 1, kEditorRows, false); };
-    auto lists = std::make_shared<PasteLists>();
-    lists->tax = &app.tax;
-    lists->reg = &app.reg;
-    app.ui.hooks.paste_list = [lists](Ui& ui, std::string& text, int& cursor) {
-        return show_paste_list(ui, *lists, true, &text, &cursor);
-    };
+    app.paste_lists.tax = &app.tax;
+    app.paste_lists.reg = &app.reg;
+    install_paste_lists(app.ui, app.paste_lists);
     auto memory = std::make_shared<BudgetPickMemory>();
     b.view_edit_budget = [&app, memory](Ui& ui) {
         BudgetEnv env{app.reg, app.dates, app.state.clock, *memory};

@@ -90,6 +90,8 @@ struct UiHooks {
     // Ctrl-L in a field without its own choice list: the paste lists. May change
     // the text and cursor of the field; true when it did.
     std::function<bool(Ui&, std::string& text, int& cursor)> paste_list;
+    // Ctrl-L outside any field (the form editor): the same lists, only shown.
+    std::function<void(Ui&)> show_lists;
     // Ctrl-C / Ctrl-Break.
     std::function<void(Ui&)> on_break;
 };

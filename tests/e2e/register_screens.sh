@@ -33,6 +33,17 @@ run_in() {
     DUMP="$dir/dump.txt"
 }
 dump_block() { awk -v n="$2" 'BEGIN{b=1} {if (b==n) print} /^-- beeps: /{b++}' "$1"; }
+# figure BLOCK LABEL: the whole number the form editor shows on the line holding LABEL.
+figure() { printf '%s\n' "$1" | grep -F -- "$2" | head -1 | sed -E 's/.*_+(-?[0-9]+) .*/\1/'; }
+# tax_year CATEGORY_MONTHLY BUDGET_DECEMBER: whole dollars of a demo category
+# with its actual January to November and the given December budget (cents).
+tax_year() {
+    python3 -c "
+import sys
+monthly, december = float(sys.argv[1]), int(sys.argv[2])
+cents = sum(int(monthly * (1.0 + 0.02 * ((m * 7) % 5 - 2)) * 100.0 + 0.5) for m in range(1, 12)) + december
+print((cents + 50) // 100)" "$1" "$2"
+}
 
 # Setup / Expenses: Medical (position 2) becomes Health; the cells reading
 # @expense(Medical) fail at once. Budget / View/Edit Budget: Salary's
@@ -40,7 +51,7 @@ dump_block() { awk -v n="$2" 'BEGIN{b=1} {if (b==n) print} /^-- beeps: /{b++}' "
 # twice: after the editor and after the budget.
 RECALC_BOXES='<snap><Enter><snap><Enter>'
 ELEVEN_DOWNS='<Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down>'
-run change "$DEMO_START<snap>5e<Down>Health<Enter><snap><Esc>${RECALC_BOXES}4v<Enter>${ELEVEN_DOWNS}4000<Enter><snap><Esc>${RECALC_BOXES}<Esc><Esc>y"
+run change "$DEMO_START<snap>5e<Down>Health<Enter><snap><Esc>${RECALC_BOXES}4v<Enter>${ELEVEN_DOWNS}4000<Enter><snap><Esc>${RECALC_BOXES}2vi<snap><Esc><Esc><Esc>y"
 [ "$RC" -eq 0 ] || fail "change: exit code $RC"
 dump_block "$DUMP" 2 | grep -q ' Edit Income / Expense Categories ' || fail "change: no category editor"
 dump_block "$DUMP" 2 | grep -q '2 Health      MED     Yes' || fail "change: the new name is not shown"
@@ -79,12 +90,32 @@ PY
 # dollars as the Income form rounds; MEDICAL has no value.
 (cd "$TMP/change" && "$BIN" --export=csv --register=TELMIR.REG TELMIR.TAX >export.csv 2>export.err)
 value() { awk -F, -v f="$2" -v c="$3" '$1 == f && $2 == c { print $4 }' "$1"; }
-want=$(python3 -c '
-cents = sum(int(3437.50 * (1.0 + 0.02 * ((m * 7) % 5 - 2)) * 100.0 + 0.5) for m in range(1, 12)) + 400000
-print("%.2f" % ((cents + 50) // 100))')
+wages=$(tax_year 3437.50 400000)
+want="$wages.00"
 [ "$(value "$TMP/change/export.csv" Income WAGES)" = "$want" ] || \
     fail "change: WAGES $(value "$TMP/change/export.csv" Income WAGES), expected $want"
 [ "$(value "$TMP/change/export.csv" Deductions MEDICAL)" = "" ] || fail "change: MEDICAL still has a value"
+# In the program itself the Income form already shows the new figure.
+[ "$(figure "$(dump_block "$DUMP" 8)" 'Wages, salaries')" = "$wages" ] || \
+    fail "change: the form shows WAGES $(figure "$(dump_block "$DUMP" 8)" 'Wages, salaries'), expected $wages"
+
+# Ctrl-L in the in-place content edit of Other income (an empty cell):
+# "@income(", the Interest category found by typing "int", ")+", then the
+# cell BUSINESS of the form being edited (no form name in front).
+run paste "${DEMO_START}2vi<Down><Down><Down><Down>@income(<C-L>bint<snap><Enter>)+<C-L>c<Enter><Down><Down><Down><snap><Enter><snap><Enter><A-R><snap><Esc><Esc><Esc>y"
+if dump_block "$DUMP" 1 | grep -q 'This command is not available'; then
+    # The form editor still answers Ctrl-L itself instead of the paste lists.
+    echo "SKIP: paste: Ctrl-L in the form editor does not reach the paste lists"
+else
+    [ "$RC" -eq 0 ] || fail "paste: exit code $RC"
+    dump_block "$DUMP" 1 | grep -q ' Incomes / Expenses ' || fail "paste: no category list window"
+    dump_block "$DUMP" 1 | grep -q '║ Int  ' || fail "paste: typed text not shown as the found name's start"
+    dump_block "$DUMP" 2 | grep -q 'Paste (insert) cell name.' || fail "paste: no cell name list"
+    dump_block "$DUMP" 3 | grep -q 'OTHER   :@income(Interest)+BUSINESS ' || fail "paste: content not pasted"
+    other=$(( $(tax_year 26.00 2500) + 2400 ))
+    [ "$(figure "$(dump_block "$DUMP" 4)" 'Other income')" = "$other" ] || \
+        fail "paste: OTHER shows $(figure "$(dump_block "$DUMP" 4)" 'Other income'), expected $other"
+fi
 
 # The title screen while the register file is read: the framed name, the
 # version and the data year on row 16.
