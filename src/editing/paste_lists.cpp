@@ -105,10 +105,10 @@ bool cells(Ui& ui, PasteLists& lists, bool paste, std::string* text, int* cursor
         return true;
     }
     const int rows = std::min<int>((static_cast<int>(names.size()) + 6) / 7, 21);
-    std::vector<std::string> lines(rows, std::string(76, ' '));
+    std::vector<std::string> lines(rows, std::string(78, ' '));
     for (size_t k = 0; k < names.size() && static_cast<int>(k) < rows * 7; ++k)
-        overwrite_at(lines[k / 7], 3 + 11 * static_cast<int>(k % 7) - 1, names[k]);
-    show_window(ui, 2, 76, " " + form.name + " ", lines, 0);
+        overwrite_at(lines[k / 7], 3 + 11 * static_cast<int>(k % 7), names[k]);
+    show_window(ui, 2, 78, " " + form.name + " ", lines, 0);
     return false;
 }
 

@@ -112,6 +112,40 @@ TEST(PasteLists, FunctionTemplateIsInsertedAtTheCursor) {
     EXPECT_EQ(edit_with(s, lists, "+1"), "@text_cell(cell name)+1");
 }
 
+TEST(PasteLists, ShownOnlyOutsideAField) {
+    Model model;
+    for (int k = 0; k < 8; ++k) model.m.add_cell(model.f1, "C" + std::to_string(k), CellType::DollarAmount, "");
+    PasteLists lists;
+    lists.tax = &model.m.tf;
+    // Cell names of F1 (the current form): nine names, seven to a row. The
+    // window is read while it waits for the space bar.
+    std::vector<std::string> rows;
+    HeadlessUi s("<Enter><Enter>", {.options = when_waiting([&rows](HeadlessDevice& d) {
+                     if (!rows.empty()) return;
+                     for (int r = 1; r <= kScreenRows; ++r) {
+                         std::string line;
+                         for (int c = 1; c <= kScreenCols; ++c) line += static_cast<char>(d.char_at(r, c));
+                         rows.push_back(line);
+                     }
+                     std::string e;
+                     d.add_script(" ", e);
+                 })});
+    EXPECT_FALSE(show_paste_list(s.ui, lists, false, nullptr, nullptr));
+    ASSERT_EQ(rows.size(), 25u);
+    // Window row 1 on screen row 2; window column c on screen column c + 1.
+    EXPECT_EQ(rows[1].substr(3, 2), "B1") << rows[1];
+    EXPECT_EQ(rows[1].substr(14, 2), "C0") << rows[1];
+    EXPECT_EQ(rows[1].substr(69, 2), "C5") << rows[1];
+    EXPECT_EQ(rows[2].substr(3, 2), "C6") << rows[2];
+    bool prompt = false, title = false;
+    for (const std::string& r : rows) {
+        prompt = prompt || r.find("Strike SPACE BAR to continue") != std::string::npos;
+        title = title || r.find(" F1 ") != std::string::npos;
+    }
+    EXPECT_TRUE(prompt);
+    EXPECT_TRUE(title);
+}
+
 TEST_F(RegisterFileTest, CategoryAndAccountNamesArePastedFromTheListWindow) {
     write(sample_description());
     load_register_data(reg);
