@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "forms/form_chooser_screen.h"
 #include "forms/tax_file.h"
 #include "register/list_window_screen.h"
 #include "register/lookups.h"
@@ -82,14 +83,13 @@ bool cells(Ui& ui, PasteLists& lists, bool paste, std::string* text, int* cursor
     TaxFile& tf = *lists.tax;
     int position = 1;
     if (form_count(tf) > 1) {
-        ChoiceMenu menu;
-        menu.help = "Cell names for which form?";
-        menu.entries = form_names(tf);
-        const int current = tf.current.position;
-        menu.initial = current >= 1 ? current : 1;
-        ChoiceResult r = choice_menu(ui, menu);
-        if (r.entry < 1) return false;
-        position = r.entry;
+        // The chooser starts on the form being edited.
+        FormChooserMemory memory;
+        memory.remembered = tf.current.position;
+        ScreenIo io(ui);
+        FormChoice choice = choose_form(ui, io, tf, memory, false, false, "Cell names for which form?");
+        if (choice.cancelled) return false;
+        position = choice.position;
     }
     if (position < 1 || position > form_count(tf)) return false;
     const Form& form = tf.forms[position];
