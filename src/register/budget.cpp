@@ -1,5 +1,7 @@
 #include "register/budget.h"
 
+#include <type_traits>
+
 #include "register/lookups.h"
 #include "register/register_file.h"
 
@@ -9,17 +11,24 @@ namespace {
 
 int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
-struct Slots {
-    int32_t* budget = nullptr;
+// The item's fields; pointers to const for a const RegisterData.
+template <class Reg>
+struct SlotsOf {
+    static constexpr bool kConst = std::is_const_v<Reg>;
+    using Long = std::conditional_t<kConst, const int32_t, int32_t>;
+    using Word = std::conditional_t<kConst, const int16_t, int16_t>;
+    Long* budget = nullptr;
     const int32_t* actual = nullptr;
-    int16_t* changed = nullptr;
+    Word* changed = nullptr;
     int16_t cash_flow = 0;
     int16_t defined = 0;
-    int32_t* total_budget = nullptr;  // the TOTAL record of the table
+    Long* total_budget = nullptr;  // the TOTAL record of the table
 };
+using Slots = SlotsOf<RegisterData>;
 
-Slots slots_of(RegisterData& reg, const BudgetItem& item) {
-    Slots s;
+template <class Reg>
+SlotsOf<Reg> slots_of(Reg& reg, const BudgetItem& item) {
+    SlotsOf<Reg> s;
     const int r = item.record;
     auto fill = [&](auto& table) {
         if (r < 1 || r >= table.count) return;
@@ -69,7 +78,7 @@ int budget_item_code(const BudgetItem& item) {
 }
 
 bool show_budget_item(const RegisterData& creg, const BudgetItem& item, BudgetView& view) {
-    Slots s = slots_of(const_cast<RegisterData&>(creg), item);
+    const auto s = slots_of(creg, item);
     view = BudgetView{};
     view.item = item;
     if (!s.budget || !s.defined) return false;
@@ -128,13 +137,12 @@ BudgetItem step_budget_item(const RegisterData& reg, const BudgetItem& item, int
     for (int k = seq + direction;; k += direction) {
         BudgetItem next = item_at(k);
         if (next.record == 0) return next;
-        Slots s = slots_of(const_cast<RegisterData&>(reg), next);
-        if (s.defined) return next;
+        if (slots_of(reg, next).defined) return next;
     }
 }
 
 bool budget_item_cash_flow(const RegisterData& reg, const BudgetItem& item) {
-    return slots_of(const_cast<RegisterData&>(reg), item).cash_flow != 0;
+    return slots_of(reg, item).cash_flow != 0;
 }
 
 int32_t summary_income(const RegisterData& reg, int m) { return summary(reg.incomes, m); }

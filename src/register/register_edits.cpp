@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "register/register_file.h"
 #include "util/amounts.h"
@@ -15,10 +16,11 @@ namespace {
 
 // One table as the editors see it: its records, its used count in the
 // header, and how many reserved entries end it.
-template <class T>
+// Table and Used are const for the read-only views.
+template <class Table, class Used>
 struct EditTable {
-    RecordTable<T>& t;
-    int& used;
+    Table& t;
+    Used& used;
     int limit;
     int reserved;
 
@@ -27,17 +29,23 @@ struct EditTable {
         int r = t[position].display_order;
         return r >= 1 && r < t.count ? r : 0;
     }
-    T* at(int position) const {
+    auto at(int position) const -> decltype(&t[0]) {
         int r = record(position);
         return r ? &t[r] : nullptr;
     }
     bool defined(int position) const {
-        const T* rec = at(position);
+        const auto* rec = at(position);
         return rec && rec->defined;
     }
 };
 
-EditTable<CategoryRecord> categories(RegisterData& reg, int kind) {
+template <class Reg, class Record>
+using TableOf = std::conditional_t<std::is_const_v<Reg>, const RecordTable<Record>, RecordTable<Record>>;
+template <class Reg>
+using UsedOf = std::conditional_t<std::is_const_v<Reg>, const int, int>;
+
+template <class Reg>
+EditTable<TableOf<Reg, CategoryRecord>, UsedOf<Reg>> categories(Reg& reg, int kind) {
     if (kind == kKindIncome)
         return {reg.incomes, reg.header.incomes_used, std::min(reg.header.income_limit, reg.incomes.count - 1),
                 kReservedIncomes};
@@ -45,18 +53,19 @@ EditTable<CategoryRecord> categories(RegisterData& reg, int kind) {
             kReservedExpenses};
 }
 
-EditTable<AccountRecord> accounts(RegisterData& reg) {
+template <class Reg>
+EditTable<TableOf<Reg, AccountRecord>, UsedOf<Reg>> accounts(Reg& reg) {
     return {reg.accounts, reg.header.accounts_used, std::min(reg.header.account_limit, reg.accounts.count - 1),
             kReservedAccounts};
 }
 
-template <class T>
-void mark(EditTable<T>& e, int r) {
+template <class E>
+void mark(E& e, int r) {
     if (r >= 1 && r < e.t.count) e.t[r].changed = 1;
 }
 
-template <class T>
-void swap_in(EditTable<T>& e, int a, int b) {
+template <class E>
+void swap_in(E& e, int a, int b) {
     if (a == b || a < 1 || b < 1 || a > e.limit || b > e.limit) return;
     const int ra = e.record(a), rb = e.record(b);
     if (!ra || !rb) return;
@@ -116,11 +125,11 @@ const NameTexts kCategoryNames{"A category named \"", "\" has already been defin
 const NameTexts kAccountNames{"An account named \"", "\" has already been defined. Names must be unique.",
                               "Blanking the name of an account which is in use is not permitted."};
 
-template <class T, class Init>
-bool name_entry(EditTable<T> e, UserIo& io, int position, std::string_view text, int* result, const NameTexts& texts,
+template <class E, class Init>
+bool name_entry(E e, UserIo& io, int position, std::string_view text, int* result, const NameTexts& texts,
                 Init init) {
     if (result) *result = 0;
-    T* rec = e.at(position);
+    auto* rec = e.at(position);
     if (!rec) return false;
     std::string name = trim(text);
     if (name.size() > kNameLength) name = trim_right(name.substr(0, kNameLength));
@@ -162,8 +171,8 @@ bool name_entry(EditTable<T> e, UserIo& io, int position, std::string_view text,
     return changed;
 }
 
-template <class T>
-bool swap_entry(EditTable<T> e, UserIo& io, int position, std::string_view text) {
+template <class E>
+bool swap_entry(E e, UserIo& io, int position, std::string_view text) {
     const int n = parse_long(text);
     if (n < 1 || n > e.used - e.reserved) {
         io.error("New index out of range for swapping.");
@@ -176,8 +185,8 @@ bool swap_entry(EditTable<T> e, UserIo& io, int position, std::string_view text)
 
 // The free entry for an insert at p: a new slot while the limit allows,
 // else the first free entry after the next defined one.
-template <class T>
-int free_entry(EditTable<T>& e, int p) {
+template <class E>
+int free_entry(E& e, int p) {
     if (e.used < e.limit) {
         ++e.used;
         return e.used;
@@ -189,8 +198,8 @@ int free_entry(EditTable<T>& e, int p) {
     return k <= e.used ? k : 0;
 }
 
-template <class T, class Init>
-bool insert_entry(EditTable<T> e, UserIo& io, int p, const char* within_reserved, const char* full, Init init) {
+template <class E, class Init>
+bool insert_entry(E e, UserIo& io, int p, const char* within_reserved, const char* full, Init init) {
     if (p < 1 || p > e.used - e.reserved + 1) {
         io.error(within_reserved);
         return false;
@@ -205,13 +214,13 @@ bool insert_entry(EditTable<T> e, UserIo& io, int p, const char* within_reserved
     return true;
 }
 
-template <class T, class Init>
-bool delete_entry(EditTable<T> e, UserIo& io, int p, const char* reserved, const char* in_use, Init init) {
+template <class E, class Init>
+bool delete_entry(E e, UserIo& io, int p, const char* reserved, const char* in_use, Init init) {
     if (p < 1 || p > e.used - e.reserved) {
         io.error(reserved);
         return false;
     }
-    const T* rec = e.at(p);
+    const auto* rec = e.at(p);
     if (!rec) return false;
     if (rec->use_count != 0) {
         io.error(in_use);
@@ -257,8 +266,7 @@ void swap_positions(RegisterData& reg, int kind, int a, int b) {
     swap_in(e, a, b);
 }
 
-bool category_edit_allowed(const RegisterData& creg, UserIo& io, int kind, int column, int position) {
-    RegisterData& reg = const_cast<RegisterData&>(creg);
+bool category_edit_allowed(const RegisterData& reg, UserIo& io, int kind, int column, int position) {
     auto e = categories(reg, kind);
     const bool reserved = position > e.used - e.reserved;
     switch (column) {
@@ -341,8 +349,7 @@ bool delete_category(RegisterData& reg, UserIo& io, int kind, int position) {
                         [&](int p) { init_category(reg, kind, p); });
 }
 
-std::string category_cell_text(const RegisterData& creg, int kind, int column, int position) {
-    RegisterData& reg = const_cast<RegisterData&>(creg);
+std::string category_cell_text(const RegisterData& reg, int kind, int column, int position) {
     auto e = categories(reg, kind);
     const bool in_use = position <= e.used && e.defined(position);
     const CategoryRecord* c = e.at(position);
@@ -372,8 +379,7 @@ void swap_account_positions(RegisterData& reg, int a, int b) {
     swap_in(e, a, b);
 }
 
-bool account_edit_allowed(const RegisterData& creg, UserIo& io, int column, int position) {
-    RegisterData& reg = const_cast<RegisterData&>(creg);
+bool account_edit_allowed(const RegisterData& reg, UserIo& io, int column, int position) {
     auto e = accounts(reg);
     if (position == e.used) {
         io.warning("CASH account may not be changed.");
@@ -470,8 +476,7 @@ bool delete_account(RegisterData& reg, UserIo& io, int position) {
                         "Deleting account which is in use is not allowed.", [&](int p) { init_account(reg, p); });
 }
 
-std::string account_cell_text(const RegisterData& creg, DateContext& dates, int column, int position) {
-    RegisterData& reg = const_cast<RegisterData&>(creg);
+std::string account_cell_text(const RegisterData& reg, DateContext& dates, int column, int position) {
     auto e = accounts(reg);
     const int r = e.record(position);
     const bool named = position <= e.used && e.defined(position);
