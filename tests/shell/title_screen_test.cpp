@@ -51,6 +51,21 @@ TEST(TitleScreen, StillDrawingLeavesTheSameScreen) {
     }
 }
 
+TEST(TitleScreen, GraphicsModeFillsTheWholeInnerArea) {
+    HeadlessUi text, graphics;
+    graphics.ui.screen.graphics_mode = true;
+    draw_title_screen(text.ui, 401, true);
+    draw_title_screen(graphics.ui, 401, true);
+    const uint8_t fill = role_attr(graphics.ui, kRoleTitleFill);
+    // Columns 18 and 63 lie outside the centred blank lines of text mode.
+    for (int row : {4, 11, 22}) {
+        EXPECT_EQ(read_attr(graphics.ui, row, 18), fill) << row;
+        EXPECT_EQ(read_attr(graphics.ui, row, 63), fill) << row;
+        EXPECT_NE(read_attr(text.ui, row, 18), fill) << row;
+    }
+    EXPECT_EQ(read_text(graphics.ui, 9, 28, 25), spaced_package_name());
+}
+
 TEST_F(RegisterFileTest, TitleScreenWhileTheRegisterIsRead) {
     RegisterDescription d = sample_description();
     d.year = 1990;
