@@ -298,18 +298,22 @@ bool category_edit_allowed(const RegisterData& reg, UserIo& io, int kind, int co
     }
 }
 
+// The edits refuse what the editor refuses, whoever calls them.
 bool swap_category(RegisterData& reg, UserIo& io, int kind, int position, std::string_view text) {
+    if (!category_edit_allowed(reg, io, kind, kCatNumber, position)) return false;
     return swap_entry(categories(reg, kind), io, position, text);
 }
 
 bool name_category(RegisterData& reg, UserIo& io, int kind, int position, std::string_view text, int* result) {
+    if (result) *result = 0;
+    if (!category_edit_allowed(reg, io, kind, kCatName, position)) return false;
     return name_entry(categories(reg, kind), io, position, text, result, kCategoryNames,
                       [&](int p) { init_category(reg, kind, p); });
 }
 
 bool set_category_tax_code(RegisterData& reg, int kind, int position, std::string_view text) {
     CategoryRecord* c = categories(reg, kind).at(position);
-    if (!c) return false;
+    if (!c || !c->defined) return false;
     std::string code = trim_left(text);
     if (!code.empty() && code[0] == '\\') code.erase(0, 1);
     code = trim_right(code);
@@ -324,6 +328,7 @@ bool set_category_tax_code(RegisterData& reg, int kind, int position, std::strin
 }
 
 bool set_category_cash_flow(RegisterData& reg, UserIo& io, int kind, int position, std::string_view text) {
+    if (!category_edit_allowed(reg, io, kind, kCatCashFlow, position)) return false;
     CategoryRecord* c = categories(reg, kind).at(position);
     if (!c) return false;
     const int flag = parse_yes_no(io, text);
@@ -413,15 +418,19 @@ bool account_edit_allowed(const RegisterData& reg, UserIo& io, int column, int p
 }
 
 bool swap_account(RegisterData& reg, UserIo& io, int position, std::string_view text) {
+    if (!account_edit_allowed(reg, io, kAccNumber, position)) return false;
     return swap_entry(accounts(reg), io, position, text);
 }
 
 bool name_account(RegisterData& reg, UserIo& io, int position, std::string_view text, int* result) {
+    if (result) *result = 0;
+    if (!account_edit_allowed(reg, io, kAccName, position)) return false;
     return name_entry(accounts(reg), io, position, text, result, kAccountNames,
                       [&](int p) { init_account(reg, p); });
 }
 
 bool set_account_balance(RegisterData& reg, UserIo& io, int position, std::string_view text) {
+    if (!account_edit_allowed(reg, io, kAccConfirmedBalance, position)) return false;
     AccountRecord* a = accounts(reg).at(position);
     if (!a) return false;
     a->confirmed_balance = parse_cents(io, text);
@@ -431,6 +440,7 @@ bool set_account_balance(RegisterData& reg, UserIo& io, int position, std::strin
 
 bool set_account_date(RegisterData& reg, UserIo& io, DateContext& dates, const Clock& clock, int position,
                       std::string_view text) {
+    if (!account_edit_allowed(reg, io, kAccConfirmedDate, position)) return false;
     AccountRecord* a = accounts(reg).at(position);
     if (!a) return false;
     bool error = false;
@@ -442,6 +452,8 @@ bool set_account_date(RegisterData& reg, UserIo& io, DateContext& dates, const C
 }
 
 bool set_account_flag(RegisterData& reg, UserIo& io, int column, int position, std::string_view text) {
+    if (column != kAccCashFlow && column != kAccAutoConfirm) return false;
+    if (!account_edit_allowed(reg, io, column, position)) return false;
     AccountRecord* a = accounts(reg).at(position);
     if (!a) return false;
     const int flag = parse_yes_no(io, text);
@@ -452,8 +464,9 @@ bool set_account_flag(RegisterData& reg, UserIo& io, int column, int position, s
 }
 
 bool set_account_check_number(RegisterData& reg, int position, std::string_view text) {
-    AccountRecord* a = accounts(reg).at(position);
-    if (!a) return false;
+    auto e = accounts(reg);
+    AccountRecord* a = e.at(position);
+    if (!a || !a->defined || position >= e.used) return false;
     a->last_check = parse_long(text);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%6ld", static_cast<long>(a->last_check));

@@ -310,3 +310,50 @@ TEST_F(EditTest, BudgetItemsStepFromIncomesIntoExpenses) {
 
 }  // namespace
 }  // namespace orvek::test
+
+namespace orvek::test {
+namespace {
+
+// Any sequence of edits keeps each display order a permutation with its
+// inverse, the used counts within the limits, the reserved entries last
+// and untouched, and the defined entries at positions 1..used.
+TEST_F(EditTest, RandomEditSequencesKeepTheTablesConsistent) {
+    RegisterDescription d = sample_description();
+    d.spare_expenses = 4;
+    d.spare_accounts = 3;
+    load(d);
+    uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+    };
+    const std::vector<std::string> reserved_expenses = {"Misc", "Transfer", "Unassigned"};
+    for (int step = 0; step < 3000; ++step) {
+        const int used = reg.header.expenses_used;
+        const int p = 1 + next(used + 1);
+        switch (next(5)) {
+        case 0: insert_category(reg, io, kKindExpense, p); break;
+        case 1: delete_category(reg, io, kKindExpense, p); break;
+        case 2: swap_category(reg, io, kKindExpense, p, std::to_string(1 + next(used))); break;
+        case 3: name_category(reg, io, kKindExpense, p, next(4) ? "N" + std::to_string(next(30)) : "", nullptr); break;
+        default: {
+            const int a = 1 + next(reg.header.accounts_used + 1);
+            if (next(2))
+                insert_account(reg, io, a);
+            else
+                delete_account(reg, io, a);
+        }
+        }
+        expect_consistent_order(reg.expenses);
+        ASSERT_LE(reg.header.expenses_used, reg.header.expense_limit);
+        ASSERT_LE(reg.header.accounts_used, reg.header.account_limit);
+        const int u = reg.header.expenses_used;
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(name(kKindExpense, u - 2 + k), reserved_expenses[k]) << "step " << step;
+        ASSERT_EQ(name(kKindAccount, reg.header.accounts_used), "CASH") << "step " << step;
+        for (int q = u + 1; q <= reg.header.expense_limit; ++q)
+            ASSERT_FALSE(reg.expenses[reg.expenses[q].display_order].defined) << "defined beyond used, step " << step;
+    }
+}
+
+}  // namespace
+}  // namespace orvek::test
