@@ -30,7 +30,8 @@ protected:
         return s;
     }
     // The display order stays a permutation with its inverse.
-    void expect_consistent_order(const RecordTable<CategoryRecord>& t) {
+    template <class T>
+    void expect_consistent_order(const RecordTable<T>& t) {
         std::vector<int> seen(t.count, 0);
         for (int p = 1; p < t.count; ++p) {
             int r = t[p].display_order;
@@ -338,13 +339,16 @@ TEST_F(EditTest, RandomEditSequencesKeepTheTablesConsistent) {
         case 3: name_category(reg, io, kKindExpense, p, next(4) ? "N" + std::to_string(next(30)) : "", nullptr); break;
         default: {
             const int a = 1 + next(reg.header.accounts_used + 1);
-            if (next(2))
-                insert_account(reg, io, a);
-            else
-                delete_account(reg, io, a);
+            switch (next(4)) {
+            case 0: insert_account(reg, io, a); break;
+            case 1: delete_account(reg, io, a); break;
+            case 2: swap_account(reg, io, a, std::to_string(1 + next(reg.header.accounts_used))); break;
+            default: name_account(reg, io, a, next(4) ? "A" + std::to_string(next(30)) : "", nullptr); break;
+            }
         }
         }
         expect_consistent_order(reg.expenses);
+        expect_consistent_order(reg.accounts);
         ASSERT_LE(reg.header.expenses_used, reg.header.expense_limit);
         ASSERT_LE(reg.header.accounts_used, reg.header.account_limit);
         const int u = reg.header.expenses_used;
