@@ -361,3 +361,53 @@ TEST_F(EditTest, RandomEditSequencesKeepTheTablesConsistent) {
 
 }  // namespace
 }  // namespace orvek::test
+
+namespace orvek::test {
+namespace {
+
+// Whatever is set and restored, each TOTAL budget month stays the sum of
+// the cash-flow records' months, and slot 0 the sum of the twelve.
+TEST_F(EditTest, RandomBudgetChangesKeepTheTotalRecords) {
+    load();
+    compute_period_totals_all(reg);
+    uint32_t seed = 777;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+    };
+    auto check = [&](const RecordTable<CategoryRecord>& t, int limit, int step) {
+        int64_t all = 0;
+        for (int m = 1; m <= 12; ++m) {
+            int64_t sum = 0;
+            for (int r = 1; r <= limit; ++r)
+                if (t[r].defined && t[r].cash_flow) sum += t[r].budget[m];
+            ASSERT_EQ(t[0].budget[m], sum) << "month " << m << " step " << step;
+            all += sum;
+        }
+        ASSERT_EQ(t[0].budget[0], all) << "step " << step;
+    };
+    BudgetView v;
+    for (int step = 0; step < 500; ++step) {
+        if (step % 7 == 0) {
+            const bool income = next(2) != 0;
+            const int kind = income ? kKindIncome : kKindExpense;
+            const int p = 1 + next(used_count(reg, kind));
+            ASSERT_TRUE(show_budget_item(
+                reg, {income ? BudgetKind::Income : BudgetKind::Expense, record_at_position(reg, kind, p)}, v));
+        }
+        if (next(5) == 0) {
+            restore_budget(reg, v);
+        } else {
+            const int first = 1 + next(12);
+            set_budget_months(reg, v, first, first + next(13 - first), next(100000) - 20000);
+        }
+        int64_t shown = 0;
+        for (int m = 1; m <= 12; ++m) shown += v.budget[m];
+        ASSERT_EQ(v.budget[0], shown) << "step " << step;
+        check(reg.incomes, reg.header.income_limit, step);
+        check(reg.expenses, reg.header.expense_limit, step);
+    }
+}
+
+}  // namespace
+}  // namespace orvek::test
