@@ -278,7 +278,19 @@ void build_form(CellWindow& w, int dependents) {
         "Maximum length of input allowed in this cell. May be pre-determined by type of cell.", kFieldNumeric);
     f.fields[kProtected].choices = {"Yes", "No"};
     f.fields[kValueType].choices = {"Dollar amount", "Number", "Text", "Yes/no", "Check mark"};
-    f.fields[kContent].choice_callback = [](Ui& u, InputForm&, int) { note_box(u, kNotAvailableYet); };
+    // Ctrl-L and List on the content: the paste lists, pasting at the end of the text typed.
+    f.fields[kContent].choice_callback = [](Ui& u, InputForm& form, int field) {
+        if (!u.hooks.paste_list) {
+            note_box(u, kNotAvailableYet);
+            return;
+        }
+        std::string& text = *form.fields[static_cast<size_t>(field)].value;
+        const size_t end = text.find_last_not_of(' ');
+        text.resize(end == std::string::npos ? 0 : end + 1);
+        int cursor = static_cast<int>(text.size());
+        if (u.hooks.paste_list(u, text, cursor) && text.size() > static_cast<size_t>(kContentMax))
+            text.resize(static_cast<size_t>(kContentMax));
+    };
     f.fields[kLabel].next = kProtected;
     f.fields[kValueType].prev = kProtected;
     f.fields[kValueType].next = kContent;
@@ -510,9 +522,13 @@ bool edit_cell_content_in_place(Ui& ui, EvaluationContext& ctx, int n, int scree
         const int exit = edit_field(ui, e, text);
         if (exit == kExitCancel) return false;
         if (exit == kExitList) {
-            note_box(ui, kNotAvailableYet);
+            int cursor = static_cast<int>(text.size());
+            if (!ui.hooks.paste_list)
+                note_box(ui, kNotAvailableYet);
+            else if (ui.hooks.paste_list(ui, text, cursor) && text.size() > static_cast<size_t>(e.max_length))
+                text.resize(static_cast<size_t>(e.max_length));
             e.initial = text;
-            e.cursor = static_cast<int>(text.size());
+            e.cursor = std::min(cursor, static_cast<int>(text.size()));
             continue;
         }
         switch (offer_cell_content(ui, ctx, n, text)) {

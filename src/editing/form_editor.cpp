@@ -794,7 +794,12 @@ bool editor_key(Editor& e, Key key) {
         else
             beep(e.ui);
         return false;
-    case kKeyCtrlL: note_box(e.ui, kNotAvailableYet); return false;
+    case kKeyCtrlL:  // outside a field the lists are only shown
+        if (e.ui.hooks.show_lists)
+            e.ui.hooks.show_lists(e.ui);
+        else
+            note_box(e.ui, kNotAvailableYet);
+        return false;
     case kKeyChar:
         if (key.ch < 32) return true;
         typed_character(e, key);

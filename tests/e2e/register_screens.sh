@@ -103,19 +103,14 @@ want="$wages.00"
 # "@income(", the Interest category found by typing "int", ")+", then the
 # cell BUSINESS of the form being edited (no form name in front).
 run paste "${DEMO_START}2vi<Down><Down><Down><Down>@income(<C-L>bint<snap><Enter>)+<C-L>c<Enter><Down><Down><Down><snap><Enter><snap><Enter><A-R><snap><Esc><Esc><Esc>y"
-if dump_block "$DUMP" 1 | grep -q 'This command is not available'; then
-    # The form editor still answers Ctrl-L itself instead of the paste lists.
-    echo "SKIP: paste: Ctrl-L in the form editor does not reach the paste lists"
-else
-    [ "$RC" -eq 0 ] || fail "paste: exit code $RC"
-    dump_block "$DUMP" 1 | grep -q ' Incomes / Expenses ' || fail "paste: no category list window"
-    dump_block "$DUMP" 1 | grep -q '║ Int  ' || fail "paste: typed text not shown as the found name's start"
-    dump_block "$DUMP" 2 | grep -q 'Paste (insert) cell name.' || fail "paste: no cell name list"
-    dump_block "$DUMP" 3 | grep -q 'OTHER   :@income(Interest)+BUSINESS ' || fail "paste: content not pasted"
-    other=$(( $(tax_year 26.00 2500) + 2400 ))
-    [ "$(figure "$(dump_block "$DUMP" 4)" 'Other income')" = "$other" ] || \
-        fail "paste: OTHER shows $(figure "$(dump_block "$DUMP" 4)" 'Other income'), expected $other"
-fi
+[ "$RC" -eq 0 ] || fail "paste: exit code $RC"
+dump_block "$DUMP" 1 | grep -q ' Incomes / Expenses ' || fail "paste: no category list window"
+dump_block "$DUMP" 1 | grep -q '║ Int  ' || fail "paste: typed text not shown as the found name's start"
+dump_block "$DUMP" 2 | grep -q 'Paste (insert) cell name.' || fail "paste: no cell name list"
+dump_block "$DUMP" 3 | grep -q 'OTHER   :@income(Interest)+BUSINESS ' || fail "paste: content not pasted"
+other=$(( $(tax_year 26.00 2500) + 2400 ))
+[ "$(figure "$(dump_block "$DUMP" 4)" 'Other income')" = "$other" ] || \
+    fail "paste: OTHER shows $(figure "$(dump_block "$DUMP" 4)" 'Other income'), expected $other"
 
 # The title screen while the register file is read: the framed name, the
 # version and the data year on row 16.
