@@ -72,6 +72,13 @@ int january_first(int date) {
 
 }  // namespace
 
+std::string loan_date_refused_message(const LoanEntry& e) {
+    std::string name = e.name;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return "Dates after " + std::to_string(kLastStoredYear) + " cannot be stored in TELMIR.REG: the Original Date of " +
+           (e.savings ? "savings plan " : "loan ") + name + " was not saved.";
+}
+
 int32_t loan_record_offset(LoanKind kind, int n) { return 160 + 40 * (kind == LoanKind::Savings ? n + 16 : n); }
 
 int loan_entry_number(LoanKind kind, int index) {
@@ -95,9 +102,11 @@ void decode_loan(const uint8_t* b, LoanEntry& e) {
     e.name.assign(reinterpret_cast<const char*>(b + kNameOffset), len);
 }
 
-void encode_loan(const LoanEntry& e, uint8_t* b) {
+bool encode_loan(const LoanEntry& e, uint8_t* b) {
     std::memcpy(b, e.raw, kLoanRecordSize);
-    put16(b, e.original_date);
+    // A date the word cannot hold keeps the word as read.
+    const bool date_fits = day_fits_file_word(e.original_date);
+    if (date_fits) put16(b, e.original_date);
     put16(b + 2, e.term);
     put32(b + 4, static_cast<uint32_t>(e.principal));
     float rate = static_cast<float>(e.rate);
@@ -110,6 +119,7 @@ void encode_loan(const LoanEntry& e, uint8_t* b) {
     std::memcpy(b + kNameOffset, e.name.data(), len);
     b[kNameOffset + len] = 0;  // the bytes after the NUL are not ours
     static_assert(kNameOffset + kLoanNameLength < kNameOffset + kNameField);
+    return date_fits;
 }
 
 void load_loans_savings(RegisterData& reg) {
@@ -132,7 +142,8 @@ void save_loans_savings(RegisterData& reg) {
         LoanEntry& e = reg.loans.entries[n];
         if (!e.changed) continue;
         uint8_t bytes[kLoanRecordSize];
-        encode_loan(e, bytes);
+        if (!encode_loan(e, bytes))
+            register_message(reg, RegisterMessage::Error, loan_date_refused_message(e));
         reg_write(reg, loan_record_offset(e.savings ? LoanKind::Savings : LoanKind::Loan, n > 8 ? n - 8 : n), bytes,
                   kLoanRecordSize);
         e.changed = false;

@@ -23,7 +23,7 @@ struct LoanEntry {
     // As on file. raw keeps all 40 bytes, so the bytes ORVEK does not
     // interpret (12..15, after the name's NUL) go back as they were.
     uint8_t raw[kLoanRecordSize] = {};
-    int original_date = 0;    // day number
+    int original_date = 0;    // day number (a 16-bit word on file)
     int term = 0;             // payments over the life of a loan
     int32_t principal = 0;    // cents
     double rate = 0;          // annual, per cent (a single on file)
@@ -49,7 +49,11 @@ struct LoanBook {
 };
 
 void decode_loan(const uint8_t* bytes, LoanEntry& e);
-void encode_loan(const LoanEntry& e, uint8_t* bytes);  // over e.raw's copy
+// Over e.raw's copy. False when the Original Date is past what the file's
+// date word holds: that word then keeps what was read.
+bool encode_loan(const LoanEntry& e, uint8_t* bytes);
+// What save_loans_savings says when it keeps such a date out of the file.
+std::string loan_date_refused_message(const LoanEntry& e);
 
 // Entry number 1..16 of a kind and index 1..8 (0 when the index is out of range).
 int loan_entry_number(LoanKind kind, int index);
@@ -57,7 +61,8 @@ int loan_entry_number(LoanKind kind, int index);
 // Reads the 16 records (only with the register file open) and sets the
 // status dates to today, raised to each Original Date.
 void load_loans_savings(RegisterData& reg);
-// Writes every changed entry back and clears its flag.
+// Writes every changed entry back and clears its flag. An Original Date
+// after 2028 is refused with a message; the rest of the record is written.
 void save_loans_savings(RegisterData& reg);
 
 // Complete entries are the only ones computed; a complete entry with no

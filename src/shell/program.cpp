@@ -201,6 +201,15 @@ std::string sign_off_line() {
     return "ORVEK tax forms calculator, v" + version_text();
 }
 
+std::string dates_past_storage_note() {
+    return "Today is after " + std::to_string(kLastStoredYear) + ": dates after December " +
+           std::to_string(kLastStoredYear) + " cannot be stored in the register or tax files.";
+}
+
+void note_dates_past_storage(App& app) {
+    if (from_day_number(app.state.today).year > kLastStoredYear) app.io.note(dates_past_storage_note());
+}
+
 void refresh_today(App& app) {
     app.state.today = today(app.state.clock);
     app.state.today_text = format_date(app.dates, static_cast<DayNumber>(app.state.today), 13);
@@ -292,6 +301,7 @@ void run_program(App& app) {
         system_date_check(app);
         app.reg.today = app.state.today;
     }
+    note_dates_past_storage(app);
     working_cycle(app);
     release_cell_store(app.tax);
 }

@@ -75,6 +75,10 @@ std::string sign_off_line();
 // Sets today and today_text from the program's clock.
 void refresh_today(App& app);
 
+// Once at start-up: past 2028 the files cannot keep today's date.
+std::string dates_past_storage_note();
+void note_dates_past_storage(App& app);
+
 // The start-up order through the working cycle; returns when the user leaves.
 void run_program(App& app);
 

@@ -16,8 +16,6 @@ constexpr std::string_view kFullNames[15] = {
     "Previous Years", "January", "February", "March",     "April",   "May",      "June",        "July",
     "August",         "September", "October", "November", "December", "Future Years", "Standard Xacts"};
 
-// The day-number formula without the 16-bit narrowing, so that month
-// lengths can be probed at the ends of the range.
 int wide_day_number(int year, int month, int day) {
     int y = std::max(year - 1940, 0);
     int m;

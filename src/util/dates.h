@@ -14,9 +14,20 @@ namespace orvek {
 
 struct UserIo;
 
-// > 0 a date from March 1940 to December 2028; 0 no date; < 0 the number -n
-// of a standard (recurring) register transaction.
-using DayNumber = int16_t;
+// > 0 a date from March 1940 on; 0 no date; < 0 the number -n of a
+// standard (recurring) register transaction. Wide enough for any year: the
+// files keep day numbers in 16-bit words, which end with December 2028, so
+// only the file codecs narrow them (day_fits_file_word).
+using DayNumber = int32_t;
+
+// 31 December 2028: the last date a file's 16-bit date word holds (later
+// day numbers would still fit up to 32767, but the accounting package's
+// programs stop at 2028).
+constexpr DayNumber kLastStoredDay = 32570;
+constexpr int kLastStoredYear = 2028;
+// Whether n can go into a file's date word: no date, a date up to
+// kLastStoredDay, or a standard transaction number down to -32768.
+constexpr bool day_fits_file_word(DayNumber n) { return n >= -32768 && n <= kLastStoredDay; }
 
 // Month indices beside 1..12, for the register's month columns.
 enum MonthIndex {
@@ -44,8 +55,8 @@ struct DateContext {
 std::string_view month_short_name(int index);
 std::string_view month_full_name(int index);
 
-// Valid for 1 March 1940 to 31 December 2028; earlier years count as 1940.
-// A 29 February of a common year gives the day number of 1 March.
+// Valid from 1 March 1940 on; earlier years count as 1940. A 29 February
+// of a common year gives the day number of 1 March.
 DayNumber to_day_number(int year, int month, int day);
 // n < 0: year 0, month 14, day -n. n = 0: all zero.
 CalendarDate from_day_number(DayNumber n);

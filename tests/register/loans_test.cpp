@@ -151,6 +151,41 @@ TEST(Loans, StateAcrossTheYearEnd) {
     }
 }
 
+TEST(Loans, FiguresPastTheFileDateRange) {
+    // The 1989 loan of StateAcrossTheYearEnd moved on by 39 years: the same
+    // day counts give the same figures, where the 16-bit day numbers of old
+    // turned the interest of 2029 into nonsense.
+    struct Row {
+        int status;
+        int32_t made, balance, interest_this_year;
+    } rows[] = {
+        {day(2028, 12, 31), 2, 841513, 19211},
+        {day(2029, 1, 1), 3, 761080, 46977},
+        {day(2029, 3, 15), 5, 597791, 46977},
+        {day(2029, 12, 31), 12, 0, 46977},
+    };
+    for (const Row& r : rows) {
+        LoanEntry e = loan(12.0f, 12, 1000000, day(2028, 10, 1));
+        e.status_date = r.status;
+        compute_entry(e, day(2029, 1, 15));
+        EXPECT_EQ(e.payments_made, r.made) << r.status;
+        EXPECT_EQ(e.balance, r.balance) << r.status;
+        EXPECT_EQ(e.interest_this_year, r.interest_this_year) << r.status;
+    }
+    // A long loan whose year runs well past the old 16-bit end (32767 is
+    // mid-2029): 30 years from 2020, the interest of 2045.
+    LoanEntry house = loan(6.0f, 360, 20000000, day(2020, 1, 1));
+    LoanEntry old_house = loan(6.0f, 360, 20000000, day(1960, 1, 1));
+    house.status_date = day(2045, 6, 1);
+    old_house.status_date = day(1985, 6, 1);
+    compute_entry(house, day(2045, 6, 1));
+    compute_entry(old_house, day(1985, 6, 1));
+    EXPECT_GT(house.interest_this_year, 0);
+    EXPECT_EQ(house.interest_this_year, old_house.interest_this_year);
+    EXPECT_EQ(house.balance, old_house.balance);
+    EXPECT_EQ(house.payments_made, old_house.payments_made);
+}
+
 TEST(Loans, IncompleteEntriesKeepTheirLastResults) {
     LoanEntry e = loan(12.0f, 12, 1000000, day(1989, 10, 1));
     e.status_date = day(1990, 1, 1);
@@ -218,6 +253,54 @@ TEST_F(RegisterFileTest, LoansFromTheFileAndTheRegisterFunctions) {
     // The functions change only status dates: nothing is written.
     EXPECT_FALSE(boat.changed);
     close_register_file(reg);
+}
+
+TEST_F(RegisterFileTest, AnOriginalDatePast2028IsNotWritten) {
+    RegisterDescription d = sample_description();
+    d.loans[1] = {"Boat", day(2027, 10, 1), 12, 1000000, 12.0f, 0, 12};
+    write(d);
+    reg.today = day(2029, 2, 1);
+    load_register_data(reg);
+    load_loans_savings(reg);
+    LoanEntry& boat = reg.loans.entries[2];
+    boat.original_date = day(2029, 1, 20);
+    boat.principal = 2000000;
+    boat.changed = true;
+    // A new plan that took today's date when it became complete.
+    LoanEntry& plan = reg.loans.entries[10];
+    plan.name = "Trip";
+    plan.payments_per_year = 12;
+    ASSERT_TRUE(loan_complete(plan, reg.today));
+    plan.changed = true;
+    save_loans_savings(reg);
+    EXPECT_TRUE(has_message(RegisterMessage::Error,
+                            "Dates after 2028 cannot be stored in TELMIR.REG: the Original Date of loan Boat "
+                            "was not saved."));
+    EXPECT_TRUE(has_message(RegisterMessage::Error,
+                            "Dates after 2028 cannot be stored in TELMIR.REG: the Original Date of savings plan "
+                            "Trip was not saved."));
+    EXPECT_EQ(messages.size(), 2u);
+    close_register_file(reg);
+
+    // The date words keep what the file had; the rest of the records is written.
+    reset();
+    reg.today = day(2029, 2, 1);
+    load_register_data(reg);
+    load_loans_savings(reg);
+    EXPECT_EQ(reg.loans.entries[2].original_date, day(2027, 10, 1));
+    EXPECT_EQ(reg.loans.entries[2].principal, 2000000);
+    EXPECT_EQ(reg.loans.entries[10].original_date, 0);
+    EXPECT_EQ(reg.loans.entries[10].name, "Trip");
+    close_register_file(reg);
+
+    // The last day of 2028 still goes in.
+    LoanEntry e = loan(5, 12, 100, day(2028, 12, 31));
+    uint8_t bytes[kLoanRecordSize] = {};
+    EXPECT_TRUE(encode_loan(e, bytes));
+    EXPECT_EQ(bytes[0] | bytes[1] << 8, 32570);
+    e.original_date = day(2029, 1, 1);
+    EXPECT_FALSE(encode_loan(e, bytes));
+    EXPECT_EQ(bytes[0] | bytes[1] << 8, 0);
 }
 
 }  // namespace

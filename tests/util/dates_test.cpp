@@ -50,6 +50,53 @@ TEST(DayNumbers, AnchorsAndEveryDayOfTheRange) {
     EXPECT_EQ(y, 2029);
 }
 
+TEST(DayNumbers, PastTheEndOf2028) {
+    // The same formula goes on through the century: each day the next
+    // number, beyond what a 16-bit word holds (32767 falls in August 2029).
+    int y = 2029, m = 1, d = 1;
+    for (int n = 32571; y < 2100; ++n) {
+        ASSERT_EQ(to_day_number(y, m, d), n) << y << "-" << m << "-" << d;
+        CalendarDate back = from_day_number(n);
+        ASSERT_TRUE(back.year == y && back.month == m && back.day == d) << n;
+        if (++d > gregorian_length(y, m)) {
+            d = 1;
+            if (++m > 12) {
+                m = 1;
+                ++y;
+            }
+        }
+    }
+    EXPECT_GT(to_day_number(2029, 9, 1), 32767);
+    EXPECT_EQ(days_in_month(2032, 2), 29);
+    EXPECT_EQ(days_in_month(2031, 2), 28);
+
+    DateContext dates;
+    dates.register_year = 2031;
+    EXPECT_EQ(format_date(dates, to_day_number(2031, 3, 5), 13), "Mar 5, 2031  ");
+    EXPECT_EQ(format_date(dates, to_day_number(2040, 12, 25), 20), "December 25, 2040");
+    EXPECT_EQ(format_date(dates, to_day_number(2031, 3, 5), 8), "3/5/31  ");
+    dates.month_first = false;
+    EXPECT_EQ(format_date(dates, to_day_number(2031, 3, 5), 11), "5 Mar2031  ");
+}
+
+TEST(DayNumbers, WhatTheFileDateWordsHold) {
+    struct Row {
+        DayNumber n;
+        bool fits;
+    } rows[] = {
+        {0, true},                              // no date
+        {to_day_number(1940, 3, 1), true},      // the first date
+        {to_day_number(2028, 12, 31), true},    // the last one the files keep
+        {to_day_number(2029, 1, 1), false},     // would still fit 16 bits, but is past 2028
+        {to_day_number(2029, 9, 1), false},     // would wrap
+        {-1, true},                             // standard transaction 1
+        {-32768, true},
+        {-32769, false},
+    };
+    for (const Row& r : rows) EXPECT_EQ(day_fits_file_word(r.n), r.fits) << r.n;
+    EXPECT_EQ(kLastStoredDay, to_day_number(kLastStoredYear, 12, 31));
+}
+
 TEST(DayNumbers, SpecialValues) {
     expect_date(0, 0, 0, 0, "no date");
     expect_date(-7, 0, 14, 7, "standard transaction");
