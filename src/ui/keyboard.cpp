@@ -58,14 +58,16 @@ void wait_release(Ui& ui) {
     }
 }
 
-// Turns mouse buttons into queued keys or clicks. Returns whether a key is ready.
+// Turns mouse presses into queued keys or clicks. Returns whether a key is
+// ready. Only a press acts: a button still held when the next screen polls
+// (its press already acted on the screen before) does nothing there.
 bool poll_mouse(Ui& ui) {
     if (ui.keys.mouse_present && ui.device) {
         MouseReading m = ui.device->read_mouse(ui.screen.cell_height);
-        if (m.buttons & 2) {
+        if (m.pressed & 2) {
             push_key_front(ui, kCodeF1, 0);
             wait_release(ui);
-        } else if (m.buttons & 1) {
+        } else if (m.pressed & 1) {
             if (ui.keys.click_mode) {
                 int row = 0, col = 0;
                 pixel_to_cell(ui, m.x, m.y, row, col);

@@ -7,6 +7,7 @@
 
 #include "shell/commands.h"
 #include "support/headless_ui.h"
+#include "ui/keyboard.h"
 
 namespace orvek {
 namespace {
@@ -294,6 +295,18 @@ TEST(MainMenuMouse, ClicksOnTitlesAndEntries) {
         EXPECT_FALSE(rig.ui.hooks.click) << c.script;
         EXPECT_FALSE(rig.ui.keys.click_mode) << c.script;
     }
+}
+
+TEST(MainMenuMouse, OnePressOneAction) {
+    // Held presses, as a terminal reports them, on an entry that is not
+    // highlighted: the first only highlights it, the second chooses it, and
+    // its release does not reach the screen that comes next.
+    Rig rig("<press:7,16><release:7,16><snap><press:7,16><release:7,16>q");
+    MenuState st;
+    EXPECT_EQ(run_main_menu(rig.ui, st), (MenuChoice{2, 3}));
+    ASSERT_EQ(rig.dev->dumps().size(), 1u);  // the first press did not choose
+    EXPECT_EQ(get_key(rig.ui, false), (Key{kKeyChar, 'q'}));
+    EXPECT_EQ(rig.dev->remaining(), 0u);
 }
 
 struct CountingTable {

@@ -134,6 +134,36 @@ TEST(GetKey, ClicksInClickMode) {
     }
 }
 
+TEST(GetKey, AHeldButtonActsOnce) {
+    // In click mode the taker sees the press once, however often the
+    // program polls before the hand lets go.
+    {
+        KeyRig rig("<press:7,12><release:7,12>q");
+        set_click_mode(rig.ui, true);
+        int taken = 0;
+        rig.ui.hooks.click = [&](Ui&, int, int) { return ++taken, true; };
+        EXPECT_EQ(get_key(rig.ui, false), (Key{kKeyAlt, 0}));
+        EXPECT_EQ(get_key(rig.ui, false), (Key{kKeyChar, 'q'}));
+        EXPECT_EQ(taken, 1);
+    }
+    // Outside click mode a press is one Enter, and a screen that comes up
+    // while the button is still held gets nothing from it.
+    {
+        KeyRig rig("<press:5,5><release:5,5>q");
+        EXPECT_EQ(get_key(rig.ui, false), (Key{kKeyEnter, 0}));
+        EXPECT_EQ(get_key(rig.ui, false), (Key{kKeyChar, 'q'}));
+    }
+    {
+        KeyRig rig("<press:5,5><release:5,5>q");
+        set_click_mode(rig.ui, true);
+        rig.ui.hooks.click = [](Ui&, int, int) { return true; };
+        EXPECT_EQ(get_key(rig.ui, false), (Key{kKeyAlt, 0}));
+        set_click_mode(rig.ui, false);  // the next screen, the button still down
+        rig.ui.hooks.click = nullptr;
+        EXPECT_EQ(get_key(rig.ui, false), (Key{kKeyChar, 'q'}));
+    }
+}
+
 TEST(KeyQueue, OrderAndLimits) {
     KeyRig rig("d");
     push_key_back(rig.ui, kKeyChar, 'b');

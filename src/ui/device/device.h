@@ -29,11 +29,16 @@ constexpr uint8_t kBreakScan = 0xFE;
 
 // Mouse as a PC mouse driver reports it: bit 0 left button, bit 1 right
 // button; position in pixels of the 640-wide screen (8 pixels a column,
-// cell_height pixels a row).
+// cell_height pixels a row). buttons is what is down now (or was pressed
+// since the last reading); pressed holds the buttons pressed since the last
+// reading, each press reported once, and then the position is the press's.
+// A button held across readings is not pressed again, so a press acts on
+// the screen it happened on and its release on none.
 struct MouseReading {
     int buttons = 0;
     int x = 0;
     int y = 0;
+    int pressed = 0;
 };
 
 class Device {

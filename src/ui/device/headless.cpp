@@ -66,6 +66,10 @@ void HeadlessDevice::take_snaps() {
 
 bool HeadlessDevice::wait_input(int timeout_ms) {
     take_snaps();
+    if (take_release()) {
+        take_snaps();
+        return true;
+    }
     if (release_pending_ || next_ < script_.size()) return true;
     ++exhausted_waits_;
     if (options_.exit_when_exhausted) {
@@ -87,22 +91,39 @@ bool HeadlessDevice::wait_input(int timeout_ms) {
     return false;
 }
 
+void HeadlessDevice::move_pointer(const ScriptItem& item) {
+    if (item.row > 0) {
+        mouse_row_ = item.row;
+        mouse_col_ = item.col;
+    }
+}
+
+bool HeadlessDevice::take_release() {
+    const ScriptItem* item = next_item();
+    if (!item || item->kind != ScriptItem::kRelease) return false;
+    ++next_;
+    move_pointer(*item);
+    mouse_buttons_ &= ~item->buttons;
+    idle_exhausted_waits_ = 0;
+    return true;
+}
+
 MouseReading HeadlessDevice::read_mouse(int cell_height) {
+    int pressed = 0;
     if (release_pending_) {
         mouse_buttons_ = 0;
         release_pending_ = false;
-    } else if (const ScriptItem* item = next_item(); item && item->kind == ScriptItem::kClick) {
+    } else if (const ScriptItem* item = next_item();
+               item && (item->kind == ScriptItem::kClick || item->kind == ScriptItem::kPress)) {
         ++next_;
-        if (item->row > 0) {
-            mouse_row_ = item->row;
-            mouse_col_ = item->col;
-        }
-        mouse_buttons_ = item->buttons;
-        release_pending_ = true;
+        move_pointer(*item);
+        pressed = item->buttons & ~mouse_buttons_;
+        mouse_buttons_ |= item->buttons;
+        release_pending_ = item->kind == ScriptItem::kClick;
         idle_exhausted_waits_ = 0;
     }
     if (cell_height <= 0) cell_height = 8;
-    return MouseReading{mouse_buttons_, (mouse_col_ - 1) * 8, (mouse_row_ - 1) * cell_height};
+    return MouseReading{mouse_buttons_, (mouse_col_ - 1) * 8, (mouse_row_ - 1) * cell_height, pressed};
 }
 
 void HeadlessDevice::shutdown() {

@@ -4,7 +4,10 @@
 //
 // Timing of the script: keys are handed out in order by read_key; a click
 // is taken by the next read_mouse (button down at the cell; the read after
-// it reports the button up); <snap> is taken when the program next waits
+// it reports the button up); a press is taken by the next read_mouse too and
+// the button stays down until its release, which is taken when the program
+// next waits for input, as a hand lets go while the program idles (so
+// every reading between the two sees the button held); <snap> is taken when the program next waits
 // for input (wait_input) with everything before it read. A program that
 // waits with nothing left in the script ends there: dump, exit code 3 (in
 // scripted runs), or whatever the test asked for.
@@ -58,7 +61,8 @@ public:
     void show_pointer(bool shown) override { pointer_shown_ = shown; }
 
     void beep(int pitch, int tenths) override { ++beeps_; }
-    void sleep_ms(int ms) override {}
+    // Time passing: a release next in the script is taken.
+    void sleep_ms(int ms) override { take_release(); }
 
     void shutdown() override;
 
@@ -88,6 +92,8 @@ public:
 
 private:
     void take_snaps();
+    void move_pointer(const ScriptItem& item);
+    bool take_release();
     void write_dump();
 
     std::vector<ScriptItem> script_;

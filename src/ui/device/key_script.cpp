@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "ui/device/cp437.h"
 #include "ui/device/pc_keys.h"
@@ -99,6 +100,14 @@ bool named_item(std::string_view written, ScriptItem& item) {
         item.kind = ScriptItem::kClick;
         item.buttons = 1;
         return parse_cell(std::string_view(name).substr(6), item.row, item.col);
+    }
+    for (auto [prefix, kind] : {std::pair{"press:", ScriptItem::kPress}, std::pair{"release:", ScriptItem::kRelease}}) {
+        std::string_view p(prefix);
+        if (name.rfind(p, 0) == 0) {
+            item.kind = kind;
+            item.buttons = 1;
+            return parse_cell(std::string_view(name).substr(p.size()), item.row, item.col);
+        }
     }
     if (name == "rclick" || name.rfind("rclick:", 0) == 0) {
         item.kind = ScriptItem::kClick;

@@ -7,7 +7,9 @@
 //   <C-x> Ctrl+letter (<C-c> is the break key) <A-x> Alt+letter
 //   <C-Left> <C-Right> <C-PrtSc> <C-Break>
 //   <click:ROW,COL> left button at a screen cell, <rclick> right button
-//   (<rclick:ROW,COL> also places the pointer), <lt> a literal "<",
+//   (<rclick:ROW,COL> also places the pointer), <press:ROW,COL> and
+//   <release:ROW,COL> the left button's press and release as a terminal's
+//   SGR reports give them, the button held in between, <lt> a literal "<",
 //   <snap> copy the screen to the dump, <Space> a blank.
 // Names ignore case.
 #pragma once
@@ -23,11 +25,11 @@
 namespace orvek {
 
 struct ScriptItem {
-    enum Kind { kKey, kClick, kSnap };
+    enum Kind { kKey, kClick, kSnap, kPress, kRelease };
     Kind kind = kKey;
     RawKey key;       // kKey
-    int buttons = 0;  // kClick: 1 left, 2 right
-    int row = 0;      // kClick: screen cell, 0 when the pointer stays where it is
+    int buttons = 0;  // kClick, kPress, kRelease: 1 left, 2 right
+    int row = 0;      // the mouse's screen cell, 0 when the pointer stays where it is
     int col = 0;
     int line = 0;     // where the item starts in the script (1-based)
     int column = 0;   // in characters

@@ -159,8 +159,9 @@ private:
     Clock::time_point last_byte_{};
     std::deque<RawKey> keys_;
     bool mouse_enabled_ = false;
-    int mouse_down_ = 0, mouse_latched_ = 0;
+    int mouse_down_ = 0, mouse_latched_ = 0;  // latched: pressed since the last reading
     int mouse_row_ = 1, mouse_col_ = 1;
+    int press_row_ = 1, press_col_ = 1;       // where the latest latched press was
     bool mouse_changed_ = false;
 };
 
@@ -416,6 +417,8 @@ void TerminalDevice::take_events() {
             if (!inside) continue;
             mouse_down_ |= bit;
             mouse_latched_ |= bit;
+            press_row_ = ev.row;
+            press_col_ = ev.col;
         } else if (!ev.press) {
             mouse_down_ &= ev.button == 3 ? 0 : ~bit;
         }
@@ -471,7 +474,10 @@ bool TerminalDevice::wait_input(int timeout_ms) {
 MouseReading TerminalDevice::read_mouse(int cell_height) {
     pump();
     if (cell_height <= 0) cell_height = 8;
-    MouseReading m{mouse_down_ | mouse_latched_, (mouse_col_ - 1) * 8, (mouse_row_ - 1) * cell_height};
+    // A press and its release read together count as the press, where it was.
+    const bool pressed = mouse_latched_ != 0;
+    const int row = pressed ? press_row_ : mouse_row_, col = pressed ? press_col_ : mouse_col_;
+    MouseReading m{mouse_down_ | mouse_latched_, (col - 1) * 8, (row - 1) * cell_height, mouse_latched_};
     mouse_latched_ = 0;
     mouse_changed_ = false;
     return m;

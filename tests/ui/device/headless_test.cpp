@@ -126,6 +126,38 @@ TEST(Headless, ClicksPressThenRelease) {
     EXPECT_EQ(d->read_mouse(8).buttons, 0);
 }
 
+TEST(Headless, PressHeldUntilTheProgramWaits) {
+    auto d = make_headless("<press:4,6><release:5,7>x");
+    ASSERT_TRUE(d);
+    MouseReading m = d->read_mouse(8);
+    EXPECT_EQ(m.buttons, 1);
+    EXPECT_EQ(m.pressed, 1);
+    EXPECT_EQ(m.x, 40);
+    EXPECT_EQ(m.y, 24);
+    // Readings without a wait between them see the button held, not pressed.
+    for (int k = 0; k < 3; ++k) {
+        m = d->read_mouse(8);
+        EXPECT_EQ(m.buttons, 1);
+        EXPECT_EQ(m.pressed, 0);
+    }
+    EXPECT_FALSE(d->key_ready());  // the release comes first
+    EXPECT_TRUE(d->wait_input(0));
+    m = d->read_mouse(8);
+    EXPECT_EQ(m.buttons, 0);
+    EXPECT_EQ(m.pressed, 0);
+    EXPECT_EQ(m.x, 48);  // where it was let go
+    RawKey k;
+    ASSERT_TRUE(d->read_key(k));
+    EXPECT_EQ(k.ch, 'x');
+    // A click is a press reported once, then its release.
+    d = make_headless("<click:2,2>");
+    EXPECT_EQ(d->read_mouse(8).pressed, 1);
+    m = d->read_mouse(8);
+    EXPECT_EQ(m.buttons | m.pressed, 0);
+    std::string error;
+    EXPECT_FALSE(make_headless("<press:26,1>", &error));
+}
+
 TEST(Headless, ExhaustedScriptCallsTheTestHook) {
     HeadlessOptions options;
     int calls = 0;

@@ -174,7 +174,7 @@ int echo_keys(Device& d, int fd) {
         }
         MouseReading m = d.read_mouse(8);
         if (m.buttons) report(fd, "mouse " + std::to_string(m.buttons) + " " + std::to_string(m.x) + " " +
-                                      std::to_string(m.y));
+                                      std::to_string(m.y) + " " + std::to_string(m.pressed));
     }
 }
 
@@ -198,8 +198,11 @@ TEST(Terminal, KeysMouseAndTheWayOut) {
         {"\x1b", "key 27 1"},                   // lone Esc after a short delay
         {"\x1b[27;5;109~", "key 13 50"},        // Ctrl+M reported through modifyOtherKeys
         {"\r", "key 13 28"},
-        {"\x1b[<0;5;3M\x1b[<0;5;3m", "mouse 1 32 16"},  // a quick click is not lost
-        {"\x1b[<2;80;25M", "mouse 2 632 192"},
+        {"\x1b[<0;5;3M\x1b[<0;5;3m", "mouse 1 32 16 1"},  // a quick click is not lost
+        {"\x1b[<0;5;3M\x1b[<0;9;4m", "mouse 1 32 16 1"},  // and counts where it was pressed
+        {"\x1b[<0;5;3M", "mouse 1 32 16 1"},               // a held button is pressed once:
+        {"\x1b[<32;6;3M", "mouse 1 40 16 0"},              // dragged, it is still down, not pressed again
+        {"\x1b[<0;6;3m\x1b[<2;80;25M", "mouse 2 632 192 2"},
     };
     for (const Step& s : steps) {
         child.type(s.bytes);

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# One click, one action, on the real program: presses and releases come as
+# a terminal's SGR reports do, the button held in between. A press on a menu
+# entry that is not highlighted only highlights it; a press on the
+# highlighted one runs it; its release does not answer the prompt that
+# command puts up.
+#   mouse.sh ORVEK_BINARY SOURCE_DIR
+set -u
+BIN=${1:?usage: mouse.sh ORVEK_BINARY SOURCE_DIR}
+BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
+MAKE_DEMO=$(dirname "$BIN")/orvek_make_demo
+export ORVEK_TODAY=2026-12-22
+TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-mouse.XXXXXX")
+trap 'rm -rf "$TMP"' EXIT
+FAILED=0
+fail() { echo "FAIL: $*"; FAILED=1; }
+
+"$MAKE_DEMO" "$TMP/demo" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
+cd "$TMP/demo" || exit 1
+# Budget (title at row 3), then twice press and release on its second entry
+# "Change Actual/Budget Months" (row 6), a snap after each event.
+ENTRY='6,50'
+printf '%s' "<Enter><Enter><Enter><click:3,49><snap><press:$ENTRY><snap><release:$ENTRY><snap><press:$ENTRY><snap><release:$ENTRY><snap><Esc>" > keys.txt
+ORVEK_KEYS=keys.txt ORVEK_SCREEN=dump.txt timeout 60 "$BIN" >out.txt 2>err.txt </dev/null
+dump_block() { awk -v n="$2" 'BEGIN{b=1} {if (b==n) print} /^-- beeps: /{b++}' dump.txt; }
+prompt='Months with ACTUAL category amts:'
+dump_block dump.txt 1 | grep -q 'Change Actual/Budget Months' || fail "the Budget menu did not open"
+dump_block dump.txt 2 | grep -q "$prompt" && fail "the first press ran the entry instead of highlighting it"
+dump_block dump.txt 3 | grep -q "$prompt" && fail "the first release ran the entry"
+dump_block dump.txt 4 | grep -q "$prompt" || fail "the press on the highlighted entry did not run it"
+dump_block dump.txt 5 | grep -q "$prompt" || fail "the release answered the months prompt"
+
+[ "$FAILED" = 0 ] && echo "mouse: all passed"
+exit "$FAILED"
