@@ -18,6 +18,7 @@
 #include "register/loans.h"
 #include "register/months.h"
 #include "register/register_file.h"
+#include "shell/version.h"
 #include "taxfile/tax_file_io.h"
 #include "util/dates.h"
 #include "util/user_io.h"
@@ -225,8 +226,8 @@ BatchOptions parse_batch_args(const std::vector<std::string>& args) {
         o.mode = mode;
     };
     for (const std::string& a : args) {
-        if (a == "--help" || a == "-h") {
-            o.mode = BatchMode::Help;
+        if (a == "--help" || a == "-h" || a == "--version") {
+            o.mode = a == "--version" ? BatchMode::Version : BatchMode::Help;
             o.error.clear();
             return o;
         }
@@ -253,6 +254,7 @@ BatchOptions parse_batch_args(const std::vector<std::string>& args) {
         } else if (starts_with(a, "--register=")) {
             o.register_path = a.substr(11);
         } else if (starts_with(a, "--")) {
+            // Never a tax file name, even where one could stand.
             if (o.error.empty()) o.error = "unknown option " + a;
         } else if (a.size() >= 3) {
             o.tax_file = a;  // as on the interactive command line, the last one wins
@@ -271,10 +273,14 @@ std::string batch_usage() {
            "       orvek --export=csv|json [--form=NAME] [--register=PATH] TAXFILE\n"
            "       orvek --recalc [--register=PATH] TAXFILE\n"
            "       orvek --print=FORM|all [--style=N] --to=FILE [--register=PATH] TAXFILE\n"
+           "       orvek --help | -h | --version\n"
            "\n"
-           "Without options ORVEK runs full-screen in the terminal: TAXFILE (3 or more\n"
-           "characters) names the tax file, G asks for graphics mode.\n"
+           "Without options ORVEK runs full-screen in the terminal (80 x 25 or larger).\n"
+           "TAXFILE, any argument of 3 or more characters, names the tax file (the\n"
+           "last one wins; without one ORVEK asks); a short argument containing G asks\n"
+           "for graphics mode, which a terminal does not have.\n"
            "\n"
+           "Batch mode, without a terminal:\n"
            "  --export=csv, --export=json  load and recalculate in memory, then print\n"
            "                               every cell: form, cell, type, value, display\n"
            "                               text. Both files are opened read-only.\n"
@@ -286,13 +292,28 @@ std::string batch_usage() {
            "                               a PDF when FILE ends in .pdf, else the bytes of\n"
            "                               the print file TELMIR.OUT\n"
            "  --help, -h                   this text\n"
+           "  --version                    the program's name and version\n"
            "\n"
-           "Messages go to standard error. Exit status: 0 all cells calculated, 1 some\n"
-           "cells could not be calculated, 2 bad usage or a file that cannot be read.\n"
+           "Files, in the folder ORVEK is started in:\n"
+           "  TELMIR.TAX  the tax file: forms, cells and tax tables (read and written)\n"
+           "  TELMIR.REG  the accounting package's register file (read; changed\n"
+           "              categories, accounts and loans are written back in place)\n"
+           "  TELMIR.CFG  the preferences (read at start, written by User Preferences)\n"
+           "  TELMIR.OUT  printed output sent to a disk file (appended to)\n"
            "\n"
-           "Environment: ORVEK_TODAY=YYYY-MM-DD fixes today's date; ORVEK_KEYS=FILE runs\n"
-           "headless from a key script; ORVEK_SCREEN=FILE keeps the screens it shows.\n";
+           "Environment:\n"
+           "  ORVEK_TODAY=YYYY-MM-DD  today's date instead of the system clock's\n"
+           "  ORVEK_KEYS=FILE         run headless from a key script instead of a terminal\n"
+           "  ORVEK_SCREEN=FILE       with ORVEK_KEYS: append the screens it shows to FILE\n"
+           "  NO_COLOR                when set, the screen is monochrome\n"
+           "\n"
+           "Exit status: 0 on an orderly end and when all cells were calculated; 1 some\n"
+           "cells could not be calculated (batch); 2 bad usage, no terminal, or a file\n"
+           "that cannot be read; 3 a key script ran out (headless).\n"
+           "See orvek(1) for the keys and screens.\n";
 }
+
+std::string version_line() { return "orvek " + version_text() + "\n"; }
 
 std::string csv_field(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos && (text.empty() || (text.front() != ' ' && text.back() != ' ')))
@@ -334,9 +355,13 @@ int run_batch(const BatchOptions& options, std::ostream& out, std::ostream& err)
         out << batch_usage();
         return 0;
     }
+    if (options.mode == BatchMode::Version) {
+        out << version_line();
+        return 0;
+    }
     if (!options.error.empty()) {
-        err << "orvek: " << options.error << "\n" << batch_usage();
-        return 2;
+        err << "orvek: " << options.error << "\nTry 'orvek --help' for more information.\n";
+        return kExitUsage;
     }
     const bool exporting = options.mode != BatchMode::Recalc;  // print too: nothing is written
     std::error_code ec;

@@ -8,7 +8,7 @@
 
 namespace orvek {
 
-enum class BatchMode { None, Help, ExportCsv, ExportJson, Recalc, Print };
+enum class BatchMode { None, Help, Version, ExportCsv, ExportJson, Recalc, Print };
 
 struct BatchOptions {
     BatchMode mode = BatchMode::None;
@@ -21,16 +21,22 @@ struct BatchOptions {
     std::string error;          // bad usage: what was wrong
 };
 
-// True when the arguments ask for batch mode (some argument starts with "--").
+// Exit code of bad usage and of files that cannot be read.
+constexpr int kExitUsage = 2;
+
+// True when the arguments ask for batch mode or for --help or --version
+// (some argument starts with "--", or is -h).
 bool wants_batch(const std::vector<std::string>& args);
 BatchOptions parse_batch_args(const std::vector<std::string>& args);
 
-// The usage text of --help.
+// The usage text of --help and -h; the line of --version.
 std::string batch_usage();
+std::string version_line();
 
-// Exit codes: 0 everything calculated, 1 some cells could not be
-// calculated (the output is still written), 2 bad usage or a file that
-// cannot be opened or read (nothing written, the reason on err).
+// Exit codes: 0 everything calculated (and --help, --version), 1 some cells
+// could not be calculated (the output is still written), 2 bad usage (what
+// was wrong and a hint to --help on err) or a file that cannot be opened or
+// read (nothing written, the reason on err).
 int run_batch(const BatchOptions& options, std::ostream& out, std::ostream& err);
 
 // Text quoted for a CSV field and for a JSON string.

@@ -193,10 +193,6 @@ void parse_command_line(const std::vector<std::string>& args, ProgramState& stat
     }
 }
 
-std::string version_text() {
-    return std::to_string(kVersion / 100) + "." + std::to_string(kVersion / 10 % 10) + std::to_string(kVersion % 10);
-}
-
 std::string sign_off_line() {
     return "ORVEK tax forms calculator, v" + version_text();
 }

@@ -14,6 +14,7 @@
 #include "shell/commands.h"
 #include "shell/main_menu.h"
 #include "shell/printing_setup.h"
+#include "shell/version.h"
 #include "taxfile/tax_file_io.h"
 #include "ui/print_screen.h"
 #include "ui/screen_io.h"
@@ -24,7 +25,6 @@
 
 namespace orvek {
 
-constexpr int kVersion = 401;  // shown as 4.01
 
 struct ProgramState {
     bool graphics_mode = false;
@@ -69,7 +69,6 @@ void system_date_check(App& app);
 // (trimmed) names the tax file; a short one containing G asks for graphics.
 void parse_command_line(const std::vector<std::string>& args, ProgramState& state);
 
-std::string version_text();  // "4.01"
 std::string sign_off_line();
 
 // Sets today and today_text from the program's clock.
