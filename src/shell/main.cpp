@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 #include "shell/batch.h"
 #include "shell/program.h"
 #include "ui/device/device.h"
+#include "ui/screen.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -20,6 +22,7 @@ int main(int argc, char** argv) {
     }
     auto app = std::make_unique<orvek::App>();
     app->ui.device = device.get();
+    app->ui.screen.monochrome_only = orvek::no_color_requested(std::getenv("NO_COLOR"));
     orvek::parse_command_line(args, app->state);
     orvek::run_program(*app);
     orvek::exit_program(*app);

@@ -197,9 +197,11 @@ void repaint(Ui& ui, int row_from, int row_to, int col_from, int col_to, uint8_t
     }
 }
 
+bool no_color_requested(const char* value) { return value != nullptr && value[0] != 0; }
+
 void apply_colour_set(Ui& ui, int set) {
-    if (set < 0 || set > 3) set = 0;
     Screen& s = ui.screen;
+    if (set < 0 || set > 3 || s.monochrome_only) set = 0;
     s.colour_set = set;
     std::copy(std::begin(kColourSets[set]), std::end(kColourSets[set]), s.roles);
     uint8_t bg = (s.roles[kRoleBackground] >> 4) & 7;

@@ -47,7 +47,11 @@ std::string read_attrs(const Ui& ui, int row, int col, int length);
 void write_row(Ui& ui, int row, std::string_view chars, std::string_view attrs);
 void repaint(Ui& ui, int row_from, int row_to, int col_from, int col_to, uint8_t attr);
 
+// With ui.screen.monochrome_only every set asked for is set 0, the
+// monochrome one.
 void apply_colour_set(Ui& ui, int set);
+// The NO_COLOR convention: a variable that is present and not empty.
+bool no_color_requested(const char* value);
 
 void draw_frame(Ui& ui, int top, int height, int left, int width, uint8_t attr, bool fill, uint8_t fill_attr);
 void draw_box(Ui& ui, int top, int height, int left, int width, int style, uint8_t attr);

@@ -46,6 +46,7 @@ struct Screen {
     uint8_t chars[kScreenRows + 1][kScreenCols + 1] = {};
     uint8_t attrs[kScreenRows + 1][kScreenCols + 1] = {};
     int colour_set = 0;
+    bool monochrome_only = false;  // NO_COLOR: set 0 whatever is asked for
     uint8_t roles[20] = {};
     uint8_t solid_attr = 0;  // role 7's background in both nibbles
     uint8_t thumb_attr = 0;  // scroll-bar thumb

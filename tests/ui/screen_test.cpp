@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/headless_ui.h"
 
@@ -112,6 +113,31 @@ TEST(ColourSets, RolesAndDerivedAttributes) {
     apply_colour_set(ui, 1);
     EXPECT_EQ(role_attr(ui, 2), 0x13);
     EXPECT_EQ(role_attr(ui, 17), 0x0C);
+}
+
+TEST(ColourSets, NoColorKeepsTheMonochromeSet) {
+    struct Row {
+        const char* value;
+        bool monochrome;
+    } rows[] = {{nullptr, false}, {"", false}, {"1", true}, {"0", true}, {"no", true}};
+    for (const Row& r : rows) EXPECT_EQ(no_color_requested(r.value), r.monochrome) << (r.value ? r.value : "unset");
+
+    ScreenRig rig;
+    apply_colour_set(rig.ui, 0);
+    const std::vector<uint8_t> mono(rig.ui.screen.roles, rig.ui.screen.roles + 20);
+    rig.ui.screen.monochrome_only = true;
+    for (int set = 0; set <= 3; ++set) {
+        apply_colour_set(rig.ui, set);
+        EXPECT_EQ(rig.ui.screen.colour_set, 0) << set;
+        EXPECT_EQ(std::vector<uint8_t>(rig.ui.screen.roles, rig.ui.screen.roles + 20), mono) << set;
+        // Black, grey and white only: nothing a colour terminal would tint.
+        for (uint8_t a : mono) {
+            int fg = a & 7, bg = (a >> 4) & 7;
+            EXPECT_TRUE((fg == 0 || fg == 7) && (bg == 0 || bg == 7)) << int(a);
+        }
+    }
+    clear_screen(rig.ui);
+    EXPECT_EQ(rig.dev->attr_at(12, 40), 0x07);
 }
 
 TEST(Screen, ClearAndReadBack) {

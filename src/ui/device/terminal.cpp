@@ -216,7 +216,10 @@ bool TerminalDevice::open(std::string& error) {
     def_prog_mode();
     // Which byte the backspace key sends, as the terminal set it up.
     decoder_.backspace_sends_ctrl_h = g_signals.saved.c_cc[VERASE] == 0x08;
-    if (has_colors() && start_color() == OK) colours_ = COLORS >= 16 ? 16 : COLORS >= 8 ? 8 : 0;
+    // NO_COLOR: bold and reverse video only, as on a terminal without colour.
+    const char* no_color = std::getenv("NO_COLOR");
+    const bool colour_wanted = !(no_color && no_color[0]);
+    if (colour_wanted && has_colors() && start_color() == OK) colours_ = COLORS >= 16 ? 16 : COLORS >= 8 ? 8 : 0;
 
     std::memset(chars_, ' ', sizeof chars_);
     std::memset(attrs_, 7, sizeof attrs_);
@@ -314,7 +317,9 @@ void TerminalDevice::flush() {
             erase();
             curs_set(0);
             shown_cursor_mode_ = 0;
-            mvaddnstr(0, 0, kEnlargeMessage, COLS);
+            // In full, over as many rows as it takes.
+            std::vector<std::string> lines = wrap_words(enlarge_message(COLS, LINES), COLS);
+            for (int r = 0; r < LINES && r < int(lines.size()); ++r) mvaddnstr(r, 0, lines[r].c_str(), COLS);
             refresh();
             small_shown_ = true;
         }
@@ -531,6 +536,42 @@ void restore_at_exit() {
 }
 
 }  // namespace
+
+std::string enlarge_message(int cols, int rows) {
+    return "Please enlarge the terminal to at least " + std::to_string(kScreenCols) + " x " +
+           std::to_string(kScreenRows) + " (it is " + std::to_string(cols) + " x " + std::to_string(rows) + ").";
+}
+
+std::vector<std::string> wrap_words(std::string_view text, int width) {
+    std::vector<std::string> lines;
+    if (width < 1) return lines;
+    std::string line;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        size_t end = text.find(' ', i);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view word = text.substr(i, end - i);
+        i = end;
+        if (!line.empty() && line.size() + 1 + word.size() <= size_t(width)) {
+            line += ' ';
+            line += word;
+            continue;
+        }
+        if (!line.empty()) lines.push_back(line);
+        line.clear();
+        while (word.size() > size_t(width)) {
+            lines.emplace_back(word.substr(0, size_t(width)));
+            word.remove_prefix(size_t(width));
+        }
+        line = word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
 
 std::unique_ptr<Device> open_terminal(std::string& error) {
     auto device = std::make_unique<TerminalDevice>();

@@ -243,11 +243,30 @@ TEST(Terminal, SignalsRestoreTheTerminal) {
     }
 }
 
+TEST(Terminal, EnlargeMessageInFull) {
+    EXPECT_EQ(enlarge_message(40, 12), "Please enlarge the terminal to at least 80 x 25 (it is 40 x 12).");
+    struct Row {
+        std::string text;
+        int width;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"Please enlarge the terminal", 80, {"Please enlarge the terminal"}},
+        {"Please enlarge the terminal", 14, {"Please enlarge", "the terminal"}},
+        {"Please enlarge", 7, {"Please", "enlarge"}},  // words that fill a line exactly
+        {"abcdefghij k", 4, {"abcd", "efgh", "ij k"}},  // a word longer than a line is cut
+        {"  two  blanks  ", 20, {"two blanks"}},
+        {"x", 0, {}},
+    };
+    for (const Row& r : rows) EXPECT_EQ(wrap_words(r.text, r.width), r.lines) << r.text << " " << r.width;
+}
+
 TEST(Terminal, SmallTerminalAsksToBeEnlarged) {
-    PtyChild child(20, 60, echo_keys);
+    // 40 columns: the message wraps instead of being cut, sizes and all.
+    PtyChild child(12, 40, echo_keys);
     ASSERT_TRUE(child.started());
     ASSERT_EQ(child.line(), "ready");
-    EXPECT_TRUE(child.shows(kEnlargeMessage));
+    EXPECT_TRUE(child.shows("Please enlarge the terminal to at least"));
+    EXPECT_TRUE(child.shows("80 x 25 (it is 40 x 12)."));
     EXPECT_EQ(child.output().find("Hello"), std::string::npos);
     child.type("x");  // typed blind: ignored
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
