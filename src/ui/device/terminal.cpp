@@ -3,7 +3,9 @@
 // by TermDecoder, which handles SGR mouse reports and modified keys more
 // reliably than curses' own key table. Mouse reporting (1000, 1002, 1006)
 // and xterm's modifyOtherKeys level 2 are switched on at start and off at
-// every way out.
+// every way out. Ctrl-Z (the key, or SIGTSTP from elsewhere) gives the
+// terminal back and stops the program; on SIGCONT it takes the terminal
+// again and redraws from its own grid, so nothing the program holds is lost.
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
@@ -32,6 +34,8 @@
 namespace orvek {
 namespace {
 
+const RawKey kCtrlZKey = ctrl_letter_key('z');
+
 // How long a lone ESC waits for the rest of a sequence before it is Esc.
 constexpr int kEscDelayMs = 25;
 
@@ -50,7 +54,7 @@ struct SignalState {
 };
 SignalState g_signals;
 
-constexpr int kWakeSignals[] = {SIGWINCH, SIGINT, SIGCONT};
+constexpr int kWakeSignals[] = {SIGWINCH, SIGINT, SIGCONT, SIGTSTP};
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
@@ -70,7 +74,7 @@ void restore_from_signal() {
 
 void on_wake_signal(int sig) {
     int saved_errno = errno;
-    char c = sig == SIGWINCH ? 'W' : sig == SIGINT ? 'I' : 'C';
+    char c = sig == SIGWINCH ? 'W' : sig == SIGINT ? 'I' : sig == SIGTSTP ? 'Z' : 'C';
     if (g_signals.wake_fd >= 0) {
         ssize_t ignored = ::write(g_signals.wake_fd, &c, 1);
         (void)ignored;
@@ -128,6 +132,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void pump();
+    void suspend();
     bool read_bytes();
     void handle_wake();
     void take_events();
@@ -394,6 +399,7 @@ void TerminalDevice::handle_wake() {
         for (ssize_t i = 0; i < n; ++i) {
             if (buf[i] == 'W') resized = true;
             if (buf[i] == 'I') keys_.push_back(kBreakKey);
+            if (buf[i] == 'Z') suspend();
             if (buf[i] == 'C') {  // back from a stop: modes and screen may be lost
                 reset_prog_mode();
                 set_input_modes(true);
@@ -410,6 +416,11 @@ void TerminalDevice::take_events() {
         decoder_.expire();
     TermEvent ev;
     while (decoder_.next(ev)) {
+        // In raw mode the terminal sends Ctrl-Z as a byte, not as SIGTSTP.
+        if (ev.kind == TermEvent::kKey && ev.key == kCtrlZKey) {
+            suspend();
+            continue;
+        }
         if (too_small_) continue;  // nothing the user could see was meant
         if (ev.kind == TermEvent::kKey) {
             keys_.push_back(ev.key);
@@ -433,6 +444,32 @@ void TerminalDevice::take_events() {
         }
         mouse_changed_ = true;
     }
+}
+
+void TerminalDevice::suspend() {
+    if (!active_) return;
+    // The terminal as the shell had it: modes, normal screen, cursor.
+    set_input_modes(false);
+    curs_set(1);
+    endwin();
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_signals.saved);
+    g_signals.active = 0;  // a signal while stopped finds nothing to restore
+    struct sigaction dfl {}, ours {};
+    sigemptyset(&dfl.sa_mask);
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(SIGTSTP, &dfl, &ours);
+    sigset_t tstp, before;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &tstp, &before);
+    ::kill(0, SIGTSTP);  // the whole job, as a shell's Ctrl-Z would; stops here until fg
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    ::sigaction(SIGTSTP, &ours, nullptr);
+    // Back: the program's modes, then the whole screen again.
+    g_signals.active = 1;
+    reset_prog_mode();
+    set_input_modes(true);
+    on_resize();
 }
 
 void TerminalDevice::pump() {
