@@ -1,46 +1,91 @@
-# Two entry points for a fresh machine: `make run` and `make test`.
-JOBS   ?= $(shell nproc)
-BUILD  := build
-ASAN   := build-asan
-FUZZB  := build-fuzz
-DEMO   := demo/work
+# Two entry points for a fresh machine: `make run` and `make test`. Each
+# target installs only what it needs (tools/install_deps.sh): `make run`
+# the compiler, CMake, Ninja and curses; `make test` GoogleTest too;
+# `make bench` Google Benchmark and hyperfine; `make fuzz` clang.
+JOBS    ?= $(shell nproc)
+BUILD   := build
+ASAN    := build-asan
+FUZZB   := build-fuzz
+DEMO    := demo/work
+PREFIX  ?= /usr/local
+DESTDIR ?=
+# Ninja's progress lines stay out of the way; warnings and errors still show.
+QUIET   := -- --quiet
 
-.PHONY: deps configure build run demo test test-asan bench fuzz clean
+.PHONY: deps configure build program run demo test test-asan bench fuzz install deb clean
 
 deps:
-	@bash tools/install_deps.sh
+	@bash tools/install_deps.sh run
 
 $(BUILD)/build.ninja: CMakeLists.txt | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@echo "Configuring ORVEK in $(BUILD)/ and building it; the first build takes a minute or two ..."
+	@mkdir -p $(BUILD)
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >$(BUILD)/configure.log 2>&1 \
+	  || { cat $(BUILD)/configure.log; exit 1; }
 
+configure: $(BUILD)/build.ninja
+
+# The program and the demo maker alone: what `make run` needs.
+program: deps $(BUILD)/build.ninja
+	@cmake --build $(BUILD) -j $(JOBS) --target orvek orvek_make_demo $(QUIET)
+
+# Everything the configuration has (the tests when GoogleTest is there).
 build: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) $(QUIET)
 
-demo: build
+demo: program
 	@if [ ! -d $(DEMO) ]; then ./$(BUILD)/orvek_make_demo $(DEMO); fi
 
 run: demo
 	cd $(DEMO) && ../../$(BUILD)/orvek
 
-test: build
+test:
+	@bash tools/install_deps.sh test
+	@mkdir -p $(BUILD)
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEK_TESTS=ON >$(BUILD)/configure.log 2>&1 \
+	  || { cat $(BUILD)/configure.log; exit 1; }
+	@cmake --build $(BUILD) -j $(JOBS) $(QUIET)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 	$(MAKE) test-asan
 
-test-asan: deps
-	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVEK_SANITIZE=ON -DORVEK_BENCH=OFF
-	cmake --build $(ASAN) -j $(JOBS)
+test-asan:
+	@bash tools/install_deps.sh test
+	@mkdir -p $(ASAN)
+	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVEK_SANITIZE=ON -DORVEK_BENCH=OFF -DORVEK_TESTS=ON \
+	  >$(ASAN)/configure.log 2>&1 || { cat $(ASAN)/configure.log; exit 1; }
+	@cmake --build $(ASAN) -j $(JOBS) $(QUIET)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600 -LE terminal
 
-bench: build
+bench:
+	@bash tools/install_deps.sh bench
+	@mkdir -p $(BUILD)
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEK_BENCH=ON >$(BUILD)/configure.log 2>&1 \
+	  || { cat $(BUILD)/configure.log; exit 1; }
+	@cmake --build $(BUILD) -j $(JOBS) $(QUIET)
 	@for b in $(BUILD)/orvek_bench_*; do \
+	  case $$b in *.json) continue;; esac; \
 	  echo "== $$b"; \
 	  $$b --benchmark_out=$$b.json --benchmark_out_format=json || exit 1; \
 	done
 
-fuzz: deps
-	CXX=clang++ cmake -S . -B $(FUZZB) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEK_FUZZ=ON -DORVEK_BENCH=OFF
-	cmake --build $(FUZZB) -j $(JOBS)
+fuzz:
+	@bash tools/install_deps.sh fuzz
+	CXX=clang++ cmake -S . -B $(FUZZB) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEK_FUZZ=ON -DORVEK_BENCH=OFF -DORVEK_TESTS=OFF
+	cmake --build $(FUZZB) -j $(JOBS) $(QUIET)
+
+# make install [PREFIX=/usr/local] [DESTDIR=staging]: the program, orvek(1)
+# and the README.
+install: program
+	@cmake --build $(BUILD) -j $(JOBS) --target orvek_manual $(QUIET)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# make deb: build/orvek_4.01_<arch>.deb, for /usr, with its runtime dependencies.
+deb: program
+	@bash tools/install_deps.sh deb
+	@cmake --build $(BUILD) -j $(JOBS) --target orvek_manual $(QUIET)
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/orvek_*.deb
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(FUZZB)

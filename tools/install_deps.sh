@@ -1,8 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages ORVEK needs to build and test, when missing.
+# Installs the Debian packages one purpose of ORVEK needs, when missing:
+#   install_deps.sh run    the compiler, CMake, Ninja, curses and libharu (PDF
+#                          output): enough to build, run and install the program
+#   install_deps.sh test   run's, GoogleTest and what the end-to-end tests use
+#   install_deps.sh bench  run's, Google Benchmark and hyperfine
+#   install_deps.sh fuzz   run's and clang
+#   install_deps.sh deb    run's and what dpkg-shlibdeps needs for make deb
 set -euo pipefail
-PKGS=(build-essential cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
-      libbenchmark-dev tmux clang libhpdf-dev poppler-utils)
+RUN=(build-essential cmake ninja-build libncurses-dev libhpdf-dev)
+case "${1:-run}" in
+  run)   PKGS=("${RUN[@]}") ;;
+  test)  PKGS=("${RUN[@]}" libgtest-dev libgmock-dev tmux python3 man-db poppler-utils) ;;
+  bench) PKGS=("${RUN[@]}" libbenchmark-dev hyperfine) ;;
+  fuzz)  PKGS=("${RUN[@]}" clang) ;;
+  deb)   PKGS=("${RUN[@]}" dpkg-dev file) ;;
+  *) echo "usage: $0 run|test|bench|fuzz|deb" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${PKGS[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -18,4 +31,4 @@ fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq "${missing[@]}"
+apt-get install -y -qq "${missing[@]}" >/dev/null
