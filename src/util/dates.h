@@ -28,6 +28,13 @@ constexpr int kLastStoredYear = 2028;
 // Whether n can go into a file's date word: no date, a date up to
 // kLastStoredDay, or a standard transaction number down to -32768.
 constexpr bool day_fits_file_word(DayNumber n) { return n >= -32768 && n <= kLastStoredDay; }
+// Puts n into a record's 16-bit date field (an account's dates, say); false,
+// with the field as it was, when n does not fit: the caller says so.
+constexpr bool set_day_word(int16_t& field, DayNumber n) {
+    if (!day_fits_file_word(n)) return false;
+    field = static_cast<int16_t>(n);
+    return true;
+}
 
 // Month indices beside 1..12, for the register's month columns.
 enum MonthIndex {

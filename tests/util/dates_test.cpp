@@ -93,7 +93,12 @@ TEST(DayNumbers, WhatTheFileDateWordsHold) {
         {-32768, true},
         {-32769, false},
     };
-    for (const Row& r : rows) EXPECT_EQ(day_fits_file_word(r.n), r.fits) << r.n;
+    for (const Row& r : rows) {
+        EXPECT_EQ(day_fits_file_word(r.n), r.fits) << r.n;
+        int16_t field = 77;
+        EXPECT_EQ(set_day_word(field, r.n), r.fits) << r.n;
+        EXPECT_EQ(field, r.fits ? r.n : 77) << r.n;  // refused: the field keeps its value
+    }
     EXPECT_EQ(kLastStoredDay, to_day_number(kLastStoredYear, 12, 31));
 }
 
