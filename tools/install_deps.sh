@@ -3,6 +3,7 @@
 #   install_deps.sh run    the compiler, CMake, Ninja, curses and libharu (PDF
 #                          output): enough to build, run and install the program
 #   install_deps.sh test   run's, GoogleTest and what the end-to-end tests use
+#                          (tmux, Python, man, and the tools of make deb)
 #   install_deps.sh bench  run's, Google Benchmark and hyperfine
 #   install_deps.sh fuzz   run's and clang
 #   install_deps.sh deb    run's and what dpkg-shlibdeps needs for make deb
@@ -10,7 +11,7 @@ set -euo pipefail
 RUN=(build-essential cmake ninja-build libncurses-dev libhpdf-dev)
 case "${1:-run}" in
   run)   PKGS=("${RUN[@]}") ;;
-  test)  PKGS=("${RUN[@]}" libgtest-dev libgmock-dev tmux python3 man-db poppler-utils) ;;
+  test)  PKGS=("${RUN[@]}" libgtest-dev libgmock-dev tmux python3 man-db poppler-utils dpkg-dev file) ;;
   bench) PKGS=("${RUN[@]}" libbenchmark-dev hyperfine) ;;
   fuzz)  PKGS=("${RUN[@]}" clang) ;;
   deb)   PKGS=("${RUN[@]}" dpkg-dev file) ;;
