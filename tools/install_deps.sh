@@ -3,7 +3,7 @@
 #   install_deps.sh run    the compiler, CMake, Ninja, curses and libharu (PDF
 #                          output): enough to build, run and install the program
 #   install_deps.sh test   run's, GoogleTest and what the end-to-end tests use
-#                          (tmux, Python, man, and the tools of make deb)
+#                          (tmux, Python, man, the PDF tools, the tools of make deb)
 #   install_deps.sh bench  run's, Google Benchmark and hyperfine
 #   install_deps.sh fuzz   run's and clang
 #   install_deps.sh deb    run's and what dpkg-shlibdeps needs for make deb

@@ -16,8 +16,8 @@ TEST(BatchArgs, WhatTheCommandLineAsksFor) {
         BatchMode mode;
         std::string error;  // empty: good usage
     } rows[] = {
-        {{"TELMIR.TAX"}, false, BatchMode::None, "say --export=csv, --export=json or --recalc"},
-        {{"g", "-x"}, false, BatchMode::None, "say --export=csv, --export=json or --recalc"},
+        {{"TELMIR.TAX"}, false, BatchMode::None, "say --export=csv, --export=json, --print or --recalc"},
+        {{"g", "-x"}, false, BatchMode::None, "say --export=csv, --export=json, --print or --recalc"},
         {{"--help"}, true, BatchMode::Help, ""},
         {{"-h"}, true, BatchMode::Help, ""},
         {{"--version"}, true, BatchMode::Version, ""},
@@ -53,7 +53,9 @@ TEST(BatchArgs, HelpVersionAndBadUsageOutput) {
         std::ostringstream out, err;
         EXPECT_EQ(run_batch(parse_batch_args(r.args), out, err), r.code);
         EXPECT_EQ(out.str().substr(0, r.out_starts.size()), r.out_starts);
-        if (r.out_starts.empty()) EXPECT_EQ(out.str(), "");
+        if (r.out_starts.empty()) {
+            EXPECT_EQ(out.str(), "");
+        }
         EXPECT_EQ(err.str(), r.err);
     }
 }
