@@ -46,7 +46,11 @@ key() { T send-keys -t "$SESSION" "$1"; sleep 0.4; }
 
 export ORVEK_TODAY=2026-12-22
 "$MAKE_DEMO" "$TMP/work" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
-cp "$TMP/work/TELMIR.TAX" "$TMP/original.tax"
+# The preferences ask for a colour set: NO_COLOR must win over them.
+printf '%s\r\n' 'Color Choice=2 - Color Set 2' 'Force unique category=Yes' 'Date Format=Month first' \
+    'Automatic Occasions=No ' 'Plotting symbol=<178>' 'Verify exit-to-system=Yes' 'Register file location=' \
+    'Tax file location=' 'List files location=' 'Printout destination=File' 'Printer type=Daisy Wheel' \
+    > "$TMP/work/TELMIR.CFG"
 
 TERMTYPE=screen
 if infocmp tmux-256color >/dev/null 2>&1; then TERMTYPE=tmux-256color; fi
@@ -65,7 +69,8 @@ wait_until "the months prompt" shows 'Months with ACTUAL' || exit 1
 key Enter; key Enter; key Enter
 wait_until "the main menu" shows 'File      Tax Forms' || exit 1
 
-# NO_COLOR: the menu bar in reverse video, no colour anywhere.
+# NO_COLOR: the menu bar in reverse video, no colour anywhere, although
+# the preferences chose colour set 2.
 esc=$(pane_escapes)
 if printf '%s' "$esc" | grep -qE $'\x1b\\[([0-9;]*;)?(3[0-8]|4[0-8]|9[0-7]|10[0-7])(;[0-9;]*)?m'; then
     fail "colours on the screen with NO_COLOR: $(printf '%s' "$esc" | grep -oE $'\x1b\\[[0-9;]*m' | sort -u | tr '\n' ' ' | cat -v)"
