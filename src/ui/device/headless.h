@@ -4,11 +4,12 @@
 //
 // Timing of the script: keys are handed out in order by read_key; a click
 // is taken by the next read_mouse (button down at the cell; the read after
-// it reports the button up); a press is taken by the next read_mouse too and
-// the button stays down until its release, which is taken when the program
-// next waits for input, as a hand lets go while the program idles (so
-// every reading between the two sees the button held); <snap> is taken when the program next waits
-// for input (wait_input) with everything before it read. A program that
+// it reports the button up); a press is taken by the next read_mouse too
+// and the button stays down until its release, which is taken when the
+// program next waits for input or pauses, as a hand lets go while the
+// program idles (every reading between the two sees the button held);
+// <snap> is taken when the program next waits for input (wait_input) with
+// everything before it read. A program that
 // waits with nothing left in the script ends there: dump, exit code 3 (in
 // scripted runs), or whatever the test asked for.
 #pragma once
