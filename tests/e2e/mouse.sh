@@ -18,9 +18,11 @@ fail() { echo "FAIL: $*"; FAILED=1; }
 "$MAKE_DEMO" "$TMP/demo" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
 cd "$TMP/demo" || exit 1
 # Budget (title at row 3), then twice press and release on its second entry
-# "Change Actual/Budget Months" (row 6), a snap after each event.
-ENTRY='6,50'
-printf '%s' "<Enter><Enter><Enter><click:3,49><snap><press:$ENTRY><snap><release:$ENTRY><snap><press:$ENTRY><snap><release:$ENTRY><snap><Esc>" > keys.txt
+# "Change Actual/Budget Months" (row 6, column 50) as SGR reports
+# (button;column;row, M press, m release), a snap after each event.
+PRESS='<sgr:0;50;6M>'
+RELEASE='<sgr:0;50;6m>'
+printf '%s' "<Enter><Enter><Enter><click:3,49><snap>$PRESS<snap>$RELEASE<snap>$PRESS<snap>$RELEASE<snap><Esc>" > keys.txt
 ORVEK_KEYS=keys.txt ORVEK_SCREEN=dump.txt timeout 60 "$BIN" >out.txt 2>err.txt </dev/null
 dump_block() { awk -v n="$2" 'BEGIN{b=1} {if (b==n) print} /^-- beeps: /{b++}' dump.txt; }
 prompt='Months with ACTUAL category amts:'

@@ -7,6 +7,7 @@
 
 #include "ui/device/cp437.h"
 #include "ui/device/pc_keys.h"
+#include "ui/device/term_input.h"
 
 namespace orvek {
 namespace {
@@ -82,6 +83,23 @@ bool parse_cell(std::string_view s, int& row, int& col) {
            row <= kScreenRows && col >= 1 && col <= kScreenCols;
 }
 
+// "B;X;YM" or "B;X;Ym": the body of an SGR mouse report, read by the
+// terminal's own decoder. A press or release of the left or right button
+// inside the screen; motion, wheel and middle button are refused.
+bool sgr_item(std::string_view body, ScriptItem& item) {
+    TermDecoder decoder;
+    decoder.feed("\x1b[<" + std::string(body));
+    TermEvent ev;
+    if (!decoder.next(ev) || decoder.next(ev) || decoder.incomplete()) return false;
+    if (ev.kind != TermEvent::kMouse || ev.motion || ev.wheel || (ev.button != 0 && ev.button != 2)) return false;
+    if (ev.row < 1 || ev.row > kScreenRows || ev.col < 1 || ev.col > kScreenCols) return false;
+    item.kind = ev.press ? ScriptItem::kPress : ScriptItem::kRelease;
+    item.buttons = ev.button == 0 ? 1 : 2;
+    item.row = ev.row;
+    item.col = ev.col;
+    return true;
+}
+
 // Fills item from the name between the brackets (as written); false if unknown.
 bool named_item(std::string_view written, ScriptItem& item) {
     std::string name = lower(written);
@@ -96,6 +114,7 @@ bool named_item(std::string_view written, ScriptItem& item) {
         item.kind = ScriptItem::kSnap;
         return true;
     }
+    if (name.rfind("sgr:", 0) == 0) return sgr_item(written.substr(4), item);  // M and m differ
     if (name.rfind("click:", 0) == 0) {
         item.kind = ScriptItem::kClick;
         item.buttons = 1;

@@ -8,8 +8,10 @@
 //   <C-Left> <C-Right> <C-PrtSc> <C-Break>
 //   <click:ROW,COL> left button at a screen cell, <rclick> right button
 //   (<rclick:ROW,COL> also places the pointer), <press:ROW,COL> and
-//   <release:ROW,COL> the left button's press and release as a terminal's
-//   SGR reports give them, the button held in between, <lt> a literal "<",
+//   <release:ROW,COL> the left button's press and release, the button held
+//   in between; <sgr:B;X;YM> and <sgr:B;X;Ym> the same as a terminal's SGR
+//   mouse reports (button 0 left or 2 right, column, row; M press, m
+//   release), <lt> a literal "<",
 //   <snap> copy the screen to the dump, <Space> a blank.
 // Names ignore case.
 #pragma once

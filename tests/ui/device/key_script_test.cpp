@@ -105,5 +105,35 @@ TEST(KeyScript, ErrorsNameTheirPosition) {
     }
 }
 
+TEST(KeyScript, SgrMouseReports) {
+    struct Row {
+        const char* script;
+        bool parses;
+        ScriptItem::Kind kind;
+        int buttons, row, col;
+    } rows[] = {
+        {"<sgr:0;50;6M>", true, ScriptItem::kPress, 1, 6, 50},
+        {"<sgr:0;50;6m>", true, ScriptItem::kRelease, 1, 6, 50},  // lower-case m: the release
+        {"<SGR:2;80;25M>", true, ScriptItem::kPress, 2, 25, 80},
+        {"<sgr:32;5;5M>", false, ScriptItem::kKey, 0, 0, 0},      // motion
+        {"<sgr:64;5;5M>", false, ScriptItem::kKey, 0, 0, 0},      // wheel
+        {"<sgr:1;5;5M>", false, ScriptItem::kKey, 0, 0, 0},       // middle button
+        {"<sgr:0;81;1M>", false, ScriptItem::kKey, 0, 0, 0},      // off the screen
+        {"<sgr:0;5;5>", false, ScriptItem::kKey, 0, 0, 0},        // no final letter
+        {"<sgr:0;5;5Mx>", false, ScriptItem::kKey, 0, 0, 0},      // more than one report
+    };
+    for (const Row& r : rows) {
+        std::vector<ScriptItem> items;
+        std::string error;
+        ASSERT_EQ(parse_key_script(r.script, items, error), r.parses) << r.script << " " << error;
+        if (!r.parses) continue;
+        ASSERT_EQ(items.size(), 1u) << r.script;
+        EXPECT_EQ(items[0].kind, r.kind) << r.script;
+        EXPECT_EQ(items[0].buttons, r.buttons) << r.script;
+        EXPECT_EQ(items[0].row, r.row) << r.script;
+        EXPECT_EQ(items[0].col, r.col) << r.script;
+    }
+}
+
 }  // namespace
 }  // namespace orvek
