@@ -15,7 +15,7 @@ FAILED=0
 fail() { echo "FAIL: $*"; FAILED=1; }
 ROOT=$TMP/root
 
-make -s -C "$SRC" install BUILD="$BUILD" DESTDIR="$ROOT" PREFIX=/usr JOBS=2 >"$TMP/install.log" 2>&1 \
+env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make -s -C "$SRC" install BUILD="$BUILD" DESTDIR="$ROOT" PREFIX=/usr JOBS=2 >"$TMP/install.log" 2>&1 \
     || { cat "$TMP/install.log"; echo "FAIL: make install"; exit 1; }
 for f in usr/bin/orvek usr/share/doc/orvek/README.md; do
     [ -f "$ROOT/$f" ] || fail "not installed: /$f"
@@ -53,7 +53,7 @@ grep -q 'File      Tax Forms' dump.txt || fail "the installed program showed no 
 # make deb, where the Debian tools are there.
 if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null \
    && command -v file >/dev/null; then
-    make -s -C "$SRC" deb BUILD="$BUILD" JOBS=2 >"$TMP/deb.log" 2>&1 || { cat "$TMP/deb.log"; fail "make deb"; }
+    env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make -s -C "$SRC" deb BUILD="$BUILD" JOBS=2 >"$TMP/deb.log" 2>&1 || { cat "$TMP/deb.log"; fail "make deb"; }
     deb=$(ls "$BUILD"/orvek_4.01_*.deb 2>/dev/null | head -1)
     if [ -n "$deb" ]; then
         depends=$(dpkg-deb -f "$deb" Depends)
