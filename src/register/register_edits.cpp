@@ -107,8 +107,11 @@ void clear_account(AccountRecord& a, int position, int today) {
     a.credits = a.debits = a.confirmed_balance = 0;
     a.word104 = a.word114 = a.word120 = 0;
     std::memset(a.zeroed138, 0, sizeof a.zeroed138);
-    // The file keeps 16-bit day numbers.
-    a.date130 = a.date132 = a.confirmed_date = static_cast<int16_t>(today);
+    // The file keeps 16-bit day numbers: past 2028 the dates stay "no date".
+    a.date130 = a.date132 = a.confirmed_date = 0;
+    set_day_word(a.date130, today);
+    set_day_word(a.date132, today);
+    set_day_word(a.confirmed_date, today);
     a.cash_flow = 0;
     a.auto_confirm = 0;
     a.display_position = static_cast<int16_t>(position);
@@ -446,7 +449,12 @@ bool set_account_date(RegisterData& reg, UserIo& io, DateContext& dates, const C
     bool error = false;
     DayNumber day = parse_date(io, dates, clock, text, error);
     if (error || day <= 0) return false;
-    a->confirmed_date = static_cast<int16_t>(day);
+    // "TODAY" past 2028: the record's date word cannot hold it.
+    if (!set_day_word(a->confirmed_date, day)) {
+        io.error("Dates after " + std::to_string(kLastStoredYear) +
+                 " cannot be stored in TELMIR.REG: the date of the confirmed balance was not changed.");
+        return false;
+    }
     a->changed = 1;
     return true;
 }

@@ -206,6 +206,39 @@ TEST_F(EditTest, CashAccountAndTheAccountColumns) {
     EXPECT_EQ(reg.accounts[1].confirmed_date, to_day_number(1990, 3, 15));
 }
 
+TEST_F(EditTest, AccountDatesPast2028StayOutOfTheFile) {
+    RegisterDescription d = sample_description();
+    d.year = 2029;
+    d.spare_accounts = 2;
+    load(d);
+    DateContext dates;
+    dates.register_year = 2029;
+    Clock clock;
+    ASSERT_TRUE(clock_set_date(clock, {2029, 11, 20}));  // past what a 16-bit word holds
+    reg.today = today(clock);
+    // "TODAY" is the one way a typed date gets past 2028: refused, unchanged.
+    const int16_t before = reg.accounts[1].confirmed_date;
+    reg.accounts[1].changed = 0;
+    EXPECT_FALSE(set_account_date(reg, io, dates, clock, 1, "today"));
+    EXPECT_EQ(io.of(MessageKind::Error),
+              std::vector<std::string>{"Dates after 2028 cannot be stored in TELMIR.REG: the date of the confirmed "
+                                       "balance was not changed."});
+    EXPECT_EQ(reg.accounts[1].confirmed_date, before);
+    EXPECT_EQ(reg.accounts[1].changed, 0);
+    EXPECT_TRUE(set_account_date(reg, io, dates, clock, 1, "12/31/28"));
+    EXPECT_EQ(reg.accounts[1].confirmed_date, to_day_number(2028, 12, 31));
+
+    // A new account takes today's dates only where they fit: here none.
+    ASSERT_TRUE(insert_account(reg, io, 1));
+    const AccountRecord& fresh = reg.accounts[account_at_position(reg, 1)];
+    EXPECT_EQ(fresh.date130, 0);
+    EXPECT_EQ(fresh.date132, 0);
+    EXPECT_EQ(fresh.confirmed_date, 0);
+    reg.today = to_day_number(2028, 6, 1);
+    ASSERT_TRUE(insert_account(reg, io, 1));
+    EXPECT_EQ(reg.accounts[account_at_position(reg, 1)].date130, to_day_number(2028, 6, 1));
+}
+
 TEST_F(EditTest, AccountInsertDeleteAndLimits) {
     RegisterDescription d = sample_description();
     d.spare_accounts = 0;
