@@ -18,8 +18,10 @@ export ORVEK_TODAY=2029-01-15
 cd "$TMP/demo" || exit 1
 cp TELMIR.REG "$TMP/original.reg"
 
-# The note, the months and their confirmation, the tax file, then Setup, Loans.
-printf '%s' '<snap><Enter><Enter><Enter><Enter>5l<snap><Esc><Esc><Esc>y' > keys.txt
+# The note, the months and their confirmation, the tax file, then Setup,
+# Loans. The title screen's hold takes the snaps that come first, so a
+# click beside the note box (which it ignores) comes before the snap.
+printf '%s' '<click:1,1><snap><Enter><Enter><Enter><Enter>5l<snap><Esc><Esc><Esc>y' > keys.txt
 ORVEK_KEYS=keys.txt ORVEK_SCREEN=dump.txt timeout 60 "$BIN" >out.txt 2>err.txt </dev/null
 rc=$?
 [ "$rc" = 0 ] || fail "exit code $rc: $(cat err.txt)"
