@@ -19,6 +19,7 @@
 #include "register/months.h"
 #include "register/register_file.h"
 #include "taxfile/tax_file_io.h"
+#include "taxfile/validate.h"
 #include "util/dates.h"
 #include "util/user_io.h"
 
@@ -386,6 +387,7 @@ int run_batch(const BatchOptions& options, std::ostream& out, std::ostream& err)
     s.eval = &ctx;
     bool ended = false;
     s.fatal_exit = [&ended] { ended = true; };
+    s.validate = [&ctx] { validate_tax_file(ctx, false); };
 
     if (!find_and_open(s, false, false, options.tax_file)) {
         err << "orvek: cannot open tax file " << options.tax_file << "\n";
