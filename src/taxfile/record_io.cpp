@@ -1,5 +1,6 @@
 #include "taxfile/record_io.h"
 
+#include <algorithm>
 #include <string>
 
 #include "taxfile/free_list.h"
@@ -36,6 +37,7 @@ bool record_file_attach(RecordFile& file, FileHandle handle, int64_t disk_space)
     file.handle = handle;
     file.disk_space = disk_space > kMaxFileOffset ? kMaxFileOffset : disk_space;
     file.header_changed = false;
+    file.header_image_known = false;
     file.free_list_changed = false;
     int64_t size = file_seek(file.handle, 0, true);
     file.file_size = size < 0 ? 0 : size;
@@ -91,8 +93,17 @@ bool write_record(RecordFile& file, UserIo& io, int record, const RecordBytes& b
 bool write_header(RecordFile& file, UserIo& io) {
     if (file.writes_disabled) return false;
     if (!file.header_changed) return true;
-    RecordBytes bytes = encode_header(file.header);
+    const RecordBytes owned = encode_header(file.header);
+    RecordBytes bytes = file.header_image_known ? file.header_image : owned;
+    constexpr int kVersionBytes = 2, kFirstCount = 12, kValidationWord = 24;
+    std::copy_n(owned.begin(), kVersionBytes, bytes.begin());
+    std::copy(owned.begin() + kFirstCount, owned.begin() + kValidationWord, bytes.begin() + kFirstCount);
+    const bool stored_one = bytes[kValidationWord] == 1 && bytes[kValidationWord + 1] == 0;
+    if (file.header.needs_validation || stored_one || !file.header_image_known)
+        std::copy_n(owned.begin() + kValidationWord, 2, bytes.begin() + kValidationWord);
     if (!write_record(file, io, kHeaderRecordNumber, bytes)) return false;
+    file.header_image = bytes;
+    file.header_image_known = true;
     file.header_changed = false;
     return true;
 }

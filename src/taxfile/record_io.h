@@ -24,6 +24,10 @@ struct RecordFile {
     bool writes_disabled = false;
     HeaderRecord header;  // the values kept in record 0
     bool header_changed = false;
+    // Record 0 as last read or written: the bytes the header does not own
+    // go back as they were.
+    RecordBytes header_image{};
+    bool header_image_known = false;
     FreeListRecord free_head;  // image of the FreeListRecord at header.free_list_head
     bool free_list_changed = false;
 };
@@ -45,8 +49,10 @@ bool write_bytes(RecordFile& file, UserIo& io, int64_t offset, const void* buffe
 bool read_record(RecordFile& file, UserIo& io, int record, RecordBytes& bytes);
 bool write_record(RecordFile& file, UserIo& io, int record, const RecordBytes& bytes);
 
-// Rewrites record 0 when the header changed and writes are not disabled.
-// True when it was written or nothing needed writing.
+// Rewrites record 0 when the header changed and writes are not disabled,
+// over the bytes last read or written there: reserved bytes keep what they
+// held, and a needs_validation word that reads as 0 keeps its value unless
+// the flag is set. True when it was written or nothing needed writing.
 bool write_header(RecordFile& file, UserIo& io);
 
 // Writes records 0 to 3 of a new, empty file and sets up the header and the

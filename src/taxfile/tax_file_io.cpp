@@ -316,6 +316,8 @@ bool read_header_and_directories(TaxFileSession& s) {
     tf.file.header_changed = false;
     RecordBytes bytes;
     if (!read_record(tf.file, io, kHeaderRecordNumber, bytes)) return false;
+    tf.file.header_image = bytes;
+    tf.file.header_image_known = true;
     HeaderRecord header = decode_header(bytes);
 
     const char letter = header.version.empty() ? '\0' : header.version[0];
@@ -341,11 +343,12 @@ bool read_header_and_directories(TaxFileSession& s) {
 
     // Counts beyond the format's limits are cut to them. Records the file
     // already holds were handed out, whatever record_count says: appending
-    // over them would give one record two owners.
-    if (header.form_count < 0) header.form_count = 0;
-    if (header.form_count > kMaxForms) header.form_count = kMaxForms;
-    if (header.table_count < 0) header.table_count = 0;
-    if (header.table_count > kMaxTables) header.table_count = kMaxTables;
+    // over them would give one record two owners. These repairs are made in
+    // memory only; the file changes when the user changes something, saves
+    // or validates.
+    const HeaderRecord stored = header;
+    header.form_count = std::clamp<int16_t>(header.form_count, 0, kMaxForms);
+    header.table_count = std::clamp<int16_t>(header.table_count, 0, kMaxTables);
     if (header.cell_count < 0) header.cell_count = 0;
     const int64_t held = (tf.file.file_size + kRecordSize - 1) / kRecordSize;
     int64_t records = header.record_count;
@@ -353,8 +356,10 @@ bool read_header_and_directories(TaxFileSession& s) {
     if (records < held) records = held > INT16_MAX ? INT16_MAX : held;
     header.record_count = static_cast<int16_t>(records);
     tf.file.header = header;
+    bool damaged = stored.form_count != header.form_count || stored.table_count != header.table_count ||
+                   stored.cell_count != header.cell_count || stored.record_count != header.record_count;
 
-    load_free_list_head(tf.file, io);
+    if (!load_free_list_head(tf.file, io)) damaged = true;
 
     tf.changed.form_directory = false;
     if (form_count(tf) > 0 && read_record(tf.file, io, kFormDirectoryRecordNumber, bytes)) {
@@ -364,7 +369,8 @@ bool read_header_and_directories(TaxFileSession& s) {
             form.form_record = directory.form_records[i - 1];
             form.form_id = directory.form_ids[i - 1];
             RecordBytes form_bytes{};
-            read_record(tf.file, io, form.form_record, form_bytes);
+            if (!allocated_records(tf, form.form_record) || !read_record(tf.file, io, form.form_record, form_bytes))
+                damaged = true;
             const FormRecord rec = decode_form(form_bytes);
             form.name = rec.name;
             form.round_off = rec.round_off != 0;
@@ -375,9 +381,13 @@ bool read_header_and_directories(TaxFileSession& s) {
     tf.changed.table_directory = false;
     if (table_count(tf) > 0 && read_record(tf.file, io, kTableDirectoryRecordNumber, bytes)) {
         const TableDirectoryRecord directory = decode_table_directory(bytes);
-        for (int t = 1; t <= table_count(tf); ++t) tf.table_records[t] = directory.table_records[t - 1];
+        for (int t = 1; t <= table_count(tf); ++t) {
+            tf.table_records[t] = directory.table_records[t - 1];
+            if (!allocated_records(tf, tf.table_records[t], kTaxTableRecords)) damaged = true;
+        }
         load_tables(tf, io);
     }
+    if (damaged) io.warning(kTaxFileDamaged);
     return true;
 }
 

@@ -16,6 +16,10 @@
 namespace orvek {
 
 constexpr const char* kTaxFileName = "TELMIR.TAX";
+// Shown when the header or directories had to be repaired as they were read.
+constexpr const char* kTaxFileDamaged =
+    "TELMIR tax file is damaged. Repairs are made in memory only: use Validate Tax File in the File menu to "
+    "repair the file.";
 
 // Where the form editor stood on each form; reset whenever a file is opened.
 struct EditorPosition {
@@ -78,7 +82,9 @@ bool initialise_new_tax_file(TaxFile& tf, UserIo& io);
 // Record 0, the free-list head, the form directory and form records, the
 // table directory and tables. A version "A" file asks first; a refused
 // conversion or an unknown version ends the program (fatal_exit). False
-// when record 0 cannot be read or the program was ended.
+// when record 0 cannot be read or the program was ended. Counts out of
+// range, a bad free-list head and directory entries naming no record are
+// repaired in memory only, with the kTaxFileDamaged warning.
 bool read_header_and_directories(TaxFileSession& s);
 
 // Builds the cell store and reads every cell through the index chain with
