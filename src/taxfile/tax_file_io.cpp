@@ -38,7 +38,7 @@ void attach(TaxFileSession& s, FileHandle handle, bool writable, int64_t free_by
     RecordFile& file = s.tax->file;
     const bool header_changed = file.header_changed;
     const bool free_list_changed = file.free_list_changed;
-    record_file_attach(file, handle, free_bytes);
+    record_file_attach(file, handle, free_bytes, full_name);
     // A re-open keeps what a failed save left to write.
     file.header_changed = header_changed;
     file.free_list_changed = free_list_changed;
@@ -76,6 +76,9 @@ void calculate_loaded_cell(EvaluationContext& ctx, Cell& cell, int n) {
 void convert_version_a(TaxFileSession& s) {
     TaxFile& tf = *s.tax;
     UserIo& io = *s.io;
+    // The conversion and the validation after it reach the file together
+    // or not at all: converted lines must never meet the converter again.
+    const bool staged = begin_staging(tf.file, io);
 
     for (int n = 1; n <= cell_count(tf); ++n) {
         Cell* cell = cell_at(tf, n);
@@ -111,14 +114,18 @@ void convert_version_a(TaxFileSession& s) {
         }
     }
 
-    // The header says "B" on disk from now on: a run that ends before the
-    // next save must not convert the lines a second time.
+    // The header says "B" from now on: a run that ends before the next save
+    // must not convert the lines a second time.
     write_header(tf.file, io);
 
     io.progress_end(ProgressKind::UpdatingPrintFormats);
     // Without validation the header keeps needs_validation, which the
     // recalculation that follows reports.
     if (s.validate) s.validate();
+    if (staged && !commit_staging(tf.file, io)) {
+        io.error(kConversionFailed);
+        tf.file.writes_disabled = true;
+    }
     io.scene(Scene::Clear);
     s.conversion_pending = false;
 }
@@ -635,8 +642,19 @@ bool close_tax_file(TaxFileSession& s) {
     TaxFile& tf = *s.tax;
     bool ok = true;
     // After the program was ended nothing more is written (a refused
-    // conversion must leave the file as it was).
-    if (!tf.file.writes_disabled && !s.ended) ok = save_all(tf, *s.io);
+    // conversion must leave the file as it was). The save reaches the file
+    // whole or not at all.
+    if (!tf.file.writes_disabled && !s.ended && begin_staging(tf.file, *s.io)) {
+        ok = save_all(tf, *s.io);
+        if (!commit_staging(tf.file, *s.io)) {
+            s.io->error(kTaxFileNotWritten);
+            tf.file.writes_disabled = true;
+            ok = false;
+        }
+    } else if (!tf.file.writes_disabled && !s.ended) {
+        ok = false;  // the user refused to write over a file another program changed
+    }
+    if (!tf.file.path.empty()) s.name = tf.file.path;
     if (!record_file_close(tf.file)) ok = false;
     tf.file.handle = FileHandle{};
     s.open = false;

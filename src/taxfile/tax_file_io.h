@@ -16,6 +16,13 @@
 namespace orvek {
 
 constexpr const char* kTaxFileName = "TELMIR.TAX";
+// A save, validation or conversion whose new file could not be put in place.
+constexpr const char* kTaxFileNotWritten =
+    "The tax file could not be written; it is left as it was before. Nothing more will be written to it in "
+    "this run.";
+constexpr const char* kConversionFailed =
+    "The tax file could not be converted; it is left as it was (version A). Nothing more will be written to it "
+    "in this run.";
 // Shown when the header or directories had to be repaired as they were read.
 constexpr const char* kTaxFileDamaged =
     "TELMIR tax file is damaged. Repairs are made in memory only: use Validate Tax File in the File menu to "

@@ -427,6 +427,9 @@ ValidationOutcome validate_tax_file(EvaluationContext& outer, bool ask) {
     if (ask && !user.caution("Before validating the current tax file you should have a backup copy of it."))
         return none;
     TaxFile& tf = *outer.tax;
+    // The repair reaches the file whole or not at all, so an interruption
+    // never leaves it half repaired.
+    if (!begin_staging(tf.file, user)) return none;
     tf.file.header.needs_validation = false;
     tf.file.header_changed = true;
     save_all(tf, user);
@@ -448,6 +451,11 @@ ValidationOutcome validate_tax_file(EvaluationContext& outer, bool ask) {
     v.form_references();
     v.unreferenced_cells();
     v.finish();
+    if (!commit_staging(tf.file, user)) {
+        user.error(kTaxFileNotWritten);
+        tf.file.writes_disabled = true;
+        v.out.write_failed = true;
+    }
     v.out.messages = v.io.shown;
     return v.out;
 }
