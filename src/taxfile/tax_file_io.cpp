@@ -295,10 +295,18 @@ bool create_new_tax_file(TaxFileSession& s, std::string& directory, std::string_
         return false;
     }
     attach(s, handle, true, free_space(path), path);
-    if (initialise_new_tax_file(tf, io)) return true;
+    // The new file's records reach the disk whole (written beside it, then
+    // renamed into place); a full disk leaves no empty file behind that
+    // the next start could not read.
+    const bool staged = begin_staging(tf.file, io);
+    bool ok = staged && initialise_new_tax_file(tf, io);
+    if (staged && !commit_staging(tf.file, io)) ok = false;
+    if (ok && tf.file.write_failures == 0) return true;
     record_file_close(tf.file);
     tf.file.handle = FileHandle{};
     s.open = false;
+    file_remove(path);
+    io.error("Unable to write the new tax file " + std::string(file) + "; nothing was created.");
     return false;
 }
 
