@@ -14,6 +14,7 @@ const char* problem_name(StructureProblem p) {
     switch (p) {
         case StructureProblem::RecordOutOfRange: return "record out of range";
         case StructureProblem::RecordClaimedTwice: return "record claimed twice";
+        case StructureProblem::FreeRecordOwned: return "free record owned";
         case StructureProblem::RecordLost: return "record lost";
         case StructureProblem::FreeListDamaged: return "free list damaged";
         case StructureProblem::CellIndexMismatch: return "cell index mismatch";
@@ -54,13 +55,14 @@ struct Walk {
     bool in_range(int record) const { return record >= 0 && record < static_cast<int>(claims.size()); }
 
     // False when the record cannot be owned at all or already had an owner.
-    bool claim(int record, const std::string& what, int cell = 0) {
+    // The free list's claims come last, so a record it shares is owned.
+    bool claim(int record, const std::string& what, int cell = 0, bool free_claim = false) {
         if (!in_range(record)) {
             note(StructureProblem::RecordOutOfRange, record, cell, what + " at record " + std::to_string(record));
             return false;
         }
         if (claims[record]++ > 0) {
-            note(StructureProblem::RecordClaimedTwice, record, cell,
+            note(free_claim ? StructureProblem::FreeRecordOwned : StructureProblem::RecordClaimedTwice, record, cell,
                  what + " at record " + std::to_string(record) + " has another owner");
             return false;
         }
@@ -218,7 +220,7 @@ struct Walk {
             }
             first = false;
             free[block] = 1;
-            claim(block, "free block");
+            claim(block, "free block", 0, true);
             if (image.count < 0 || image.count > kFreeEntriesPerRecord) {
                 note(StructureProblem::FreeListDamaged, block, 0, "free block count " + std::to_string(image.count));
                 return;
@@ -228,7 +230,7 @@ struct Walk {
                 if (in_range(r) && r >= kFirstAllocatedRecord) free[r] = 1;
                 else
                     note(StructureProblem::FreeListDamaged, r, 0, "free list holds record " + std::to_string(r));
-                if (in_range(r)) claim(r, "free record");
+                if (in_range(r)) claim(r, "free record", 0, true);
             }
             block = image.next;
         }

@@ -20,7 +20,8 @@ struct RegisterData;
 
 enum class StructureProblem {
     RecordOutOfRange,    // a record number that the file has not handed out
-    RecordClaimedTwice,  // two owners (or an owner and the free list)
+    RecordClaimedTwice,  // two owners
+    FreeRecordOwned,     // on the free list and owned, or on the list twice
     RecordLost,          // neither owned nor free
     FreeListDamaged,     // a block that cannot be read, a bad count, a loop
     CellIndexMismatch,   // the index chain on disk disagrees with the cells in memory

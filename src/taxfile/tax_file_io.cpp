@@ -221,6 +221,10 @@ bool allocated_records(const TaxFile& tf, int record, int n) {
     return record >= kFirstAllocatedRecord && record + n <= tf.file.header.record_count;
 }
 
+void attach_tax_file(TaxFileSession& s, FileHandle handle, bool writable, std::string name) {
+    attach(s, handle, writable, -1, std::move(name));
+}
+
 std::string starting_tax_file_name(std::string_view given, std::string_view preferred) {
     if (!given.empty()) return std::string(given);
     if (!preferred.empty()) {

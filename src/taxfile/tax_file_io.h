@@ -77,6 +77,10 @@ TaxFileNameParts split_tax_file_name(std::string_view text);
 // model. allow_create offers "Create new file". False when nothing was opened.
 bool find_and_open(TaxFileSession& s, bool interactive, bool allow_create, std::string_view name);
 
+// Attaches a file opened elsewhere (a memory file, for fuzzing and
+// benchmarks) as find_and_open would: name is what it is known by.
+void attach_tax_file(TaxFileSession& s, FileHandle handle, bool writable, std::string name);
+
 // The new-file dialog, then an empty file written through the record layer.
 // directory is the place proposed first and comes back as the place used.
 bool create_new_tax_file(TaxFileSession& s, std::string& directory, std::string_view file);
