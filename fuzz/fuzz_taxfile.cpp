@@ -34,11 +34,28 @@ bool must_hold(StructureProblem p) {
     }
 }
 
+// A header may claim up to 32,767 records and cells whatever the file
+// holds; every run would then build a store and a record map for all of
+// them, and the fuzzer would spend its time on page faults. The claims are
+// capped a little beyond what the input holds, which keeps every path that
+// meets a count beyond the file while the runs stay short.
+void cap_header_counts(std::vector<uint8_t>& bytes) {
+    if (bytes.size() < 20) return;
+    const int held = static_cast<int>(bytes.size() / kRecordSize) + 64;
+    for (size_t offset : {size_t{12}, size_t{18}}) {
+        const int value = static_cast<int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+        if (value <= held) continue;
+        bytes[offset] = static_cast<uint8_t>(held & 0xFF);
+        bytes[offset + 1] = static_cast<uint8_t>(held >> 8);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemoryFile memory;
     memory.bytes.assign(data, data + size);
+    cap_header_counts(memory.bytes);
 
     DefaultsIo io;
     TaxFile tf;

@@ -37,6 +37,7 @@ struct Walk {
     UserIo& io;
     StructureReport* report;  // null: only the claims are wanted
     std::vector<uint8_t> claims;
+    std::vector<std::string> first_owner;  // filled only when reporting
     std::vector<uint8_t> free;
     std::vector<std::vector<int16_t>> lists;  // dependents as stored, per cell
     std::vector<uint8_t> placed;
@@ -44,6 +45,7 @@ struct Walk {
     Walk(TaxFile& t, UserIo& i, StructureReport* r) : tf(t), io(i), report(r) {
         const int records = std::max<int>(tf.file.header.record_count, kFirstAllocatedRecord);
         claims.assign(static_cast<size_t>(records), 0);
+        if (report) first_owner.resize(static_cast<size_t>(records));
         free.assign(static_cast<size_t>(records), 0);
         lists.resize(static_cast<size_t>(std::max(cell_count(tf), 0)) + 1);
         placed.assign(lists.size(), 0);
@@ -63,9 +65,11 @@ struct Walk {
         }
         if (claims[record]++ > 0) {
             note(free_claim ? StructureProblem::FreeRecordOwned : StructureProblem::RecordClaimedTwice, record, cell,
-                 what + " at record " + std::to_string(record) + " has another owner");
+                 what + " at record " + std::to_string(record) + " has another owner" +
+                     (report ? ": " + first_owner[record] : std::string()));
             return false;
         }
+        if (report) first_owner[record] = what;
         return true;
     }
 
@@ -236,12 +240,15 @@ struct Walk {
         }
     }
 
-    void run() {
+    void owners() {
         fixed_records();
         tables();
         forms();
         cell_index();
         cells();
+    }
+    void run() {
+        owners();
         free_list();
     }
 
@@ -374,9 +381,9 @@ StructureReport check_structure(TaxFile& tf, UserIo& io, const StructureOptions&
     return report;
 }
 
-std::vector<int> lost_records(TaxFile& tf, UserIo& io) {
+std::vector<int> unowned_records(TaxFile& tf, UserIo& io) {
     Walk walk(tf, io, nullptr);
-    walk.run();
+    walk.owners();
     return walk.lost();
 }
 

@@ -59,8 +59,9 @@ struct StructureOptions {
 
 StructureReport check_structure(TaxFile& tf, UserIo& io, const StructureOptions& options = {});
 
-// Records from 6 up to record_count - 1 that nothing owns and the free list
-// does not hold, from the same walk as check_structure.
-std::vector<int> lost_records(TaxFile& tf, UserIo& io);
+// Records from 6 up to record_count - 1 that nothing owns, whether or not
+// the free list holds them, from the same walk as check_structure: what a
+// free list rebuilt from scratch must hold.
+std::vector<int> unowned_records(TaxFile& tf, UserIo& io);
 
 }  // namespace orvek

@@ -6,6 +6,7 @@
 
 #include "equations/cell_changes.h"
 #include "equations/dependents.h"
+#include "tables/tax_table.h"
 #include "taxfile/free_list.h"
 #include "taxfile/record_io.h"
 #include "taxfile/structure_check.h"
@@ -80,17 +81,86 @@ struct Validation {
 
     // Stage 1: what the file's structure claims, before any cell does, so
     // that a cell colliding with a line or index record is the one moved.
+    // True when any of the n records from first is taken or outside the file.
+    bool taken(int first, int n) {
+        for (int k = 0; k < n; ++k)
+            if (!map.covers(first + k) || map.is_used(first + k)) return true;
+        return false;
+    }
+    void mark_run(int first, int n) {
+        for (int k = 0; k < n; ++k) map.mark(first + k);
+    }
+
     void map_structure() {
         for (int r = 0; r < kFirstAllocatedRecord; ++r) map.mark(r);
-        for (int t = 1; t <= table_count(tf); ++t)
-            for (int k = 0; k < kTaxTableRecords; ++k) map.mark(tf.table_records[t] + k);
+        // A table, a form record or a line index that shares records with
+        // something met before gets records of its own, as a line does:
+        // otherwise a write through one owner lands on the other.
+        for (int t = 1; t <= table_count(tf); ++t) {
+            if (taken(tf.table_records[t], kTaxTableRecords)) {
+                const int16_t fresh = allocate(tf.file, io, kTaxTableRecords);
+                if (fresh != kNoRecord) {
+                    tf.table_records[t] = fresh;
+                    tf.table_changed[t] = true;
+                    tf.changed.table_directory = true;
+                }
+            }
+            mark_run(tf.table_records[t], kTaxTableRecords);
+        }
+        save_changed_tables(tf, io);
         for (int i = 1; i <= form_count(tf); ++i) {
-            map.mark(tf.forms[i].form_record);
-            if (!make_form_current(tf, io, i)) continue;
+            Form& form = tf.forms[i];
+            if (map.covers(form.form_record) && map.is_used(form.form_record)) {
+                const int16_t fresh = allocate(tf.file, io, 1);
+                RecordBytes bytes;
+                if (fresh != kNoRecord && read_record(tf.file, io, form.form_record, bytes) &&
+                    write_record(tf.file, io, fresh, bytes)) {
+                    form.form_record = fresh;
+                    tf.changed.form_directory = true;
+                }
+            }
+            // A record number the file has not handed out would alias a
+            // record allocated later: the form gets records of its own now,
+            // with no lines (nothing of them could be read).
+            if (!map.covers(form.form_record)) {
+                const int16_t fresh = allocate(tf.file, io, 1);
+                if (fresh == kNoRecord) continue;
+                form.form_record = fresh;
+                tf.changed.form_directory = true;
+            }
+            map.mark(form.form_record);
+            if (!make_form_current(tf, io, i)) {
+                CurrentForm& current = tf.current;
+                current.position = i;
+                current.form_id = form.form_id;
+                current.line_count = 0;
+                current.line_index_record = allocate(tf.file, io, kLineIndexRecords);
+                if (current.line_index_record == kNoRecord) continue;
+                mark_run(current.line_index_record, kLineIndexRecords);
+                tf.changed.line_index = true;
+                write_current_form(tf, io);
+                continue;
+            }
             CurrentForm& current = tf.current;
-            for (int k = 0; k < kLineIndexRecords; ++k) map.mark(current.line_index_record + k);
+            if (taken(current.line_index_record, kLineIndexRecords)) {
+                const int16_t fresh = allocate(tf.file, io, kLineIndexRecords);
+                if (fresh != kNoRecord) {
+                    current.line_index_record = fresh;
+                    tf.changed.line_index = true;  // written below from the lines in memory
+                }
+            }
+            mark_run(current.line_index_record, kLineIndexRecords);
             for (int j = 0; j < current.line_count; ++j) {
                 const int16_t r = current.line_records[j];
+                if (!map.covers(r)) {
+                    // Unreadable, and an alias of a later allocation: a blank line instead.
+                    const int16_t blank = allocate(tf.file, io, 1);
+                    if (blank == kNoRecord || !write_record(tf.file, io, blank, encode_line(LineRecord{}))) continue;
+                    current.line_records[j] = blank;
+                    map.mark(blank);
+                    tf.changed.line_index = true;
+                    continue;
+                }
                 if (!map.is_used(r)) {
                     map.mark(r);
                     continue;
@@ -232,6 +302,17 @@ struct Validation {
                     map.mark(r);
                 else
                     move_cross_linked_cell(n, r);
+            } else if (r > 0) {
+                // A record the file has not handed out: the cell's record
+                // would alias one allocated later. It gets a fresh one now.
+                const int16_t fresh = allocate(tf.file, io, 1);
+                if (fresh != kNoRecord) {
+                    cell = cell_at(tf, n);
+                    cell->record = fresh;
+                    cell->dirty = true;
+                    tf.changed.cell_index = true;
+                    map.mark(fresh);
+                }
             }
             count(ProgressKind::CheckingCrossLinks, cell_count(tf) - n);
         }
@@ -397,18 +478,23 @@ struct Validation {
         io.progress_end(ProgressKind::CheckingUnreferencedCells);
     }
 
-    // Stage 8. Records that a repair left with no owner (a dropped
-    // dependents chain, an index chain longer than the cells need) go back
-    // to the free list, so the list ends up holding exactly the records
-    // nothing uses.
+    // Stage 8. The free list is built from scratch once more, from what
+    // owns records now: a repair can leave records without an owner (a
+    // dropped dependents chain, an index chain longer than the cells need)
+    // or make an owner of one the map of stage 1 did not see, and the list
+    // must end up holding exactly the records nothing uses.
     void finish() {
         const bool failed = tf.file.header.needs_validation;
-        tf.file.header.needs_validation = failed;
         tf.file.header_changed = true;
         tf.changed.cell_index = true;
         bool ok = save_all(tf, io);
         if (ok) {
-            for (int r : lost_records(tf, io)) free_record(tf.file, io, r);
+            const std::vector<int> unowned = unowned_records(tf, io);
+            tf.file.header.free_list_head = kNoRecord;
+            reset_free_list_image(tf.file);
+            tf.file.free_list_changed = false;
+            tf.file.header_changed = true;
+            for (int r : unowned) free_record(tf.file, io, r);
             ok = save_all(tf, io);
         }
         out.write_failed = !ok || tf.file.writes_disabled;
