@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -358,6 +359,73 @@ TEST_F(ValidateTest, DamagedFreeListNeverHandsOutAnOwnedRecord) {
     OpenTaxFile back;
     ASSERT_TRUE(back.open(folder.path()));
     EXPECT_EQ(cell_at(back.tf, back.cell("Income", "A"))->rec.content, "100");
+}
+
+}  // namespace
+}  // namespace orvek
+
+namespace orvek {
+namespace {
+
+// Structure that names records the file has not handed out, or records
+// something else owns, gets records of its own: nothing is left to alias a
+// record allocated later.
+TEST(ValidateStructure, RecordsSharedOrNotHandedOutAreReplaced) {
+    struct Row {
+        const char* what;
+        std::function<void(TaxFolder&, OpenTaxFile&)> damage;
+        // Said again by a second run: cells of a form whose lines were lost
+        // stay unplaced, a lost table stays lost.
+        int repeated_messages;
+    };
+    const std::vector<Row> rows = {
+        {"line record beyond the file",
+         [](TaxFolder& folder, OpenTaxFile& f) {
+             f.line_record(1, 1);
+             folder.put_word(f.tf.current.line_index_record, 4, 9000);
+         },
+         0},
+        {"line on the header",
+         [](TaxFolder& folder, OpenTaxFile& f) {
+             f.line_record(1, 1);
+             folder.put_word(f.tf.current.line_index_record, 4, 0);
+         },
+         0},
+        {"form record beyond the file",
+         [](TaxFolder& folder, OpenTaxFile&) { folder.put_word(1, 2, 9000); }, 3},
+        {"form record on another form's line",
+         [](TaxFolder& folder, OpenTaxFile& f) { folder.put_word(1, 2, f.line_record(1, 3)); }, 3},
+        // The table read from record 1 has lost its name: G's lookup fails each time.
+        {"table on the fixed records", [](TaxFolder& folder, OpenTaxFile&) { folder.put_word(2, 0, 1); }, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TaxFolder folder;
+        TaxFileDescription d = two_forms();
+        d.tables.push_back({"RATES", {{0, 0}, {1000, 100}}});
+        d.forms[1].lines[2].cells[0].content = "@lookup(RATES, 500)";
+        std::string error;
+        ASSERT_TRUE(build_tax_file(folder.path(), d, error)) << error;
+        {
+            OpenTaxFile f;
+            ASSERT_TRUE(f.open(folder.path()));
+            row.damage(folder, f);
+        }
+        {
+            OpenTaxFile f;
+            ASSERT_TRUE(f.open(folder.path()));
+            validate_tax_file(f.ctx, false);
+            const StructureReport report = f.check(true);
+            EXPECT_TRUE(report.ok()) << report.describe();
+        }
+        OpenTaxFile again;
+        ASSERT_TRUE(again.open(folder.path()));
+        again.io.messages.clear();
+        const ValidationOutcome second = validate_tax_file(again.ctx, false);
+        EXPECT_EQ(second.messages, row.repeated_messages) << again.io.joined();
+        const StructureReport report = again.check(true);
+        EXPECT_TRUE(report.ok()) << report.describe();
+    }
 }
 
 }  // namespace
