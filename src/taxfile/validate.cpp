@@ -79,8 +79,6 @@ struct Validation {
     void count(ProgressKind kind, long remaining, int field = 0) { io.progress_count(kind, field, remaining); }
     void evaluation_failed() { tf.file.header.needs_validation = true; }
 
-    // Stage 1: what the file's structure claims, before any cell does, so
-    // that a cell colliding with a line or index record is the one moved.
     // True when any of the n records from first is taken or outside the file.
     bool taken(int first, int n) {
         for (int k = 0; k < n; ++k)
@@ -91,6 +89,8 @@ struct Validation {
         for (int k = 0; k < n; ++k) map.mark(first + k);
     }
 
+    // Stage 1: what the file's structure claims, before any cell does, so
+    // that a cell colliding with a line or index record is the one moved.
     void map_structure() {
         for (int r = 0; r < kFirstAllocatedRecord; ++r) map.mark(r);
         // A table, a form record or a line index that shares records with
@@ -110,21 +110,16 @@ struct Validation {
         save_changed_tables(tf, io);
         for (int i = 1; i <= form_count(tf); ++i) {
             Form& form = tf.forms[i];
-            if (map.covers(form.form_record) && map.is_used(form.form_record)) {
-                const int16_t fresh = allocate(tf.file, io, 1);
-                RecordBytes bytes;
-                if (fresh != kNoRecord && read_record(tf.file, io, form.form_record, bytes) &&
-                    write_record(tf.file, io, fresh, bytes)) {
-                    form.form_record = fresh;
-                    tf.changed.form_directory = true;
-                }
-            }
-            // A record number the file has not handed out would alias a
-            // record allocated later: the form gets records of its own now,
-            // with no lines (nothing of them could be read).
-            if (!map.covers(form.form_record)) {
+            // A form record shared with something met before gets a copy of
+            // its own. One the file has not handed out (or that cannot be
+            // read) would alias a record allocated later: the form gets a
+            // fresh record and, below, no lines, since none could be read.
+            if (!map.covers(form.form_record) || map.is_used(form.form_record)) {
                 const int16_t fresh = allocate(tf.file, io, 1);
                 if (fresh == kNoRecord) continue;
+                RecordBytes bytes;
+                if (map.covers(form.form_record) && read_record(tf.file, io, form.form_record, bytes))
+                    write_record(tf.file, io, fresh, bytes);
                 form.form_record = fresh;
                 tf.changed.form_directory = true;
             }
@@ -165,12 +160,13 @@ struct Validation {
                     map.mark(r);
                     continue;
                 }
-                // Two lines on one record: the later line gets a copy of its own.
+                // Two lines on one record: the later line gets a copy of its
+                // own (a blank line when the record cannot be read).
                 const int16_t copy = allocate(tf.file, io, 1);
+                if (copy == kNoRecord) continue;
                 RecordBytes bytes;
-                if (copy == kNoRecord || !read_record(tf.file, io, r, bytes) ||
-                    !write_record(tf.file, io, copy, bytes))
-                    continue;
+                if (!read_record(tf.file, io, r, bytes)) bytes = encode_line(LineRecord{});
+                if (!write_record(tf.file, io, copy, bytes)) continue;
                 current.line_records[j] = copy;
                 map.mark(copy);
                 tf.changed.line_index = true;
