@@ -85,6 +85,26 @@ TEST_F(RegisterSafety, ReadOnlyFileSaysSoInsteadOfDroppingEdits) {
     EXPECT_EQ(file_bytes(), before);
 }
 
+// Each write of a register save failing in turn: the user hears of it, and
+// the record whose write failed stays changed for the next save.
+TEST_F(RegisterSafety, FailedWritesAreToldAndKeepTheirEdits) {
+    for (FaultKind kind : {FaultKind::Fail, FaultKind::Short, FaultKind::NoSpace}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        reset();
+        std::filesystem::remove(path_);
+        ASSERT_NO_FATAL_FAILURE(load_and_edit());
+        inject_fault(FaultOp::Write, 1, kind);
+        save_loans_savings(reg);
+        clear_faults();
+        EXPECT_EQ(count_kind(RegisterMessage::Internal), 1);
+        EXPECT_TRUE(reg.loans.entries[1].changed);
+        // The next save writes it.
+        save_loans_savings(reg);
+        EXPECT_FALSE(reg.loans.entries[1].changed);
+        close_register_file(reg);
+    }
+}
+
 TEST_F(RegisterSafety, UnchangedFileTakesTheWrites) {
     ASSERT_NO_FATAL_FAILURE(load_and_edit());
     save_loans_savings(reg);
