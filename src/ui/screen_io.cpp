@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/file_dialogs.h"
+#include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/prompts.h"
 #include "ui/screen.h"
@@ -118,6 +119,8 @@ void ScreenIo::progress_begin(ProgressKind kind) {
             return;
         default:
             if (const StageLayout* stage = stage_layout(kind)) {
+                // The pointer stays hidden from the first stage to the last.
+                if (kind == ProgressKind::CheckingCrossLinks) validation_pointer_ = pointer_state(ui, 0);
                 clear_screen(ui);
                 const uint8_t normal = role_attr(ui, kRoleBackground);
                 put_str(ui, 10, stage->title_col, normal, stage->title);
@@ -163,7 +166,13 @@ void ScreenIo::progress_count(ProgressKind kind, int field, long remaining) {
 }
 
 void ScreenIo::progress_end(ProgressKind kind) {
-    if (stage_layout(kind)) return;  // the next stage clears the screen
+    if (stage_layout(kind)) {  // the next stage clears the screen
+        if (kind == ProgressKind::CheckingUnreferencedCells && validation_pointer_ >= 0) {
+            pointer_state(ui, validation_pointer_);
+            validation_pointer_ = -1;
+        }
+        return;
+    }
     if (kind == ProgressKind::UpdatingPrintFormats || kind == ProgressKind::UpdatingDependents) {
         clear_screen(ui);
         return;

@@ -7,6 +7,7 @@
 #include "load_rig.h"
 #include "support/headless_ui.h"
 #include "taxfile/validate.h"
+#include "ui/keyboard.h"
 
 namespace orvek {
 namespace {
@@ -55,6 +56,25 @@ TEST(ValidateScreen, StageTitlesLabelsAndCounters) {
                   role_attr(h.ui, kRoleStatus));
         h.io.progress_end(row.kind);
     }
+}
+
+// The pointer is hidden from the first stage to the end of the last, and
+// comes back as it was.
+TEST(ValidateScreen, PointerHiddenWhileValidationRuns) {
+    test::HeadlessSetup setup;
+    setup.mouse = true;
+    test::HeadlessUi h("", setup);
+    pointer_state(h.ui, 4 | 8);
+    const ProgressKind stages[] = {ProgressKind::CheckingCrossLinks, ProgressKind::CheckingDependentsPass1,
+                                   ProgressKind::CheckingDependentsPass2, ProgressKind::CheckingFormReferences,
+                                   ProgressKind::CheckingUnreferencedCells};
+    for (ProgressKind kind : stages) {
+        h.io.progress_begin(kind);
+        EXPECT_FALSE(h.ui.keys.pointer_shown);
+        h.io.progress_end(kind);
+    }
+    EXPECT_TRUE(h.ui.keys.pointer_shown);
+    EXPECT_TRUE(h.ui.keys.click_mode);
 }
 
 // A version "A" file: Proceed converts it, validation runs without the
