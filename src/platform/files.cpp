@@ -305,6 +305,13 @@ bool file_sync(FileHandle& handle) {
     return fsync(handle.fd) == 0;
 }
 
+bool file_copy_mode(FileHandle& from, FileHandle& to) {
+    if (from.memory || to.memory) return true;
+    struct stat st;
+    if (!from.is_open() || !to.is_open() || fstat(from.fd, &st) != 0) return false;
+    return fchmod(to.fd, st.st_mode & 07777) == 0;
+}
+
 bool file_rename(std::string_view from, std::string_view to) {
     if (take_fault(FaultOp::Rename)) return false;
     std::string a, b;

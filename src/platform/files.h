@@ -76,6 +76,8 @@ int64_t file_size(FileHandle& handle);
 bool file_read_all(FileHandle& handle, std::vector<uint8_t>& bytes);
 // Data on the disk before it returns (nothing to do for a memory file).
 bool file_sync(FileHandle& handle);
+// Gives `to` the permission bits of `from` (nothing for memory files).
+bool file_copy_mode(FileHandle& from, FileHandle& to);
 // Replaces `to` by `from` in one step (both are DOS-style names).
 bool file_rename(std::string_view from, std::string_view to);
 bool file_remove(std::string_view name);

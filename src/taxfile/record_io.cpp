@@ -39,9 +39,26 @@ bool write_mirror_to(RecordFile& file, const std::string& target) {
         return true;
     }
     const std::string temp = staging_name(target);
-    FileHandle fresh;
-    if (!file_create(temp, fresh)) return false;
     const int64_t size = static_cast<int64_t>(file.mirror.size());
+    FileHandle fresh;
+    if (!file_create(temp, fresh)) {
+        // A folder that takes no new file still lets the file itself be
+        // written: then the whole file is written in place, which is all
+        // that can be done there.
+        const size_t cut = target.find_last_of("/\\:");
+        const std::string folder = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
+        if (target != file.path || directory_writable(folder) || !file.handle.is_open()) return false;
+        const bool written = file_seek(file.handle, 0) == 0 &&
+                             (size == 0 || file_write(file.handle, file.mirror.data(), size) == size) &&
+                             file_sync(file.handle);
+        if (written) {
+            file.file_size = std::max(file.file_size, size);
+            remember_identity(file);
+        }
+        return written;
+    }
+    // The new file keeps the old one's permissions.
+    if (file.handle.is_open()) file_copy_mode(file.handle, fresh);
     const bool written = size == 0 || file_write(fresh, file.mirror.data(), size) == size;
     if (!written || !file_sync(fresh) || !file_rename(temp, target)) {
         file_close(fresh);

@@ -288,3 +288,42 @@ TEST_F(FileSafety, SaveNoticesAFileChangedBehindItsBack) {
 
 }  // namespace
 }  // namespace orvek
+
+namespace orvek {
+namespace {
+
+// A save that puts a new file in place keeps the old file's permissions;
+// in a folder that takes no new file it writes the file in place instead.
+void save_a_change(bool read_only_folder) {
+    TaxFolder folder;
+    std::string error;
+    ASSERT_TRUE(build_tax_file(folder.path(), formats_file(), error)) << error;
+    const auto mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                      std::filesystem::perms::group_read;
+    std::filesystem::permissions(folder.path(), mode);
+    {
+        OpenTaxFile f;
+        ASSERT_TRUE(f.open(folder.path()));
+        if (read_only_folder)
+            std::filesystem::permissions(folder.dir,
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        const int c = f.cell("Form1", "C0");
+        ASSERT_EQ(change_cell_content(f.ctx, c, "77").status, ChangeStatus::Changed) << f.io.joined();
+        EXPECT_TRUE(close_tax_file(f.s)) << f.io.joined();
+    }
+    std::filesystem::permissions(folder.dir, std::filesystem::perms::owner_all);
+    EXPECT_EQ(std::filesystem::status(folder.path()).permissions(), mode);
+    OpenTaxFile back;
+    ASSERT_TRUE(back.open(folder.path()));
+    EXPECT_EQ(cell_at(back.tf, back.cell("Form1", "C0"))->rec.content, "77");
+}
+
+TEST(SaveInPlace, NewFileKeepsThePermissions) { save_a_change(false); }
+
+TEST(SaveInPlace, ReadOnlyFolderStillSaves) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may create files in a 0555 folder";
+    save_a_change(true);
+}
+
+}  // namespace
+}  // namespace orvek
