@@ -111,8 +111,9 @@ struct Walk {
             }
             for (int k = 0; k < kLineIndexRecords; ++k) claim(index_record + k, what + " line index");
             for (size_t j = 0; j < lines.size(); ++j) {
-                const std::string line_what = what + " line " + std::to_string(j + 1);
+                const std::string line_what = report ? what + " line " + std::to_string(j + 1) : std::string();
                 claim(lines[j], line_what);
+                if (report == nullptr) continue;  // the claims alone were wanted
                 RecordBytes bytes;
                 if (!read(lines[j], bytes)) continue;
                 line_cells(form, decode_line(bytes), line_what);
@@ -163,7 +164,7 @@ struct Walk {
         for (int n = 1; n <= cell_count(tf); ++n) {
             const Cell* cell = cell_at(tf, n);
             if (cell == nullptr || !is_live(*cell)) continue;
-            claim(cell->record, "cell " + cell->rec.name, n);
+            claim(cell->record, report ? "cell " + cell->rec.name : std::string(), n);
             const int count = cell->rec.dependents_count;
             std::vector<int16_t>& list = lists[n];
             if (count < 0) {
@@ -182,7 +183,7 @@ struct Walk {
         int16_t record = cell.rec.dependents_record;
         int16_t previous = kNoRecord;
         for (int i = 0; i < wanted; ++i) {
-            const std::string what = cell.rec.name + " dependents record " + std::to_string(i + 1);
+            const std::string what = report ? cell.rec.name + " dependents record " + std::to_string(i + 1) : std::string();
             if (!claim(record, what, n)) return;
             RecordBytes bytes;
             if (!read(record, bytes)) {
