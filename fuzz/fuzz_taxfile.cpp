@@ -1,80 +1,111 @@
-// Any bytes as TELMIR.TAX: open, read the header and directories, load the
-// cells (converting a version "A" file), make every form current and read
-// its lines and every cell's dependents, change a cell, save and close.
-// Every question takes its default; the program's end is only noted.
-#include <unistd.h>
-
+// Any bytes as TELMIR.TAX, held in memory and run through the engine alone:
+// open, read the header and directories, load the cells (converting a
+// version "A" file), make every form current and read its lines and every
+// cell's dependents, change a cell, validate, and check that the repaired
+// file is sound with the structural checker; then save and close. Every
+// question takes its default; the program's end is only noted.
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "equations/dependents.h"
-#include "taxfile/tax_builder.h"
+#include "taxfile/structure_check.h"
 #include "taxfile/tax_file_io.h"
+#include "taxfile/validate.h"
 #include "util/user_io.h"
 
 namespace {
 
 using namespace orvek;
 
-const std::string& fuzz_dir() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/orvek_fuzz_taxfile_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return made ? std::string(made) + "/" : std::string("/tmp/");
-    }();
-    return dir;
+// What validation must always leave behind, however damaged the input: a
+// free list that can be walked and holds exactly the records nothing owns,
+// so that no later allocation hands out a record in use.
+bool must_hold(StructureProblem p) {
+    switch (p) {
+        case StructureProblem::FreeRecordOwned:
+        case StructureProblem::RecordLost:
+        case StructureProblem::FreeListDamaged:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A header may claim up to 32,767 records and cells whatever the file
+// holds; every run would then build a store and a record map for all of
+// them, and the fuzzer would spend its time on page faults. The claims are
+// capped a little beyond what the input holds, which keeps every path that
+// meets a count beyond the file while the runs stay short.
+void cap_header_counts(std::vector<uint8_t>& bytes) {
+    if (bytes.size() < 20) return;
+    const int held = static_cast<int>(bytes.size() / kRecordSize) + 64;
+    for (size_t offset : {size_t{12}, size_t{18}}) {
+        const int value = static_cast<int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+        if (value <= held) continue;
+        bytes[offset] = static_cast<uint8_t>(held & 0xFF);
+        bytes[offset + 1] = static_cast<uint8_t>(held >> 8);
+    }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = fuzz_dir() + kTaxFileName;
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        if (!out) return 0;
-    }
+    MemoryFile memory;
+    memory.bytes.assign(data, data + size);
+    cap_header_counts(memory.bytes);
 
     DefaultsIo io;
     TaxFile tf;
+    EvaluationContext ctx;
+    ctx.tax = &tf;
+    ctx.io = &io;
+    ctx.references = dependents_hooks();
     TaxFileSession s;
     s.tax = &tf;
     s.io = &io;
+    s.eval = &ctx;
     s.fatal_exit = [] {};
+    s.validate = [&ctx] { validate_tax_file(ctx, false); };
 
-    if (find_and_open(s, false, false, path)) {
-        if (read_header_and_directories(s) && !s.ended) {
-            load_cells(s);
-            for (int j = 1; j <= form_count(tf); ++j) {
-                if (!make_form_current(tf, io, j)) continue;
-                for (int k = 1; k <= tf.current.line_count; ++k) {
-                    FormLine line;
-                    if (read_form_line(tf, io, k, line)) cell_at(tf, line.cells[0]);
-                }
-                tf.changed.line_index = true;
-                write_current_form(tf, io);
+    attach_tax_file(s, memory_handle(memory), true, kTaxFileName);
+    if (read_header_and_directories(s) && !s.ended) {
+        load_cells(s);
+        for (int j = 1; j <= form_count(tf); ++j) {
+            if (!make_form_current(tf, io, j)) continue;
+            for (int k = 1; k <= tf.current.line_count; ++k) {
+                FormLine line;
+                if (read_form_line(tf, io, k, line)) cell_at(tf, line.cells[0]);
             }
-            std::vector<int16_t> dependents;
-            for (int n = 1; n <= cell_count(tf); ++n) {
-                Cell* cell = cell_at(tf, n);
-                if (cell == nullptr || !is_live(*cell)) continue;
-                read_dependents(tf, io, n, dependents);
-                if (n == 1) {
-                    cell->rec.content = "1";
-                    cell->dirty = true;
-                    mark_dependents_pending(tf, io, n);
-                    depends_on(tf, io, cell_count(tf), n);
-                }
-            }
-            tf.changed.cell_index = true;
-            tf.changed.form_directory = true;
-            tf.changed.table_directory = true;
-            tf.file.header_changed = true;
         }
-        close_tax_file(s);
+        std::vector<int16_t> dependents;
+        for (int n = 1; n <= cell_count(tf); ++n) {
+            Cell* cell = cell_at(tf, n);
+            if (cell == nullptr || !is_live(*cell)) continue;
+            read_dependents(tf, io, n, dependents);
+            if (n == 1) {
+                cell->rec.content = "1";
+                cell->dirty = true;
+                mark_dependents_pending(tf, io, n);
+                depends_on(tf, io, cell_count(tf), n);
+            }
+        }
+        const ValidationOutcome out = validate_tax_file(ctx, false);
+        if (out.ran && !out.write_failed && !tf.file.writes_disabled) {
+            SilentIo quiet;
+            StructureOptions options;
+            options.allow_unplaced = true;
+            const StructureReport report = check_structure(tf, quiet, options);
+            for (const StructureFinding& f : report.findings) {
+                if (!must_hold(f.problem)) continue;
+                std::fprintf(stderr, "after validation:\n%s", report.describe().c_str());
+                std::abort();
+            }
+        }
     }
+    close_tax_file(s);
     release_cell_store(tf);
     return 0;
 }

@@ -220,6 +220,10 @@ bool release_dependents_chain(TaxFile& tf, UserIo& io, int x) {
 
 bool depends_on(TaxFile& tf, UserIo& io, int a, int b) {
     if (a == b) return true;
+    // A cell nothing depends on reaches nothing: the common case while a
+    // whole file's references are registered in cell order, answered
+    // without the walk's table of every cell.
+    if (const Cell* top = cell_at(tf, b); top != nullptr && top->rec.dependents_count == 0) return false;
     // Every cell is expanded once: a graph with many paths to one cell (or a
     // damaged one with a loop) costs no more than its lists.
     std::vector<uint8_t> seen(static_cast<size_t>(std::max(cell_count(tf), 0)) + 1, 0);

@@ -6,7 +6,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -29,6 +31,7 @@ std::vector<ArmedFault>& armed_faults() {
 
 std::optional<FaultKind> take_fault(FaultOp op) {
     auto& faults = armed_faults();
+    if (faults.empty()) return std::nullopt;
     std::optional<FaultKind> hit;
     for (auto it = faults.begin(); it != faults.end();) {
         if (it->op == op && --it->remaining <= 0) {
@@ -38,7 +41,36 @@ std::optional<FaultKind> take_fault(FaultOp op) {
             ++it;
         }
     }
+    if (hit == FaultKind::Kill) _exit(137);
     return hit;
+}
+
+int64_t memory_read(MemoryFile& m, void* buffer, int64_t count) {
+    const int64_t size = static_cast<int64_t>(m.bytes.size());
+    const int64_t n = std::clamp<int64_t>(size - m.position, 0, count);
+    if (n > 0) std::memcpy(buffer, m.bytes.data() + m.position, static_cast<size_t>(n));
+    m.position += n;
+    return n;
+}
+
+int64_t memory_write(MemoryFile& m, const void* buffer, int64_t count) {
+    if (!m.writable) return -1;
+    int64_t n = count;
+    if (m.capacity >= 0) n = std::clamp<int64_t>(m.capacity - m.position, 0, count);
+    if (n <= 0) return 0;
+    if (m.position + n > static_cast<int64_t>(m.bytes.size())) m.bytes.resize(static_cast<size_t>(m.position + n), 0);
+    std::memcpy(m.bytes.data() + m.position, buffer, static_cast<size_t>(n));
+    m.position += n;
+    return n;
+}
+
+FileIdentity identity_of(const struct stat& st) {
+    FileIdentity id;
+    id.device = static_cast<uint64_t>(st.st_dev);
+    id.inode = static_cast<uint64_t>(st.st_ino);
+    id.size = static_cast<int64_t>(st.st_size);
+    id.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return id;
 }
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -140,11 +172,17 @@ bool file_open_append(std::string_view name, FileHandle& handle) {
 }
 
 bool file_create(std::string_view name, FileHandle& handle) {
+    handle = FileHandle{};
+    if (take_fault(FaultOp::Create)) return false;
     return open_resolved(name, O_RDWR | O_CREAT | O_TRUNC, handle);
 }
 
 bool file_close(FileHandle& handle) {
     if (!handle.is_open()) return false;
+    if (handle.memory != nullptr) {
+        handle = FileHandle{};
+        return true;
+    }
     int rc = ::close(handle.fd);
     handle.fd = -1;
     // After EINTR the descriptor is gone on Linux; the data went with it.
@@ -155,6 +193,12 @@ int64_t file_seek(FileHandle& handle, int64_t offset, bool from_end) {
     if (!handle.is_open()) return -1;
     auto fault = take_fault(FaultOp::Seek);
     if (fault == FaultKind::Fail) return -1;
+    if (MemoryFile* m = handle.memory) {
+        const int64_t reached = from_end ? static_cast<int64_t>(m->bytes.size()) + offset : offset;
+        if (reached < 0) return -1;
+        m->position = fault == FaultKind::Short ? (reached > 0 ? reached - 1 : 1) : reached;
+        return m->position;
+    }
     off_t reached = lseek(handle.fd, static_cast<off_t>(offset), from_end ? SEEK_END : SEEK_SET);
     if (reached < 0) return -1;
     if (fault == FaultKind::Short) reached = lseek(handle.fd, reached > 0 ? reached - 1 : 1, SEEK_SET);
@@ -164,8 +208,9 @@ int64_t file_seek(FileHandle& handle, int64_t offset, bool from_end) {
 int64_t file_read(FileHandle& handle, void* buffer, int64_t count) {
     if (!handle.is_open() || count < 0) return -1;
     auto fault = take_fault(FaultOp::Read);
-    if (fault == FaultKind::Fail) return -1;
+    if (fault == FaultKind::Fail || fault == FaultKind::NoSpace) return -1;
     if (fault == FaultKind::Short) count /= 2;
+    if (handle.memory) return memory_read(*handle.memory, buffer, count);
     auto* out = static_cast<uint8_t*>(buffer);
     int64_t total = 0;
     while (total < count) {
@@ -184,7 +229,9 @@ int64_t file_write(FileHandle& handle, const void* buffer, int64_t count) {
     if (!handle.is_open() || count < 0) return -1;
     auto fault = take_fault(FaultOp::Write);
     if (fault == FaultKind::Fail) return -1;
+    if (fault == FaultKind::NoSpace) return 0;
     if (fault == FaultKind::Short) count /= 2;
+    if (handle.memory) return memory_write(*handle.memory, buffer, count);
     const auto* in = static_cast<const uint8_t*>(buffer);
     int64_t total = 0;
     while (total < count) {
@@ -201,9 +248,90 @@ int64_t file_write(FileHandle& handle, const void* buffer, int64_t count) {
 }
 
 int64_t file_size(FileHandle& handle) {
+    if (handle.memory) return static_cast<int64_t>(handle.memory->bytes.size());
     struct stat st;
     if (!handle.is_open() || fstat(handle.fd, &st) != 0) return -1;
     return st.st_size;
+}
+
+bool file_identity(FileHandle& handle, FileIdentity& out) {
+    out = FileIdentity{};
+    if (handle.memory) {
+        out.size = static_cast<int64_t>(handle.memory->bytes.size());
+        return true;
+    }
+    struct stat st;
+    if (!handle.is_open() || fstat(handle.fd, &st) != 0) return false;
+    out = identity_of(st);
+    return true;
+}
+
+bool name_identity(std::string_view name, FileIdentity& out) {
+    out = FileIdentity{};
+    std::string path;
+    if (!resolve_path(name, path)) return false;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    out = identity_of(st);
+    return true;
+}
+
+bool file_read_all(FileHandle& handle, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    if (handle.memory) {
+        bytes = handle.memory->bytes;
+        return true;
+    }
+    struct stat st;
+    if (!handle.is_open() || fstat(handle.fd, &st) != 0) return false;
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t total = 0;
+    while (total < bytes.size()) {
+        ssize_t n = pread(handle.fd, bytes.data() + total, bytes.size() - total, static_cast<off_t>(total));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            bytes.clear();
+            return false;
+        }
+        total += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool file_sync(FileHandle& handle) {
+    if (!handle.is_open()) return false;
+    if (take_fault(FaultOp::Sync)) return false;
+    if (handle.memory) return true;
+    return fsync(handle.fd) == 0;
+}
+
+bool file_copy_mode(FileHandle& from, FileHandle& to) {
+    if (from.memory || to.memory) return true;
+    struct stat st;
+    if (!from.is_open() || !to.is_open() || fstat(from.fd, &st) != 0) return false;
+    return fchmod(to.fd, st.st_mode & 07777) == 0;
+}
+
+bool file_rename(std::string_view from, std::string_view to) {
+    if (take_fault(FaultOp::Rename)) return false;
+    std::string a, b;
+    if (!resolve_path(from, a) || !resolve_path(to, b)) return false;
+    if (::rename(a.c_str(), b.c_str()) != 0) return false;
+    // The new name must survive a power loss too: sync the folder.
+    const size_t slash = b.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : b.substr(0, slash));
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        ::close(fd);
+    }
+    return true;
+}
+
+bool file_remove(std::string_view name) {
+    std::string path;
+    if (!resolve_path(name, path)) return false;
+    return ::unlink(path.c_str()) == 0;
 }
 
 bool file_lookup(std::string_view name, bool& exists, int64_t& size) {
@@ -285,7 +413,10 @@ bool read_text_line(FileHandle& handle, std::string& line) {
         for (int64_t i = 0; i < n; ++i) {
             if (buf[i] == '\n') {
                 // Give back what was read past the line.
-                lseek(handle.fd, static_cast<off_t>(i + 1 - n), SEEK_CUR);
+                if (handle.memory)
+                    handle.memory->position += i + 1 - n;
+                else
+                    lseek(handle.fd, static_cast<off_t>(i + 1 - n), SEEK_CUR);
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 return true;
             }

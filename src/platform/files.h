@@ -6,13 +6,47 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvek {
 
+// A file held in memory, for fuzzing and benchmarks: the same calls work on
+// it as on a file on disk, without a system call. The caller owns it and
+// keeps it alive while a handle refers to it.
+struct MemoryFile {
+    std::vector<uint8_t> bytes;
+    int64_t position = 0;
+    bool writable = true;
+    // Writes that would take the file past this size come back short, as
+    // on a full disk (-1: no limit).
+    int64_t capacity = -1;
+};
+
 struct FileHandle {
     int fd = -1;
-    bool is_open() const { return fd >= 0; }
+    MemoryFile* memory = nullptr;
+    bool is_open() const { return fd >= 0 || memory != nullptr; }
 };
+
+inline FileHandle memory_handle(MemoryFile& file) {
+    FileHandle h;
+    h.memory = &file;
+    return h;
+}
+
+// What makes a file the same file: a replaced file has another inode, a
+// file another program wrote has another size or time.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modified_ns = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// Of the open file (a memory file: its size only).
+bool file_identity(FileHandle& handle, FileIdentity& out);
+// Of whatever the name names now.
+bool name_identity(std::string_view name, FileIdentity& out);
 
 enum class OpenMode { ReadWrite, ReadOnly };
 
@@ -37,6 +71,16 @@ int64_t file_seek(FileHandle& handle, int64_t offset, bool from_end = false);
 int64_t file_read(FileHandle& handle, void* buffer, int64_t count);
 int64_t file_write(FileHandle& handle, const void* buffer, int64_t count);
 int64_t file_size(FileHandle& handle);
+// Every byte of the file, without moving its position or counting as a read
+// for the fault layer. False when it cannot be read whole.
+bool file_read_all(FileHandle& handle, std::vector<uint8_t>& bytes);
+// Data on the disk before it returns (nothing to do for a memory file).
+bool file_sync(FileHandle& handle);
+// Gives `to` the permission bits of `from` (nothing for memory files).
+bool file_copy_mode(FileHandle& from, FileHandle& to);
+// Replaces `to` by `from` in one step (both are DOS-style names).
+bool file_rename(std::string_view from, std::string_view to);
+bool file_remove(std::string_view name);
 
 // exists is false for a missing file (and for a folder of that name); the
 // result is false only when the name cannot be looked up at all.
@@ -57,9 +101,12 @@ bool read_text_line(FileHandle& handle, std::string& line);
 // Test-only fault injection: make the Nth call (1-based, counted from the
 // moment it is armed) of an operation fail, or come back short: a short read
 // or write moves half the bytes asked for, a short seek reaches a position
-// other than the one asked for. Several faults may be armed at once.
-enum class FaultOp { Read, Write, Seek };
-enum class FaultKind { Fail, Short };
+// other than the one asked for. NoSpace makes a write move nothing, as a
+// full disk does. Kill ends the process at that call with exit code 137,
+// before it does anything, as kill -9 would. Several faults may be armed
+// at once. Memory files take the same faults.
+enum class FaultOp { Read, Write, Seek, Sync, Rename, Create };
+enum class FaultKind { Fail, Short, NoSpace, Kill };
 void inject_fault(FaultOp op, int nth, FaultKind kind);
 void clear_faults();
 

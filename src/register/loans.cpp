@@ -144,9 +144,13 @@ void save_loans_savings(RegisterData& reg) {
         uint8_t bytes[kLoanRecordSize];
         if (!encode_loan(e, bytes))
             register_message(reg, RegisterMessage::Error, loan_date_refused_message(e));
-        reg_write(reg, loan_record_offset(e.savings ? LoanKind::Savings : LoanKind::Loan, n > 8 ? n - 8 : n), bytes,
-                  kLoanRecordSize);
-        e.changed = false;
+        // An entry that could not be written stays changed: the user was
+        // told, and a later save may still write it.
+        if (reg_write(reg, loan_record_offset(e.savings ? LoanKind::Savings : LoanKind::Loan, n > 8 ? n - 8 : n),
+                      bytes, kLoanRecordSize))
+            e.changed = false;
+        else if (reg.register_read_only)
+            break;
     }
 }
 

@@ -338,9 +338,36 @@ bool reg_read(RegisterData& reg, int32_t offset, void* buffer, int count) {
     return true;
 }
 
-void reg_write(RegisterData& reg, int32_t offset, const void* buffer, int count) {
+namespace {
+
+std::string register_path(const RegisterData& reg) { return reg.found_directory + kRegisterFileName; }
+
+// Whether the open file is still the one read: same file under its name,
+// same size and time as after the last read or write of ours.
+bool same_register_file(RegisterData& reg) {
+    if (!reg.identity_known || reg.file.memory != nullptr) return true;
+    FileIdentity open_file, named;
+    return file_identity(reg.file, open_file) && name_identity(register_path(reg), named) &&
+           open_file == reg.identity && named == open_file;
+}
+
+bool refuse_write(RegisterData& reg, const char* text) {
+    register_message(reg, RegisterMessage::Error, text);
+    reg.register_read_only = true;
+    return false;
+}
+
+}  // namespace
+
+bool reg_write(RegisterData& reg, int32_t offset, const void* buffer, int count) {
     // Read-only stops every write, including those of a save already under way.
-    if (reg.register_read_only || !reg.file.is_open()) return;
+    if (reg.register_read_only || !reg.file.is_open()) {
+        if (reg.file.is_open()) register_message(reg, RegisterMessage::Error, kRegisterNotWritable);
+        return false;
+    }
+    if (!same_register_file(reg)) return refuse_write(reg, kRegisterChanged);
+    if (int64_t{offset} + count > file_size(reg.file)) return refuse_write(reg, kRegisterTooShort);
+    bool ok = false;
     int64_t found = file_seek(reg.file, offset);
     if (found != offset) {
         register_message(reg, RegisterMessage::Internal,
@@ -348,17 +375,20 @@ void reg_write(RegisterData& reg, int32_t offset, const void* buffer, int count)
         ++reg.write_failures;
     } else {
         int64_t put = file_write(reg.file, buffer, count);
-        if (put != count) {
+        ok = put == count;
+        if (!ok) {
             register_message(reg, RegisterMessage::Internal,
                              format_text("Incomplete write: num requested=%ld num written=%ld offset=%ld", count,
                                          static_cast<long>(put), offset));
         }
     }
+    reg.identity_known = file_identity(reg.file, reg.identity);
     if (reg.write_failures >= 2) {
         register_message(reg, RegisterMessage::Error,
                          "Error during writing to TELMIR.REG file. Please exit, make copy of file, and retry operation.");
         reg.register_read_only = true;
     }
+    return ok;
 }
 
 // ---- header ----
@@ -457,6 +487,7 @@ bool open_register_file(RegisterData& reg) {
         if (opened) {
             reg.file = handle;
             reg.found_directory = reg.directory;
+            reg.identity_known = file_identity(reg.file, reg.identity);
             reg.register_open = true;
             reg.register_read_only = !writable;
             if (!writable) register_message(reg, RegisterMessage::Warning, "TELMIR.REG data file is NOT write enabled.");
@@ -579,8 +610,8 @@ void save_changed_categories(RegisterData& reg) {
             encode_category(rec, bytes);
             int32_t at = income ? income_offset(h.month_index_count, h.account_limit, i)
                                 : expense_offset(h.month_index_count, h.account_limit, h.income_limit, i);
-            reg_write(reg, at, bytes, kCategoryRecordSize);
-            rec.changed = 0;
+            // Kept changed when refused or failed: the user was told.
+            if (reg_write(reg, at, bytes, kCategoryRecordSize)) rec.changed = 0;
         }
     };
     if (reg.register_read_only) return;
@@ -597,7 +628,7 @@ void save_changed_accounts(RegisterData& reg) {
         rec.changed = 0;
         uint8_t bytes[kAccountRecordSize];
         encode_account(rec, bytes);
-        reg_write(reg, account_offset(reg.header.month_index_count, i), bytes, kAccountRecordSize);
+        if (!reg_write(reg, account_offset(reg.header.month_index_count, i), bytes, kAccountRecordSize)) rec.changed = 1;
     }
 }
 

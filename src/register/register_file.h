@@ -151,6 +151,10 @@ struct RegisterData {
     bool reloading = false;
     int write_failures = 0;
     FileHandle file;
+    // The open file as last read or written, to notice another program's
+    // changes before writing.
+    FileIdentity identity;
+    bool identity_known = false;
     std::string directory;        // where TELMIR.REG is looked for
     std::string found_directory;  // where it was last found
 
@@ -184,7 +188,19 @@ void use_register_locate_dialog(RegisterData& reg, UserIo& io);
 void register_message(RegisterData& reg, RegisterMessage kind, std::string_view text);
 
 bool reg_read(RegisterData& reg, int32_t offset, void* buffer, int count);
-void reg_write(RegisterData& reg, int32_t offset, const void* buffer, int count);
+// True when the bytes were written. Refused, with a message, when the file
+// is read-only, is no longer the file that was opened (replaced, or changed
+// by another program since ORVEK last read or wrote it), or is too short
+// for the write: the register file never grows. After a refusal of the
+// second kind the file counts as read-only for the rest of the run.
+bool reg_write(RegisterData& reg, int32_t offset, const void* buffer, int count);
+
+inline constexpr const char* kRegisterNotWritable = "TELMIR.REG data file is NOT write enabled. Changes are not written to it.";
+inline constexpr const char* kRegisterChanged =
+    "TELMIR.REG has been changed by another program since ORVEK read it. Changes are not written to it.";
+inline constexpr const char* kRegisterTooShort =
+    "Write past the end of TELMIR.REG refused: the file is shorter than when ORVEK read it. Changes are not "
+    "written to it.";
 
 enum class HeaderResult { Accepted, Incompatible, Damaged };
 HeaderResult read_register_header(RegisterData& reg);

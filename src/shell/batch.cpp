@@ -20,6 +20,7 @@
 #include "register/register_file.h"
 #include "shell/version.h"
 #include "taxfile/tax_file_io.h"
+#include "taxfile/validate.h"
 #include "util/dates.h"
 #include "util/user_io.h"
 
@@ -414,6 +415,7 @@ int run_batch(const BatchOptions& options, std::ostream& out, std::ostream& err)
     s.eval = &ctx;
     bool ended = false;
     s.fatal_exit = [&ended] { ended = true; };
+    s.validate = [&ctx] { validate_tax_file(ctx, false); };
 
     if (!find_and_open(s, false, false, options.tax_file)) {
         err << "orvek: cannot open tax file " << options.tax_file << "\n";

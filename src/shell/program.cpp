@@ -14,6 +14,7 @@
 #include "shell/register_commands.h"
 #include "shell/title_screen.h"
 #include "tables/table_editor_screen.h"
+#include "taxfile/validate.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/prompts.h"
@@ -77,6 +78,9 @@ void wire_commands(App& app) {
     env.register_write_protected = [&app] { return app.reg.register_read_only; };
     env.tax_file_writes_disabled = [&app] { return app.session.open && app.tax.file.writes_disabled; };
     env.bodies.save_tax_file = [&app](Ui&) { intermediate_save(app.session); };
+    env.bodies.validate_tax_file = [&app](Ui&) {
+        if (app.session.open) validate_tax_file(app.eval, true);
+    };
     env.bodies.change_tax_file = [&app](Ui&) {
         app.eval.today = app.state.today;
         if (message_box(app.ui, 0, "", "Close current tax file and open a different one?", {"%DYes", "No"}) != 0)
@@ -151,6 +155,7 @@ void prepare_session(App& app) {
     s.eval = &app.eval;
     s.fatal_exit = [&app] { exit_program(app); };
     s.preferred_location = normalize_directory(app.printing.prefs.tax_location);
+    s.validate = [&app] { validate_tax_file(app.eval, false); };
 }
 
 void close_tax(App& app) {

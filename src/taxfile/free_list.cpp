@@ -20,9 +20,9 @@ bool count_valid(const FreeListRecord& block) {
     return block.count >= 0 && block.count <= kFreeEntriesPerRecord;
 }
 
-void drop_list(RecordFile& file) {
+void drop_list(RecordFile& file, bool mark_changed = true) {
     file.header.free_list_head = kNoRecord;
-    file.header_changed = true;
+    if (mark_changed) file.header_changed = true;
     reset_free_list_image(file);
 }
 
@@ -42,7 +42,8 @@ bool load_free_list_head(RecordFile& file, UserIo& io) {
         file.free_head = decode_free_list(bytes);
         if (count_valid(file.free_head)) return true;
     }
-    drop_list(file);
+    // In memory only: the file keeps its bytes until something is saved.
+    drop_list(file, false);
     return false;
 }
 

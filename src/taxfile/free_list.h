@@ -13,9 +13,9 @@ void reset_free_list_image(RecordFile& file);
 
 // At open: reads the head block named by the header, or sets the empty image.
 // A head that names no record of the file, fails to read or holds an
-// impossible count is dropped (the list becomes empty, the header is marked
-// changed) so that no damaged block is ever handed out; validation rebuilds
-// the list. Returns false in that case.
+// impossible count is dropped in memory (the list becomes empty; the file
+// is not rewritten for it) so that no damaged block is ever handed out;
+// validation rebuilds the list. Returns false in that case.
 bool load_free_list_head(RecordFile& file, UserIo& io);
 
 // Writes the head image to its record when it changed (the save does this).

@@ -38,7 +38,7 @@ void attach(TaxFileSession& s, FileHandle handle, bool writable, int64_t free_by
     RecordFile& file = s.tax->file;
     const bool header_changed = file.header_changed;
     const bool free_list_changed = file.free_list_changed;
-    record_file_attach(file, handle, free_bytes);
+    record_file_attach(file, handle, free_bytes, full_name);
     // A re-open keeps what a failed save left to write.
     file.header_changed = header_changed;
     file.free_list_changed = free_list_changed;
@@ -76,6 +76,9 @@ void calculate_loaded_cell(EvaluationContext& ctx, Cell& cell, int n) {
 void convert_version_a(TaxFileSession& s) {
     TaxFile& tf = *s.tax;
     UserIo& io = *s.io;
+    // The conversion and the validation after it reach the file together
+    // or not at all: converted lines must never meet the converter again.
+    const bool staged = begin_staging(tf.file, io);
 
     for (int n = 1; n <= cell_count(tf); ++n) {
         Cell* cell = cell_at(tf, n);
@@ -111,14 +114,18 @@ void convert_version_a(TaxFileSession& s) {
         }
     }
 
-    // The header says "B" on disk from now on: a run that ends before the
-    // next save must not convert the lines a second time.
+    // The header says "B" from now on: a run that ends before the next save
+    // must not convert the lines a second time.
     write_header(tf.file, io);
 
     io.progress_end(ProgressKind::UpdatingPrintFormats);
     // Without validation the header keeps needs_validation, which the
     // recalculation that follows reports.
     if (s.validate) s.validate();
+    if (staged && !commit_staging(tf.file, io)) {
+        io.error(kConversionFailed);
+        tf.file.writes_disabled = true;
+    }
     io.scene(Scene::Clear);
     s.conversion_pending = false;
 }
@@ -214,6 +221,10 @@ bool allocated_records(const TaxFile& tf, int record, int n) {
     return record >= kFirstAllocatedRecord && record + n <= tf.file.header.record_count;
 }
 
+void attach_tax_file(TaxFileSession& s, FileHandle handle, bool writable, std::string name) {
+    attach(s, handle, writable, -1, std::move(name));
+}
+
 std::string starting_tax_file_name(std::string_view given, std::string_view preferred) {
     if (!given.empty()) return std::string(given);
     if (!preferred.empty()) {
@@ -288,10 +299,18 @@ bool create_new_tax_file(TaxFileSession& s, std::string& directory, std::string_
         return false;
     }
     attach(s, handle, true, free_space(path), path);
-    if (initialise_new_tax_file(tf, io)) return true;
+    // The new file's records reach the disk whole (written beside it, then
+    // renamed into place); a full disk leaves no empty file behind that
+    // the next start could not read.
+    const bool staged = begin_staging(tf.file, io);
+    bool ok = staged && initialise_new_tax_file(tf, io);
+    if (staged && !commit_staging(tf.file, io)) ok = false;
+    if (ok && tf.file.write_failures == 0) return true;
     record_file_close(tf.file);
     tf.file.handle = FileHandle{};
     s.open = false;
+    file_remove(path);
+    io.error("Unable to write the new tax file " + std::string(file) + "; nothing was created.");
     return false;
 }
 
@@ -316,6 +335,8 @@ bool read_header_and_directories(TaxFileSession& s) {
     tf.file.header_changed = false;
     RecordBytes bytes;
     if (!read_record(tf.file, io, kHeaderRecordNumber, bytes)) return false;
+    tf.file.header_image = bytes;
+    tf.file.header_image_known = true;
     HeaderRecord header = decode_header(bytes);
 
     const char letter = header.version.empty() ? '\0' : header.version[0];
@@ -341,11 +362,12 @@ bool read_header_and_directories(TaxFileSession& s) {
 
     // Counts beyond the format's limits are cut to them. Records the file
     // already holds were handed out, whatever record_count says: appending
-    // over them would give one record two owners.
-    if (header.form_count < 0) header.form_count = 0;
-    if (header.form_count > kMaxForms) header.form_count = kMaxForms;
-    if (header.table_count < 0) header.table_count = 0;
-    if (header.table_count > kMaxTables) header.table_count = kMaxTables;
+    // over them would give one record two owners. These repairs are made in
+    // memory only; the file changes when the user changes something, saves
+    // or validates.
+    const HeaderRecord stored = header;
+    header.form_count = std::clamp<int16_t>(header.form_count, 0, kMaxForms);
+    header.table_count = std::clamp<int16_t>(header.table_count, 0, kMaxTables);
     if (header.cell_count < 0) header.cell_count = 0;
     const int64_t held = (tf.file.file_size + kRecordSize - 1) / kRecordSize;
     int64_t records = header.record_count;
@@ -353,8 +375,10 @@ bool read_header_and_directories(TaxFileSession& s) {
     if (records < held) records = held > INT16_MAX ? INT16_MAX : held;
     header.record_count = static_cast<int16_t>(records);
     tf.file.header = header;
+    bool damaged = stored.form_count != header.form_count || stored.table_count != header.table_count ||
+                   stored.cell_count != header.cell_count || stored.record_count != header.record_count;
 
-    load_free_list_head(tf.file, io);
+    if (!load_free_list_head(tf.file, io)) damaged = true;
 
     tf.changed.form_directory = false;
     if (form_count(tf) > 0 && read_record(tf.file, io, kFormDirectoryRecordNumber, bytes)) {
@@ -364,7 +388,8 @@ bool read_header_and_directories(TaxFileSession& s) {
             form.form_record = directory.form_records[i - 1];
             form.form_id = directory.form_ids[i - 1];
             RecordBytes form_bytes{};
-            read_record(tf.file, io, form.form_record, form_bytes);
+            if (!allocated_records(tf, form.form_record) || !read_record(tf.file, io, form.form_record, form_bytes))
+                damaged = true;
             const FormRecord rec = decode_form(form_bytes);
             form.name = rec.name;
             form.round_off = rec.round_off != 0;
@@ -375,9 +400,13 @@ bool read_header_and_directories(TaxFileSession& s) {
     tf.changed.table_directory = false;
     if (table_count(tf) > 0 && read_record(tf.file, io, kTableDirectoryRecordNumber, bytes)) {
         const TableDirectoryRecord directory = decode_table_directory(bytes);
-        for (int t = 1; t <= table_count(tf); ++t) tf.table_records[t] = directory.table_records[t - 1];
+        for (int t = 1; t <= table_count(tf); ++t) {
+            tf.table_records[t] = directory.table_records[t - 1];
+            if (!allocated_records(tf, tf.table_records[t], kTaxTableRecords)) damaged = true;
+        }
         load_tables(tf, io);
     }
+    if (damaged) io.warning(kTaxFileDamaged);
     return true;
 }
 
@@ -625,8 +654,19 @@ bool close_tax_file(TaxFileSession& s) {
     TaxFile& tf = *s.tax;
     bool ok = true;
     // After the program was ended nothing more is written (a refused
-    // conversion must leave the file as it was).
-    if (!tf.file.writes_disabled && !s.ended) ok = save_all(tf, *s.io);
+    // conversion must leave the file as it was). The save reaches the file
+    // whole or not at all.
+    if (!tf.file.writes_disabled && !s.ended && begin_staging(tf.file, *s.io)) {
+        ok = save_all(tf, *s.io);
+        if (!commit_staging(tf.file, *s.io)) {
+            s.io->error(kTaxFileNotWritten);
+            tf.file.writes_disabled = true;
+            ok = false;
+        }
+    } else if (!tf.file.writes_disabled && !s.ended) {
+        ok = false;  // the user refused to write over a file another program changed
+    }
+    if (!tf.file.path.empty()) s.name = tf.file.path;
     if (!record_file_close(tf.file)) ok = false;
     tf.file.handle = FileHandle{};
     s.open = false;

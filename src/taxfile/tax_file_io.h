@@ -16,6 +16,17 @@
 namespace orvek {
 
 constexpr const char* kTaxFileName = "TELMIR.TAX";
+// A save, validation or conversion whose new file could not be put in place.
+constexpr const char* kTaxFileNotWritten =
+    "The tax file could not be written; it is left as it was before. Nothing more will be written to it in "
+    "this run.";
+constexpr const char* kConversionFailed =
+    "The tax file could not be converted; it is left as it was (version A). Nothing more will be written to it "
+    "in this run.";
+// Shown when the header or directories had to be repaired as they were read.
+constexpr const char* kTaxFileDamaged =
+    "TELMIR tax file is damaged. Repairs are made in memory only: use Validate Tax File in the File menu to "
+    "repair the file.";
 
 // Where the form editor stood on each form; reset whenever a file is opened.
 struct EditorPosition {
@@ -66,6 +77,10 @@ TaxFileNameParts split_tax_file_name(std::string_view text);
 // model. allow_create offers "Create new file". False when nothing was opened.
 bool find_and_open(TaxFileSession& s, bool interactive, bool allow_create, std::string_view name);
 
+// Attaches a file opened elsewhere (a memory file, for fuzzing and
+// benchmarks) as find_and_open would: name is what it is known by.
+void attach_tax_file(TaxFileSession& s, FileHandle handle, bool writable, std::string name);
+
 // The new-file dialog, then an empty file written through the record layer.
 // directory is the place proposed first and comes back as the place used.
 bool create_new_tax_file(TaxFileSession& s, std::string& directory, std::string_view file);
@@ -78,7 +93,9 @@ bool initialise_new_tax_file(TaxFile& tf, UserIo& io);
 // Record 0, the free-list head, the form directory and form records, the
 // table directory and tables. A version "A" file asks first; a refused
 // conversion or an unknown version ends the program (fatal_exit). False
-// when record 0 cannot be read or the program was ended.
+// when record 0 cannot be read or the program was ended. Counts out of
+// range, a bad free-list head and directory entries naming no record are
+// repaired in memory only, with the kTaxFileDamaged warning.
 bool read_header_and_directories(TaxFileSession& s);
 
 // Builds the cell store and reads every cell through the index chain with

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/file_dialogs.h"
+#include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/prompts.h"
 #include "ui/screen.h"
@@ -21,6 +22,32 @@ void put_centred(Ui& ui, int row, uint8_t attr, std::string_view text) {
 
 std::string counter(long remaining, const char* picture) {
     return format_int(static_cast<int16_t>(std::clamp<long>(remaining, -32768, 32767)), picture);
+}
+
+// A validation stage: title on row 10, counter label on row 11, both in the
+// background colour, over a cleared screen.
+struct StageLayout {
+    const char* title;
+    int title_col;
+    const char* label;
+    int label_col;
+};
+
+const StageLayout* stage_layout(ProgressKind kind) {
+    static constexpr const char* kToGo = " Number to go:       ";
+    static constexpr StageLayout kCrossLinks{" Checking for cross links. ", 27, kToGo, 30};
+    static constexpr StageLayout kPass1{" Checking cell dependents - Pass 1. ", 23, kToGo, 30};
+    static constexpr StageLayout kPass2{" Checking cell dependents - Pass 2. ", 23, kToGo, 30};
+    static constexpr StageLayout kForms{" Checking form cell references. ", 22, " Number to go Forms:     Lines: ", 19};
+    static constexpr StageLayout kUnreferenced{" Checking for unreferenced cells. ", 24, kToGo, 30};
+    switch (kind) {
+        case ProgressKind::CheckingCrossLinks: return &kCrossLinks;
+        case ProgressKind::CheckingDependentsPass1: return &kPass1;
+        case ProgressKind::CheckingDependentsPass2: return &kPass2;
+        case ProgressKind::CheckingFormReferences: return &kForms;
+        case ProgressKind::CheckingUnreferencedCells: return &kUnreferenced;
+        default: return nullptr;
+    }
 }
 
 }  // namespace
@@ -90,6 +117,16 @@ void ScreenIo::progress_begin(ProgressKind kind) {
             put_str(ui, 10, 28, role_attr(ui, kRoleBackground), " Updating cell dependents.");
             put_str(ui, 11, 28, role_attr(ui, kRoleBackground), "   Number to go:          ");
             return;
+        default:
+            if (const StageLayout* stage = stage_layout(kind)) {
+                // The pointer stays hidden from the first stage to the last.
+                if (kind == ProgressKind::CheckingCrossLinks) validation_pointer_ = pointer_state(ui, 0);
+                clear_screen(ui);
+                const uint8_t normal = role_attr(ui, kRoleBackground);
+                put_str(ui, 10, stage->title_col, normal, stage->title);
+                put_str(ui, 11, stage->label_col, normal, stage->label);
+            }
+            return;
     }
 }
 
@@ -116,10 +153,26 @@ void ScreenIo::progress_count(ProgressKind kind, int field, long remaining) {
             else
                 put_str(ui, 11, 52, interior(ui), counter(remaining, "####"));
             return;
+        case ProgressKind::CheckingFormReferences:
+            if (field == 0)
+                put_str(ui, 11, 41, role_attr(ui, kRoleStatus), counter(remaining, "##"));
+            else
+                put_str(ui, 11, 52, role_attr(ui, kRoleStatus), counter(remaining, "####"));
+            return;
+        default:
+            if (stage_layout(kind)) put_str(ui, 11, 45, role_attr(ui, kRoleStatus), counter(remaining, "####"));
+            return;
     }
 }
 
 void ScreenIo::progress_end(ProgressKind kind) {
+    if (stage_layout(kind)) {  // the next stage clears the screen
+        if (kind == ProgressKind::CheckingUnreferencedCells && validation_pointer_ >= 0) {
+            pointer_state(ui, validation_pointer_);
+            validation_pointer_ = -1;
+        }
+        return;
+    }
     if (kind == ProgressKind::UpdatingPrintFormats || kind == ProgressKind::UpdatingDependents) {
         clear_screen(ui);
         return;

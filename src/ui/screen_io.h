@@ -34,6 +34,7 @@ struct ScreenIo : UserIo {
 
   private:
     int window_ = 0;  // the open count-down window, 0 when none
+    int validation_pointer_ = -1;  // the pointer state validation hid, -1 when none
 };
 
 }  // namespace orvek

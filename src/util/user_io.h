@@ -47,6 +47,12 @@ enum class ProgressKind {
     CopyingFormText,       // cloning a form: "  Copying form text. "
     CloningCells,          // " Cloning data cells. "
     UpdatingDependents,    // " Updating cell dependents."
+    // The stages of validation, each on a cleared screen.
+    CheckingCrossLinks,
+    CheckingDependentsPass1,
+    CheckingDependentsPass2,
+    CheckingFormReferences,  // forms, then lines
+    CheckingUnreferencedCells,
 };
 
 // Whole-screen states the engine passes through, for the screen to show.

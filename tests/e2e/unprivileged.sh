@@ -30,5 +30,6 @@ run() {
 }
 run test_platform 'FilesTest.ReadOnly*'
 run test_ui 'ProbeFile.FileInReadOnlyFolderIsNotWritable:CreateProbe.ReadOnlyFolderFails:LocateFile.FoundButCannotAccess:LocateFile.FileInReadOnlyFolderAsksAboutReadOnly:NewFilePlace.ReadOnlyFolderCannotTakeTheFile'
+run test_taxfile 'SaveInPlace.ReadOnlyFolderStillSaves'
 [ "$FAILED" -eq 0 ] || exit 1
 echo "PASS: permission tests as an ordinary user"

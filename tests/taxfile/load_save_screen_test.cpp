@@ -518,7 +518,7 @@ TEST(RoundTrip, DamagedCellRecordMovesToAFreshRecord) {
 
 // ---------------------------------------------------------------- faults
 
-// Every write of a save failing in turn, once and twice in a row.
+// Every step of a save failing in turn.
 TEST(Faults, EveryWriteOfASaveFailingInTurn) {
     TempDir dir;
     std::string error;
@@ -550,57 +550,52 @@ TEST(Faults, EveryWriteOfASaveFailingInTurn) {
         tf.changed.cell_index = true;
     };
 
-    int writes = 0;
-    for (int kind = 0; kind < 2; ++kind) {
-        for (int twice = 0; twice < 2; ++twice) {
-            for (int nth = 1; nth < 400; ++nth) {
-                std::filesystem::copy_file(pristine, dir.file(), std::filesystem::copy_options::overwrite_existing);
-                LoadRig rig;
-                ASSERT_TRUE(open_and_load(rig.s, dir.file()));
-                dirty_everything(rig);
-                clear_faults();
-                const FaultKind how = kind == 0 ? FaultKind::Fail : FaultKind::Short;
-                inject_fault(FaultOp::Write, nth, how);
-                if (twice) inject_fault(FaultOp::Write, nth + 1, how);
-                const bool saved = close_tax_file(rig.s);
-                clear_faults();
-                const bool hit = rig.saw("Incomplete write");
-                if (!hit) {
-                    EXPECT_TRUE(saved);
-                    if (kind == 0 && twice == 0) writes = nth - 1;
-                    EXPECT_EQ(nth - 1, writes) << "the same save writes as often";
-                    break;
-                }
-                // One failure is only an internal error; the second disables writing.
-                const int failures = rig.tf.file.write_failures;
-                EXPECT_TRUE(failures == 1 || (twice == 1 && failures == 2)) << nth;
-                EXPECT_EQ(rig.saw("Error during writing to TELMIR tax file. Please exit, make copy of file, and "
-                                  "retry operation."),
-                          failures > 1)
-                    << nth;
-                EXPECT_EQ(rig.tf.file.writes_disabled, failures > 1) << nth;
-                if (failures > 1) {
-                    EXPECT_FALSE(saved) << nth;
-                }
-
-                LoadRig again;
-                EXPECT_TRUE(open_and_load(again.s, dir.file())) << nth;
-                EXPECT_EQ(again.exits, 0) << nth;
-                EXPECT_GE(cell_count(again.tf), 60) << nth;
-                // A save that reports success wrote everything (a failed
-                // header write inside an allocation is made good at its end).
-                if (saved) {
-                    EXPECT_FALSE(again.saw("corruption")) << nth;
-                    ASSERT_EQ(cell_count(again.tf), 99) << nth;
-                    EXPECT_EQ(value_of(again.tf, "C1"), 101) << nth;
-                    EXPECT_EQ(value_of(again.tf, "N99"), 99) << nth;
-                }
-            }
-        }
+    // The save reaches the disk as one new file put in place of the old
+    // one: a failure at any step of that leaves the file exactly as it was,
+    // removes the new file and says so; without a fault the file holds
+    // everything.
+    struct Step {
+        FaultOp op;
+        FaultKind kind;
+    } steps[] = {
+        {FaultOp::Create, FaultKind::Fail}, {FaultOp::Write, FaultKind::Fail},
+        {FaultOp::Write, FaultKind::Short}, {FaultOp::Write, FaultKind::NoSpace},
+        {FaultOp::Sync, FaultKind::Fail},   {FaultOp::Rename, FaultKind::Fail},
+    };
+    const std::vector<uint8_t> before = file_bytes(pristine);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(static_cast<int>(step.op) * 10 + static_cast<int>(step.kind));
+        std::filesystem::copy_file(pristine, dir.file(), std::filesystem::copy_options::overwrite_existing);
+        LoadRig rig;
+        ASSERT_TRUE(open_and_load(rig.s, dir.file()));
+        dirty_everything(rig);
+        clear_faults();
+        inject_fault(step.op, 1, step.kind);
+        const bool saved = close_tax_file(rig.s);
+        clear_faults();
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(rig.saw(kTaxFileNotWritten)) << rig.shown();
+        EXPECT_TRUE(rig.tf.file.writes_disabled);
+        EXPECT_EQ(file_bytes(dir.file()), before);
+        EXPECT_FALSE(std::filesystem::exists(staging_name(dir.file())));
+        LoadRig again;
+        EXPECT_TRUE(open_and_load(again.s, dir.file()));
+        EXPECT_EQ(cell_count(again.tf), 60);
+        EXPECT_FALSE(again.saw("corruption"));
     }
-    // The header, the form directory, 44 cells (39 of them moved, each
-    // with its allocation's header write), the index records.
-    EXPECT_GT(writes, 80);
+    std::filesystem::copy_file(pristine, dir.file(), std::filesystem::copy_options::overwrite_existing);
+    {
+        LoadRig rig;
+        ASSERT_TRUE(open_and_load(rig.s, dir.file()));
+        dirty_everything(rig);
+        ASSERT_TRUE(close_tax_file(rig.s));
+    }
+    LoadRig again;
+    ASSERT_TRUE(open_and_load(again.s, dir.file()));
+    EXPECT_FALSE(again.saw("corruption"));
+    ASSERT_EQ(cell_count(again.tf), 99);
+    EXPECT_EQ(value_of(again.tf, "C1"), 101);
+    EXPECT_EQ(value_of(again.tf, "N99"), 99);
 }
 
 // ---------------------------------------------------------------- sessions
@@ -655,6 +650,9 @@ TEST(Sessions, ReopenFailureEndsTheProgram) {
     LoadRig rig;
     ASSERT_TRUE(open_and_load(rig.s, dir.file()));
     std::filesystem::remove(dir.file());  // the open handle still writes
+    // At the save: the warning, then Cancel to the offer to write the file
+    // back, so nothing brings the file back.
+    rig.answers = {"<Enter>", "<Esc>"};
     intermediate_save(rig.s);
     EXPECT_EQ(rig.exits, 1);
     EXPECT_TRUE(rig.saw("Unable to re-open file: " + dir.file())) << rig.shown();

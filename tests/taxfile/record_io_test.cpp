@@ -346,7 +346,8 @@ TEST_F(RecordIoTest, DamagedFreeListNeverHandsOutABadRecord) {
         EXPECT_EQ(load_free_list_head(rf, io), row.loads) << row.head << " " << row.count;
         if (!row.loads) {
             EXPECT_EQ(rf.header.free_list_head, -1);
-            EXPECT_TRUE(rf.header_changed);
+            // Dropped in memory only: opening a damaged file must not rewrite it.
+            EXPECT_FALSE(rf.header_changed);
             EXPECT_EQ(rf.free_head.count, 0);
         }
     }
