@@ -498,13 +498,16 @@ int create_cell(Ui& ui, EvaluationContext& ctx, CellEditMemory& memory, int curs
     return n;
 }
 
-bool delete_cell_after_question(Ui& ui, EvaluationContext& ctx, int n) {
-    if (ctx.tax == nullptr) return false;
-    const Cell* cell = cell_at(*ctx.tax, n);
+bool confirm_cell_delete(Ui& ui, const TaxFile& tf, int n) {
+    const Cell* cell = cell_at(tf, n);
     if (cell == nullptr || !is_live(*cell)) return false;
     const std::string question = "There are " + std::to_string(cell->rec.dependents_count) +
-                                 " cells depending on " + cell_description(*ctx.tax, n) + ". DELETE CELL?";
-    if (!yes_no_box(ui, 0, question, 0)) return false;
+                                 " cells depending on " + cell_description(tf, n) + ". DELETE CELL?";
+    return yes_no_box(ui, 0, question, 0);
+}
+
+bool delete_cell_after_question(Ui& ui, EvaluationContext& ctx, int n) {
+    if (ctx.tax == nullptr || !confirm_cell_delete(ui, *ctx.tax, n)) return false;
     delete_cell(ctx, n);
     return true;
 }

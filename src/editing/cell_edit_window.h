@@ -48,7 +48,10 @@ int edit_cell(Ui& ui, EvaluationContext& ctx, int n);
 int create_cell(Ui& ui, EvaluationContext& ctx, CellEditMemory& memory, int cursor_column, int template_cell);
 
 // The question "There are N cells depending on <cell>. DELETE CELL?" (asked
-// even when none do); on Yes cell n is deleted. true when it was.
+// even when none do); true on Yes. Alone for callers that take the cell off
+// its line between the answer and the deletion.
+bool confirm_cell_delete(Ui& ui, const TaxFile& tf, int n);
+// The question; on Yes cell n is deleted. true when it was.
 bool delete_cell_after_question(Ui& ui, EvaluationContext& ctx, int n);
 
 // Edits cell n's content at a screen place, starting from an empty text.

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "editing/cell_placement.h"
+#include "equations/cell_changes.h"
 #include "equations/recalc.h"
 #include "forms/cell_display.h"
 #include "forms/line_changes.h"
@@ -50,6 +52,8 @@ struct Editor {
     bool paging = false;  // a page key runs: the cursor may land anywhere, then goes to a cell
     EditorButton pending = EditorButton::Quit;
     std::vector<int> gadgets;
+    CellPositioning placing;      // a cell on the move takes the keys
+    CellEditMemory scratch_cells;  // when the program keeps no memory
 
     Editor(Ui& u, FormEditorEnv& e) : ui(u), env(e), tf(*e.tax), ctx(*e.eval), io(*e.eval->io) {}
     int line_count() const { return tf.current.line_count; }
@@ -169,7 +173,7 @@ void draw_status(Editor& e) {
                 .substr(kStatusColumn - 1, kFormTextColumns));
     std::string second(kFormTextColumns, ' ');
     if (e.mode != EditMode::PrintingFmt) {
-        if (const int n = cursor_cell(e)) {
+        if (const int n = e.placing.active ? e.placing.cell : cursor_cell(e)) {
             const Cell* c = cell_at(e.tf, n);
             if (c != nullptr) second = status_line_2(c->rec.name, c->rec.content);
         }
@@ -188,7 +192,13 @@ void draw_format_letters(Editor& e) {
 void draw_cursor(Editor& e, int line, int col, int sr, int sc, bool on) {
     Ui& ui = e.ui;
     const uint8_t hot = cursor_colour(ui);
-    if (e.mode == EditMode::PrintingFmt) {
+    if (e.placing.active) {
+        // The placeholder at the cursor; taking it away redraws what it covered.
+        if (on)
+            put_str(ui, sr, sc, hot, placeholder_text(e.placing.width));
+        else
+            draw_line(e, line, sr, e.box.interior_col + 1);
+    } else if (e.mode == EditMode::PrintingFmt) {
         // The letters lie on the frame's column, which every frame redraw
         // paints over: they are put back with the cursor.
         if (on) draw_format_letters(e);
@@ -226,7 +236,7 @@ std::string button_label(Editor& e, EditorButton b) {
     case EditorButton::Delete: return "Delete";
     case EditorButton::Position: return "Position";
     case EditorButton::LockPosition: return "Lock Position";
-    case EditorButton::Quit: return "Quit";
+    case EditorButton::Quit: return e.placing.active ? "Cancel move" : "Quit";
     }
     return "";
 }
@@ -240,13 +250,16 @@ void remove_buttons(Editor& e) {
 
 void make_buttons(Editor& e) {
     remove_buttons(e);
-    const std::vector<EditorButton> shown = editor_buttons(e.mode);
+    const std::vector<EditorButton> shown =
+        e.placing.active ? positioning_buttons(e.placing.existing) : editor_buttons(e.mode);
     std::vector<std::string> labels;
     for (EditorButton b : shown) labels.push_back(button_label(e, b));
     const std::vector<PlacedButton> placed = place_buttons(labels);
     for (size_t i = 0; i < placed.size(); ++i) {
         const EditorButton b = shown[i];
-        const int flags = (b == EditorButton::EditCell && e.mode == EditMode::Browse) ? kGadgetDefault : 0;
+        const bool is_default = e.placing.active ? b == EditorButton::LockPosition
+                                                 : b == EditorButton::EditCell && e.mode == EditMode::Browse;
+        const int flags = is_default ? kGadgetDefault : 0;
         Editor* ep = &e;
         int g = create_button(e.ui, kButtonRow - 1, placed[i].column, flags, placed[i].label, placed[i].width,
                               [ep, b](Ui&, int, int, int, int, int, int) {
@@ -274,6 +287,8 @@ void apply_mode_settings(Editor& e) {
         b.col_widths.assign(kFormTextColumns, 1);
         for (int c = 1; c <= kFormTextColumns; ++c) b.col_starts[static_cast<size_t>(c - 1)] = c;
     }
+    b.mouse_starts.clear();
+    b.mouse_widths.clear();
     b.cb.next_field = nullptr;
     if (shows_values(e.mode)) {
         Editor* ep = &e;
@@ -579,6 +594,240 @@ void go_to_other_form(Editor& e) {
     redraw_all(e);
 }
 
+void run_button(Editor& e, EditorButton b);
+
+// --- Structural edits: characters, lines, cells ------------------------------
+
+int window_row_of(const Editor& e, int line) { return line - e.box.first_row + 1; }
+
+// After lines came or went every buffer may hold another line's number: all
+// are read again, and the scroll box learns the new length.
+void reread_all_rows(Editor& e) {
+    forget_rows(e);
+    e.box.total_rows = std::max(e.line_count() + 1, e.rows_shown);
+    set_total_rows(e.ui, e.box, e.box.total_rows);
+}
+
+// A row written back is drawn again from its record, so that the slots come
+// back in column order and a neighbour shows its whole extent again.
+void reread_row(Editor& e, EditorRow& r) {
+    if (!r.changed) r.line = 0;
+    redraw_all(e);
+}
+
+void shift_text(Editor& e, bool insert) {
+    const int line = e.box.cursor_row, col = e.box.cursor_col;
+    EditorRow* r = row_of(e, line);
+    if (r == nullptr || !r->readable) {
+        beep(e.ui);
+        return;
+    }
+    if (insert)
+        insert_text_char(r->text, col);
+    else
+        delete_text_char(r->text, col);
+    r->changed = true;
+    write_back_row(e, *r);  // each change reaches the file at once
+    draw_line(e, line, screen_row_of_line(e, line), e.box.interior_col + 1);
+    e.box.drawn_row = 0;  // the cursor is drawn again over the new text
+}
+
+// A new line that shows at window row r, taking the line number of that row.
+void insert_line(Editor& e, int r, int column) {
+    if (e.mode == EditMode::PrintingFmt) return;
+    write_back_all(e);
+    const int top = e.box.first_row;
+    const int k = std::clamp(top + r - 1, 1, e.line_count() + 1);
+    const int new_top = top_after_line_insert(top, r, e.rows_shown, e.line_count());
+    const LineChange done = insert_form_line(e.tf, e.io, k);
+    reread_all_rows(e);
+    if (done == LineChange::Done) {
+        set_first_row(e.ui, e.box, new_top);
+        e.box.cursor_row = k;
+        e.box.cursor_col = column;
+    }
+    redraw_all(e);
+    move_cursor(e.ui, e.box, e.box.cursor_row, e.box.cursor_col);
+}
+
+void delete_line(Editor& e) {
+    const int k = e.box.cursor_row;
+    if (k < 1 || k > e.line_count()) {
+        beep(e.ui);
+        return;
+    }
+    if (e.line_count() < 2) {
+        delete_form_line(e.ctx, k);  // refuses the only line with its warning
+        return;
+    }
+    write_back_all(e);
+    EditorRow* r = row_of(e, k);
+    if (r == nullptr || !r->readable) {
+        beep(e.ui);
+        return;
+    }
+    const FormLine line = line_of_row(*r);
+    const std::string question = delete_line_question(line_dependents(e.tf, line), line_cell_count(line) > 0, r->text);
+    if (!question.empty() && !yes_no_box(e.ui, 0, question, 0)) return;
+    delete_form_line(e.ctx, k);
+    reread_all_rows(e);
+    set_first_row(e.ui, e.box, top_after_line_delete(e.box.first_row, e.rows_shown, e.line_count()));
+    e.box.cursor_row = std::min(k, e.line_count());
+    redraw_all(e);
+    move_cursor(e.ui, e.box, e.box.cursor_row, e.box.cursor_col);
+}
+
+// While a cell is positioned the cursor is the placeholder's first column:
+// the box offers only the columns at which the whole cell fits, and a click
+// beyond them lands on the last one.
+void apply_positioning_settings(Editor& e) {
+    ScrollBox& b = e.box;
+    const int last = e.placing.last_column;
+    b.columns = last;
+    b.col_starts.resize(static_cast<size_t>(last));
+    b.col_widths.assign(static_cast<size_t>(last), 1);
+    for (int c = 1; c <= last; ++c) b.col_starts[static_cast<size_t>(c - 1)] = c;
+    b.mouse_starts = b.col_starts;
+    b.mouse_widths = b.col_widths;
+    b.mouse_widths.back() = kFormTextColumns - last + 1;
+    b.cb.next_field = nullptr;
+}
+
+void start_positioning(Editor& e, int n, bool existing) {
+    const Cell* c = cell_at(e.tf, n);
+    if (c == nullptr || e.line_count() < 1) return;
+    redraw_scroll_box(e.ui, e.box, e.box.cursor_row);  // the cursor highlight goes
+    CellPositioning& p = e.placing;
+    p = CellPositioning{};
+    p.active = true;
+    p.cell = n;
+    p.existing = existing;
+    p.from_line = e.box.cursor_row;
+    p.from_column = c->rec.column;
+    p.top_line = e.box.first_row;
+    p.width = covered_width(c->rec.width);
+    p.last_column = last_placeholder_column(p.width);
+    apply_positioning_settings(e);
+    make_buttons(e);
+    move_cursor(e.ui, e.box, std::clamp(e.box.cursor_row, 1, e.line_count()),
+                std::clamp<int>(c->rec.column, 1, p.last_column));
+    draw_status(e);
+}
+
+void end_positioning(Editor& e) {
+    e.placing = CellPositioning{};
+    apply_mode_settings(e);
+    make_buttons(e);
+}
+
+// The placement check at a line and column; on success the cell is on the
+// line, its record and the line's are written, and positioning ends.
+bool place_cell(Editor& e, int line, int column) {
+    CellPositioning& p = e.placing;
+    line = std::clamp(line, 1, e.line_count());
+    column = std::clamp(column, 1, kFormTextColumns);
+    EditorRow* r = row_of(e, line);
+    Cell* c = cell_at(e.tf, p.cell);
+    if (r == nullptr || !r->readable || c == nullptr) {
+        beep(e.ui);
+        return false;
+    }
+    const Placement verdict = put_cell_in(*r, p.cell, column, p.width);
+    if (verdict != Placement::Ok) {
+        warning_box(e.ui, placement_message(verdict));
+        return false;
+    }
+    c->rec.column = static_cast<uint8_t>(column);
+    c->dirty = true;
+    write_cell(e.tf, e.io, p.cell);
+    write_back_row(e, *r);
+    end_positioning(e);
+    e.box.cursor_row = line;
+    e.box.cursor_col = column;
+    reread_row(e, *r);
+    return true;
+}
+
+void abort_move(Editor& e) {
+    CellPositioning& p = e.placing;
+    if (!p.existing) {
+        beep(e.ui);  // a new cell must be placed
+        return;
+    }
+    if (!yes_no_box(e.ui, 0, "Abort cell move?", 0)) return;
+    if (p.from_line < e.box.first_row || p.from_line > e.box.first_row + e.rows_shown - 1)
+        set_first_row(e.ui, e.box, p.top_line);
+    move_cursor(e.ui, e.box, std::clamp(p.from_line, 1, e.line_count()), std::clamp(p.from_column, 1, p.last_column));
+    place_cell(e, p.from_line, p.from_column);
+}
+
+// Position: the cell under the cursor leaves its line and follows the keys.
+void start_move(Editor& e) {
+    const int n = cursor_cell(e);
+    EditorRow* r = row_of(e, e.box.cursor_row);
+    if (n == 0 || r == nullptr) {
+        error_box(e.ui, "Place cursor on a cell before requesting move.");
+        return;
+    }
+    take_cell_out(*r, r->column_map[static_cast<size_t>(e.box.cursor_col)]);
+    write_back_row(e, *r);
+    reread_row(e, *r);
+    start_positioning(e, n, true);
+}
+
+// F5 and Duplicate: the new-cell dialog, then the new cell is positioned.
+void insert_cell(Editor& e, int template_cell) {
+    write_back_all(e);
+    remove_buttons(e);
+    deactivate_scroll_box(e.ui);
+    e.box.flags |= kBoxBare;
+    CellEditMemory& memory = e.env.memory ? e.env.memory->cells : e.scratch_cells;
+    const int n = create_cell(e.ui, e.ctx, memory, e.box.cursor_col, template_cell);
+    e.box.flags &= ~kBoxBare;
+    activate_scroll_box(e.ui, e.box.slot);
+    make_buttons(e);
+    redraw_all(e);
+    Cell* c = n ? cell_at(e.tf, n) : nullptr;
+    if (c == nullptr) return;
+    const int width = covered_width(c->rec.width);
+    if (c->rec.column + width > kFormTextColumns + 1) {
+        c->rec.column = static_cast<uint8_t>(kFormTextColumns + 1 - width);
+        c->dirty = true;
+    }
+    start_positioning(e, n, false);
+}
+
+// F6 and Del in Cell ins/del mode; nothing without a cell under the cursor.
+void delete_cursor_cell(Editor& e) {
+    const int n = cursor_cell(e);
+    EditorRow* r = row_of(e, e.box.cursor_row);
+    if (n == 0 || r == nullptr) return;
+    if (!confirm_cell_delete(e.ui, e.tf, n)) return;
+    take_cell_out(*r, r->column_map[static_cast<size_t>(e.box.cursor_col)]);
+    write_back_row(e, *r);
+    delete_cell(e.ctx, n);
+    reread_row(e, *r);
+}
+
+// Keys while a cell is positioned: the moves go to the scroll box, which
+// keeps the placeholder on the lines and within its columns.
+bool positioning_key(Editor& e, Key key) {
+    switch (key.code) {
+    case kKeyAlt:
+        if (key.ch != 0 || !e.has_pending) return true;
+        e.has_pending = false;
+        run_button(e, e.pending);
+        return false;
+    case kKeyEnter: place_cell(e, e.box.cursor_row, e.box.cursor_col); return false;
+    case kKeyEsc: abort_move(e); return false;
+    case kKeyUp: case kKeyDown: case kKeyLeft: case kKeyRight:
+    case kKeyPgUp: case kKeyPgDn: case kKeyHome: case kKeyEnd:
+    case kKeyF1:
+        return true;
+    default: beep(e.ui); return false;
+    }
+}
+
 void run_button(Editor& e, EditorButton b) {
     switch (b) {
     case EditorButton::Form: go_to_other_form(e); break;
@@ -593,15 +842,29 @@ void run_button(Editor& e, EditorButton b) {
     case EditorButton::Object: cycle_object(e); break;
     case EditorButton::Insert: push_key_front(e.ui, kKeyIns, 0); break;
     case EditorButton::Delete: push_key_front(e.ui, kKeyDel, 0); break;
-    case EditorButton::Position:
-    case EditorButton::LockPosition: note_box(e.ui, kNotAvailableYet); break;
-    case EditorButton::Quit: push_key_front(e.ui, kKeyEsc, 0); break;
+    case EditorButton::Position: start_move(e); break;
+    case EditorButton::LockPosition:
+        if (e.placing.active) place_cell(e, e.box.cursor_row, e.box.cursor_col);
+        break;
+    case EditorButton::Quit:
+        if (e.placing.active)
+            abort_move(e);  // shown as "Cancel move"
+        else
+            push_key_front(e.ui, kKeyEsc, 0);
+        break;
     }
 }
 
 void command_menu(Editor& e, int live) {
     ChoiceMenu menu;
     std::vector<std::string> entries;
+    if (e.placing.active) {
+        menu.help = "Q-abort move;";
+        menu.exits = kExitQuit;
+        const ChoiceResult r = choice_menu(e.ui, menu);
+        if (r.exit && r.key) push_key_front(e.ui, r.key, 0);
+        return;
+    }
     switch (e.mode) {
     case EditMode::Protected: entries = {"Change edit mode", "Re-calculate cells"}; break;
     case EditMode::Browse:
@@ -640,10 +903,10 @@ void command_menu(Editor& e, int live) {
     } else if (chosen == "Go to other form") {
         go_to_other_form(e);
     } else if (chosen == "Duplicate cell") {
-        if (cursor_cell(e) == 0)
+        if (const int n = cursor_cell(e); n == 0)
             warning_box(e.ui, "Place cursor within a cell then request to duplicate it.");
         else
-            note_box(e.ui, kNotAvailableYet);
+            insert_cell(e, n);
     } else {  // Edit cell
         if (cursor_cell(e) == 0)
             warning_box(e.ui, "Place cursor within a cell then request to edit cell.");
@@ -738,16 +1001,17 @@ void enter_key(Editor& e) {
     case EditMode::PrintingFmt:
         if (e.box.cursor_row < e.line_count()) move_cursor(e.ui, e.box, e.box.cursor_row + 1, 1);
         return;
-    default:
-        if (e.box.cursor_row >= e.line_count()) {
-            // Below the last line a new one is made to go to.
-            write_back_all(e);
-            if (insert_form_line(e.tf, e.io, e.line_count() + 1) != LineChange::Done) return;
-            set_total_rows(e.ui, e.box, std::max(e.line_count() + 1, e.rows_shown));
-            draw_status(e);
+    default: {
+        // On the last line a new one is made below it to go to (from the
+        // end-of-form row, in that row's place).
+        const int line = e.box.cursor_row;
+        if (line >= e.line_count()) {
+            insert_line(e, window_row_of(e, std::min(line, e.line_count())) + 1, 1);
+            return;
         }
-        move_cursor(e.ui, e.box, std::min(e.box.cursor_row + 1, e.line_count()), 1);
+        move_cursor(e.ui, e.box, line + 1, 1);
         return;
+    }
     }
 }
 
@@ -762,12 +1026,37 @@ void insert_delete_key(Editor& e, int code) {
         error_box(e.ui, insert ? "Insertion not allowed in protected mode." : "Deletions not allowed in PROTECTED mode.");
         return;
     case EditMode::PrintingFmt: beep(e.ui); return;
-    default: note_box(e.ui, kNotAvailableYet); return;
+    case EditMode::LineInsDel:
+        if (insert)
+            insert_line(e, window_row_of(e, e.box.cursor_row), e.box.cursor_col);
+        else
+            delete_line(e);
+        return;
+    case EditMode::CellInsDel:
+        if (insert)
+            insert_cell(e, 0);
+        else
+            delete_cursor_cell(e);
+        return;
+    default: shift_text(e, insert); return;
+    }
+}
+
+// F3 to F8 in the insert/delete modes, whatever the mode's own object.
+void function_key(Editor& e, int code) {
+    switch (code) {
+    case kKeyF3: shift_text(e, true); return;
+    case kKeyF4: shift_text(e, false); return;
+    case kKeyF5: insert_cell(e, 0); return;
+    case kKeyF6: delete_cursor_cell(e); return;
+    case kKeyF7: insert_line(e, window_row_of(e, e.box.cursor_row), e.box.cursor_col); return;
+    default: delete_line(e); return;
     }
 }
 
 // true: let the scroll box handle the key.
 bool editor_key(Editor& e, Key key) {
+    if (e.placing.active) return positioning_key(e, key);
     if (key.code == kKeyAlt && key.ch == 0) {
         if (!e.has_pending) return true;
         e.has_pending = false;
@@ -783,7 +1072,7 @@ bool editor_key(Editor& e, Key key) {
     case kKeyDel: insert_delete_key(e, key.code); return false;
     case kKeyF3: case kKeyF4: case kKeyF5: case kKeyF6: case kKeyF7: case kKeyF8:
         if (insdel)
-            note_box(e.ui, kNotAvailableYet);
+            function_key(e, key.code);
         else
             beep(e.ui);
         return false;
@@ -1074,6 +1363,7 @@ void open_form_editor(Ui& ui, FormEditorEnv& env, EditMode mode) {
     };
     b.cb.cell_allowed = [ep](Ui&, ScrollBox&, int row, int col) {
         Editor& ed = *ep;
+        if (ed.placing.active) return row >= 1 && row <= ed.line_count();
         if (ed.mode == EditMode::PrintingFmt) return row <= ed.line_count();
         if (ed.paging) return true;
         if (!shows_values(ed.mode)) return row <= ed.line_count() + 1;
