@@ -250,6 +250,8 @@ TEST(FormEditorLines, InsertUpToThreeHundredLines) {
     EXPECT_TRUE(rig.load.saw("Form has reached maximum length.") && rig.load.saw("No line-insert allowed."));
     EXPECT_NE(rig.row(2, 0).find("Cursor line:  3 col:  1 Total lines: 300"), std::string::npos) << rig.row(2, 0);
     EXPECT_EQ(line_of(rig, 3).text, text78("")) << "the new line takes the cursor line's number";
+    // Row 3 lies in the upper half of a long form: the rows above scrolled up.
+    EXPECT_EQ(rig.row(5, 0).substr(3, 7), "line 2 ") << rig.row(5, 0);
     EXPECT_EQ(line_of(rig, 4).text, text78("line 3"));
     EXPECT_EQ(line_of(rig, 300).text, text78("line 299"));
     // The line list reached the file: the form reads back with 300 lines.
@@ -481,6 +483,66 @@ TEST(FormEditorCells, DuplicateCopiesTheCellUnderTheCursor) {
     EXPECT_EQ(copy->rec.width, 10);
     EXPECT_EQ(copy->rec.column, 40);
     EXPECT_EQ(back.names_on(1, 2), (Names{"A", "B"})) << "the original stays";
+}
+
+TaxFileDescription numbered_lines(int count) {
+    TaxFileDescription d;
+    BuiltForm f;
+    f.name = "Long";
+    for (int l = 1; l <= count; ++l) f.lines.push_back({"line " + std::to_string(l), kFormatPrinting, {}});
+    d.forms.push_back(f);
+    return d;
+}
+
+TEST(FormEditorLines, DeletingNearTheEndKeepsTheWindowFull) {
+    EditorRig rig(numbered_lines(20));
+    ASSERT_TRUE(rig.ok);
+    // Lines 6 to 20 and the end-of-form row fill the window; after a delete
+    // it comes back one line so that no blank row shows below the marker.
+    rig.load.s.editor_positions[1] = EditorPosition{6, 10, 1};
+    rig.edit(1, "<F8><snap>y<snap>", EditMode::CharInsDel);
+    ASSERT_GE(rig.snaps(), 2u);
+    EXPECT_EQ(rig.row(5, 0).substr(3, 7), "line 6 ");
+    EXPECT_EQ(rig.row(5, 1).substr(3, 7), "line 5 ") << rig.row(5, 1);
+    EXPECT_NE(rig.row(20, 1).find("End Of Form"), std::string::npos) << "the marker on the last shown row";
+    EXPECT_NE(rig.row(2, 1).find("Cursor line: 10 col:  1 Total lines:  19"), std::string::npos) << rig.row(2, 1);
+    EXPECT_EQ(line_of(rig, 10).text, text78("line 11"));
+}
+
+TEST(FormEditorCells, APageKeyCarriesThePlaceholderAlong) {
+    EditorRig rig(numbered_lines(40));
+    ASSERT_TRUE(rig.ok);
+    // A new cell on line 1; PgDn takes the page and the placeholder to line
+    // 17; End to the last page, where Down stops at the last line.
+    rig.edit(1, "<F5>P<Enter><Enter><PgDn><snap><End><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down>"
+                "<Down><Down><Down><Down><Down><Down><Down><snap><Enter>",
+             EditMode::CellInsDel);
+    ASSERT_GE(rig.snaps(), 2u);
+    EXPECT_NE(rig.row(2, 0).find("Cursor line: 17 col:  1"), std::string::npos) << rig.row(2, 0);
+    EXPECT_NE(rig.row(2, 1).find("Cursor line: 40 col:  1"), std::string::npos) << rig.row(2, 1);
+    Reread back(rig);
+    ASSERT_TRUE(back.ok);
+    EXPECT_EQ(back.names_on(1, 40), Names{"P"});
+    EXPECT_EQ(back.names_on(1, 1), Names{});
+}
+
+TEST(FormEditorCells, AWideTextCellFitsOnlyAtColumnOne) {
+    EditorRig rig(placement_forms());
+    ASSERT_TRUE(rig.ok);
+    start_at(rig, 1, 5, 30);
+    // Type Text, width 78: the placeholder covers the whole line and Right
+    // only beeps.
+    const int beeps = rig.ui().beeps;
+    rig.edit(1, "<F5>W<Enter>Text<Tab><Tab>78<Enter><Enter><snap><Right><snap><Enter>", EditMode::CellInsDel);
+    ASSERT_GE(rig.snaps(), 2u);
+    EXPECT_EQ(rig.ui().beeps - beeps, 1);
+    EXPECT_EQ(text_row(rig.row(9, 0)).substr(0, 78), std::string(78, 'X')) << rig.row(9, 0);
+    EXPECT_NE(rig.row(2, 1).find("col:  1"), std::string::npos) << rig.row(2, 1);
+    Reread back(rig);
+    ASSERT_TRUE(back.ok);
+    EXPECT_EQ(back.names_on(1, 5), Names{"W"});
+    EXPECT_EQ(back.cell(1, "W")->rec.column, 1);
+    EXPECT_EQ(back.cell(1, "W")->rec.width, 78);
 }
 
 }  // namespace
