@@ -696,7 +696,6 @@ void apply_positioning_settings(Editor& e) {
 void start_positioning(Editor& e, int n, bool existing) {
     const Cell* c = cell_at(e.tf, n);
     if (c == nullptr || e.line_count() < 1) return;
-    redraw_scroll_box(e.ui, e.box, e.box.cursor_row);  // the cursor highlight goes
     CellPositioning& p = e.placing;
     p = CellPositioning{};
     p.active = true;

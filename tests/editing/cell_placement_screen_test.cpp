@@ -465,6 +465,7 @@ TEST(FormEditorCells, DeletingACellAsksEvenWithoutDependents) {
     ASSERT_TRUE(back.ok);
     EXPECT_EQ(back.names_on(1, 4), (Names{"T1", "T3"}));
     EXPECT_EQ(back.cell(1, "T2"), nullptr);
+    EXPECT_EQ(back.cell(1, "A")->rec.dependents_count, 3) << "T2 no longer reads A";
 }
 
 TEST(FormEditorCells, DuplicateCopiesTheCellUnderTheCursor) {
