@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -351,6 +353,52 @@ struct Reread {
 
 using Names = std::vector<std::string>;
 
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// What a move or a delete could break, read back from the file: every live
+// cell sits on exactly one line of its own form, each line record serves
+// one line, lines name only live cells, and every listed dependent is live
+// and names the cell in its equation.
+void expect_consistent(Reread& back) {
+    TaxFile& tf = back.load.tf;
+    UserIo& io = back.load.io;
+    std::vector<int> on_lines(static_cast<size_t>(cell_count(tf) + 1), 0);
+    std::set<int> line_records;
+    for (int p = 1; p <= form_count(tf); ++p) {
+        ASSERT_TRUE(make_form_current(tf, io, p));
+        for (int k = 1; k <= tf.current.line_count; ++k) {
+            EXPECT_TRUE(line_records.insert(tf.current.line_records[static_cast<size_t>(k - 1)]).second)
+                << "form " << p << " line " << k << ": a record already used";
+            FormLine line;
+            ASSERT_TRUE(read_form_line(tf, io, k, line));
+            for (int16_t n : line.cells) {
+                if (n <= 0) continue;
+                const Cell* c = cell_at(tf, n);
+                ASSERT_TRUE(c != nullptr && is_live(*c)) << "form " << p << " line " << k << ": dead cell " << n;
+                EXPECT_EQ(c->rec.form_id, tf.forms[static_cast<size_t>(p)].form_id) << c->rec.name;
+                ++on_lines[static_cast<size_t>(n)];
+            }
+        }
+    }
+    for (int n = 1; n <= cell_count(tf); ++n) {
+        const Cell* c = cell_at(tf, n);
+        if (c == nullptr || !is_live(*c)) continue;
+        EXPECT_EQ(on_lines[static_cast<size_t>(n)], 1) << c->rec.name << ": on that many lines";
+        EXPECT_FALSE(line_records.count(c->record)) << c->rec.name << ": its record is a line's too";
+        std::vector<int16_t> deps;
+        ASSERT_TRUE(read_dependents(tf, io, n, deps));
+        for (int16_t d : deps) {
+            const Cell* dc = cell_at(tf, d);
+            ASSERT_TRUE(dc != nullptr && is_live(*dc)) << c->rec.name << ": a dead dependent " << d;
+            EXPECT_NE(upper(dc->rec.content).find(upper(c->rec.name)), std::string::npos)
+                << dc->rec.name << " is listed under " << c->rec.name << " but reads " << dc->rec.content;
+        }
+    }
+}
+
 // A form row of a dump from text column 1: the frame's double bar (three
 // bytes in the dump's UTF-8) dropped.
 std::string text_row(const std::string& row) { return row.size() > 3 ? row.substr(3) : std::string(); }
@@ -379,6 +427,7 @@ TEST(FormEditorCells, ANewCellIsPositionedThenPlaced) {
 
     Reread back(rig);
     ASSERT_TRUE(back.ok);
+    expect_consistent(back);
     EXPECT_EQ(back.names_on(1, 3), Names{"N1"});
     ASSERT_NE(back.cell(1, "N1"), nullptr);
     EXPECT_EQ(back.cell(1, "N1")->rec.column, 5);
@@ -399,6 +448,7 @@ TEST(FormEditorCells, AFullLineAndASwallowedCellRefuseThePlacement) {
     EXPECT_TRUE(rig.load.saw("New cells cannot completely overlap") && rig.load.saw("previous cells."));
     Reread back(rig);
     ASSERT_TRUE(back.ok);
+    expect_consistent(back);
     EXPECT_EQ(back.names_on(1, 1).size(), 8u);
     EXPECT_EQ(back.names_on(1, 2), Names{"S"});
     EXPECT_EQ(back.names_on(1, 3), Names{"N"}) << "placed where the rules let it";
@@ -417,6 +467,7 @@ TEST(FormEditorCells, MovingACellKeepsItsReferences) {
 
     Reread back(rig);
     ASSERT_TRUE(back.ok);
+    expect_consistent(back);
     EXPECT_EQ(back.names_on(1, 2), Names{"B"});
     EXPECT_EQ(back.names_on(1, 4), (Names{"T1", "A", "T2", "T3"})) << "in column order";
     EXPECT_EQ(back.cell(1, "A")->rec.column, 20);
@@ -442,6 +493,7 @@ TEST(FormEditorCells, CancelMoveAsksAndPutsTheCellBack) {
     EXPECT_EQ(rig.load.count_of("Change edit mode"), 0u) << "no entries while positioning";
     Reread back(rig);
     ASSERT_TRUE(back.ok);
+    expect_consistent(back);
     EXPECT_EQ(back.names_on(1, 2), (Names{"A", "B"}));
     EXPECT_EQ(back.names_on(1, 5), Names{});
     EXPECT_EQ(back.cell(1, "B")->rec.column, 40);
@@ -463,6 +515,7 @@ TEST(FormEditorCells, DeletingACellAsksEvenWithoutDependents) {
     EXPECT_TRUE(on_free_list(rig, record));
     Reread back(rig);
     ASSERT_TRUE(back.ok);
+    expect_consistent(back);
     EXPECT_EQ(back.names_on(1, 4), (Names{"T1", "T3"}));
     EXPECT_EQ(back.cell(1, "T2"), nullptr);
     EXPECT_EQ(back.cell(1, "A")->rec.dependents_count, 3) << "T2 no longer reads A";
@@ -477,6 +530,7 @@ TEST(FormEditorCells, DuplicateCopiesTheCellUnderTheCursor) {
     EXPECT_TRUE(rig.load.saw("Place cursor within a cell then request to duplicate it."));
     Reread back(rig);
     ASSERT_TRUE(back.ok);
+    expect_consistent(back);
     EXPECT_EQ(back.names_on(1, 5), Names{"B2"});
     const Cell* copy = back.cell(1, "B2");
     ASSERT_NE(copy, nullptr);
@@ -523,6 +577,7 @@ TEST(FormEditorCells, APageKeyCarriesThePlaceholderAlong) {
     EXPECT_NE(rig.row(2, 1).find("Cursor line: 40 col:  1"), std::string::npos) << rig.row(2, 1);
     Reread back(rig);
     ASSERT_TRUE(back.ok);
+    expect_consistent(back);
     EXPECT_EQ(back.names_on(1, 40), Names{"P"});
     EXPECT_EQ(back.names_on(1, 1), Names{});
 }
@@ -541,6 +596,7 @@ TEST(FormEditorCells, AWideTextCellFitsOnlyAtColumnOne) {
     EXPECT_NE(rig.row(2, 1).find("col:  1"), std::string::npos) << rig.row(2, 1);
     Reread back(rig);
     ASSERT_TRUE(back.ok);
+    expect_consistent(back);
     EXPECT_EQ(back.names_on(1, 5), Names{"W"});
     EXPECT_EQ(back.cell(1, "W")->rec.column, 1);
     EXPECT_EQ(back.cell(1, "W")->rec.width, 78);
