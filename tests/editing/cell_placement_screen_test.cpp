@@ -13,6 +13,7 @@
 #include "equations/recalc.h"
 #include "taxfile/free_list.h"
 #include "taxfile/tax_file_io.h"
+#include "ui/keyboard.h"
 
 namespace orvek {
 namespace {
@@ -600,6 +601,22 @@ TEST(FormEditorCells, AWideTextCellFitsOnlyAtColumnOne) {
     EXPECT_EQ(back.names_on(1, 5), Names{"W"});
     EXPECT_EQ(back.cell(1, "W")->rec.column, 1);
     EXPECT_EQ(back.cell(1, "W")->rec.width, 78);
+}
+
+TEST(FormEditorCells, AClickPastTheLastColumnPutsThePlaceholderAtTheEdge) {
+    EditorRig rig(placement_forms());
+    ASSERT_TRUE(rig.ok);
+    start_at(rig, 1, 3, 1);
+    detect_mouse(rig.ui());
+    // Line 5 is on screen row 9; text column 78 on screen column 79. A cell
+    // of width 10 may start at column 69 at most.
+    rig.edit(1, "<F5>C<Enter><Enter><snap><click:9,79><snap><Enter>", EditMode::CellInsDel);
+    EXPECT_NE(rig.row(2, 1).find("Cursor line:  5 col: 69"), std::string::npos) << rig.row(2, 1);
+    Reread back(rig);
+    ASSERT_TRUE(back.ok);
+    expect_consistent(back);
+    EXPECT_EQ(back.names_on(1, 5), Names{"C"});
+    EXPECT_EQ(back.cell(1, "C")->rec.column, 69);
 }
 
 }  // namespace
