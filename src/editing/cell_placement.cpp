@@ -46,10 +46,10 @@ bool take_cell_out(EditorRow& row, int slot) {
     return true;
 }
 
-Placement put_cell_in(EditorRow& row, int n, int c0, int width) {
+Placement put_cell_in(EditorRow& row, int n, int c0, int width, bool back_home) {
     const int used = used_slots(row);
     const Placement verdict = check_placement(row.column_map, used, c0, width);
-    if (verdict != Placement::Ok) return verdict;
+    if (verdict != Placement::Ok && !(back_home && verdict != Placement::LineFull)) return verdict;
     c0 = std::clamp(c0, 1, kFormTextColumns);
     const int c1 = std::min(kFormTextColumns, c0 + covered_width(width) - 1);
     row.slots[static_cast<size_t>(used)] = static_cast<int16_t>(n);

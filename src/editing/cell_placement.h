@@ -31,7 +31,10 @@ bool take_cell_out(EditorRow& row, int slot);
 
 // The placement check, and on Ok cell n goes into the first free slot and
 // takes columns c0 to c0 + width - 1 in the map (the row is marked changed).
-Placement put_cell_in(EditorRow& row, int n, int c0, int width);
+// A cell going back to the place it was moved from skips the overlap rules
+// (only a full line refuses it): that place held it before, and the rules
+// can refuse it there once a neighbour shows its full width again.
+Placement put_cell_in(EditorRow& row, int n, int c0, int width, bool back_home = false);
 
 // The columns a cell covers on a line: its width, within 1 to 78.
 int covered_width(int width);

@@ -720,8 +720,9 @@ void end_positioning(Editor& e) {
 }
 
 // The placement check at a line and column; on success the cell is on the
-// line, its record and the line's are written, and positioning ends.
-bool place_cell(Editor& e, int line, int column) {
+// line, its record and the line's are written, and positioning ends. A cell
+// put back where it came from is not refused for the overlaps it had there.
+bool place_cell(Editor& e, int line, int column, bool back_home = false) {
     CellPositioning& p = e.placing;
     line = std::clamp(line, 1, e.line_count());
     column = std::clamp(column, 1, kFormTextColumns);
@@ -731,7 +732,7 @@ bool place_cell(Editor& e, int line, int column) {
         beep(e.ui);
         return false;
     }
-    const Placement verdict = put_cell_in(*r, p.cell, column, p.width);
+    const Placement verdict = put_cell_in(*r, p.cell, column, p.width, back_home);
     if (verdict != Placement::Ok) {
         warning_box(e.ui, placement_message(verdict));
         return false;
@@ -757,7 +758,7 @@ void abort_move(Editor& e) {
     if (p.from_line < e.box.first_row || p.from_line > e.box.first_row + e.rows_shown - 1)
         set_first_row(e.ui, e.box, p.top_line);
     move_cursor(e.ui, e.box, std::clamp(p.from_line, 1, e.line_count()), std::clamp(p.from_column, 1, p.last_column));
-    place_cell(e, p.from_line, p.from_column);
+    place_cell(e, p.from_line, p.from_column, true);
 }
 
 // Position: the cell under the cursor leaves its line and follows the keys.
@@ -799,9 +800,9 @@ void insert_cell(Editor& e, int template_cell) {
 // F6 and Del in Cell ins/del mode; nothing without a cell under the cursor.
 void delete_cursor_cell(Editor& e) {
     const int n = cursor_cell(e);
+    if (n == 0 || !confirm_cell_delete(e.ui, e.tf, n)) return;
     EditorRow* r = row_of(e, e.box.cursor_row);
-    if (n == 0 || r == nullptr) return;
-    if (!confirm_cell_delete(e.ui, e.tf, n)) return;
+    if (r == nullptr) return;
     take_cell_out(*r, r->column_map[static_cast<size_t>(e.box.cursor_col)]);
     write_back_row(e, *r);
     delete_cell(e.ctx, n);

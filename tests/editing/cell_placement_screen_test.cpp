@@ -120,6 +120,16 @@ TEST(RowCells, PlacementRulesAndTheColumnsTheNewCellTakes) {
             EXPECT_EQ(r.column_map[static_cast<size_t>(col)], slot) << c.what << " column " << col;
         EXPECT_TRUE(r.changed) << c.what;
     }
+    // Back where it was moved from, a cell the rules would refuse is taken
+    // (here its two neighbours show their full widths over it), but a full
+    // line still refuses it.
+    EditorRow hidden = row_with({{5, 14}, {15, 25}});
+    EXPECT_EQ(put_cell_in(hidden, 7, 12, 6), Placement::Covered);
+    EXPECT_EQ(put_cell_in(hidden, 7, 12, 6, true), Placement::Ok);
+    for (int col = 12; col <= 17; ++col) EXPECT_EQ(hidden.column_map[static_cast<size_t>(col)], 3) << col;
+    EditorRow full = row_with(eight);
+    EXPECT_EQ(put_cell_in(full, 7, 75, 3, true), Placement::LineFull);
+
     // The first case's neighbours keep their uncut columns.
     EditorRow r = row_with({{3, 8}, {12, 20}});
     ASSERT_EQ(put_cell_in(r, 7, 5, 10), Placement::Ok);
@@ -617,6 +627,27 @@ TEST(FormEditorCells, AClickPastTheLastColumnPutsThePlaceholderAtTheEdge) {
     expect_consistent(back);
     EXPECT_EQ(back.names_on(1, 5), Names{"C"});
     EXPECT_EQ(back.cell(1, "C")->rec.column, 69);
+}
+
+TEST(FormEditorCells, CancelMovePutsBackACellItsNeighboursNowCover) {
+    TaxFileDescription d;
+    BuiltForm f;
+    f.name = "Tight";
+    // B lies between A and C, which would cover it whole without it.
+    f.lines = {{"", kFormatPrinting, {dollar("A", 5, "1", 10), dollar("B", 12, "2", 6), dollar("C", 15, "3", 11)}},
+               {"", kFormatPrinting, {}}};
+    d.forms.push_back(f);
+    EditorRig rig(d);
+    ASSERT_TRUE(rig.ok);
+    start_at(rig, 1, 1, 12);  // on B
+    rig.edit(1, "<A-P><Down><Esc><snap>y", EditMode::CellInsDel);
+    EXPECT_TRUE(rig.load.saw("Abort cell move?"));
+    EXPECT_FALSE(rig.load.saw("overlapped"));
+    Reread back(rig);
+    ASSERT_TRUE(back.ok);
+    expect_consistent(back);
+    EXPECT_EQ(back.names_on(1, 1), (Names{"A", "B", "C"}));
+    EXPECT_EQ(back.cell(1, "B")->rec.column, 12);
 }
 
 }  // namespace
