@@ -2,13 +2,14 @@
 # The form editor's structural edits in the real program on the demo: a new
 # form whose cells read other forms' cells, a cell moved, lines deleted, the
 # form cloned and the original deleted. After each step the saved tax file
-# is read back by the engine: the batch export for the values, the batch
-# print for where the cells sit on their lines.
+# is read back by the engine: the structure check, the batch export for the
+# values, the batch print for where the cells sit on their lines.
 #   placement.sh ORVEK_BINARY SOURCE_DIR
 set -u
 BIN=${1:?usage: placement.sh ORVEK_BINARY SOURCE_DIR}
 BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
 MAKE_DEMO=$(dirname "$BIN")/orvek_make_demo
+CHECK=$(dirname "$BIN")/orvek_check_tax_file
 export ORVEK_TODAY=2026-12-22 ORVEK_LP=true
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-placement.XXXXXX")
 trap '[ -n "${KEEP:-}" ] || rm -rf "$TMP"' EXIT
@@ -39,12 +40,16 @@ printed() {
 # ends LINE_TEXT: the column of the last character of a printed line (0 when blank).
 ends() { printf '%s\n' "$1" | sed 's/ *$//' | awk '{ print length($0) }'; }
 line_of() { printf '%s\n' "$1" | sed -n "$2p"; }
+# structure STEP: the engine's structure check on the saved file (records
+# owned once, the free list, dependents against equations, lines and cells).
+structure() { "$CHECK" TELMIR.TAX > check.txt 2>&1 || fail "$1: structure check: $(head -5 check.txt)"; }
 
 # The demo has the 15 forms a tax file may hold: Charity, which no form
 # reads, makes room.
 run "${START}2dh<snap><Enter><snap><Enter><Esc><Esc>"
 [ "$RC" -eq 0 ] || fail "room: exit code $RC"
 export_csv | grep -q '^Charity,' && fail "room: Charity still has cells"
+structure room
 
 # --- A new form: INC reads Income.TOTAL on line 1 at column 1; HALF = INC/2
 # on line 2 at column 6; TAXPLUS reads Main.TAX on line 3; line 4 has text
@@ -71,6 +76,7 @@ form=$(printed NewForm)
 [ "$(ends "$(line_of "$form" 2)")" = 15 ] || fail "create: HALF does not end at column 15"
 line_of "$form" 4 | grep -q '^Extra ' || fail "create: line 4 lost its text"
 [ "$(ends "$(line_of "$form" 4)")" = 29 ] || fail "create: EXTRA does not end at column 29"
+structure create
 
 # --- Move TAXPLUS from line 3 to line 2, column 20, with Position and Lock
 # Position. Its equation and value go with it.
@@ -83,6 +89,7 @@ form=$(printed NewForm)
 line_of "$form" 2 | cut -c1-15 | grep -q "${half%.00}\$" || fail "move: HALF left line 2"
 [ "$(ends "$(line_of "$form" 3)")" = 0 ] || fail "move: line 3 is not blank"
 [ "$(value NewForm TAXPLUS)" = "$taxplus" ] || fail "move: TAXPLUS is $(value NewForm TAXPLUS), was $taxplus"
+structure move
 
 # --- Delete line 4 (its cell read by none: the question says so) and then
 # the blank line 3, which goes without a question.
@@ -94,6 +101,7 @@ words 2 | grep -q 'Total lines: 2 ' || fail "delete line: the form does not have
 export_csv | grep -q '^NewForm,EXTRA,' && fail "delete line: EXTRA is still there"
 [ "$(printed NewForm | wc -l)" = 2 ] || fail "delete line: the print does not have 2 lines"
 [ "$(value NewForm TAXPLUS)" = "$taxplus" ] || fail "delete line: TAXPLUS changed"
+structure "delete line"
 
 # --- Clone NewForm as Copy, then delete NewForm: Copy computes what NewForm
 # did and keeps its layout.
@@ -104,6 +112,7 @@ for c in INC HALF TAXPLUS; do
     [ "$(value Copy $c)" = "$(value NewForm $c)" ] || fail "clone: Copy.$c $(value Copy $c) is not $(value NewForm $c)"
 done
 [ "$(printed Copy)" = "$(printed NewForm)" ] || fail "clone: Copy does not print as NewForm"
+structure clone
 before=$(printed NewForm)
 run "${START}2df<snap><Enter><snap><Enter><Esc><Esc>"
 [ "$RC" -eq 0 ] || fail "delete form: exit code $RC"
@@ -111,6 +120,7 @@ words 1 | grep -q 'NewForm contains 2 lines and 3 cells. DELETE it?' || fail "de
 export_csv | grep -q '^NewForm,' && fail "delete form: NewForm still has cells"
 [ "$(value Copy TAXPLUS)" = "$taxplus" ] || fail "delete form: Copy.TAXPLUS is $(value Copy TAXPLUS), not $taxplus"
 [ "$(printed Copy)" = "$before" ] || fail "delete form: Copy's layout changed"
+structure "delete form"
 "$BIN" --recalc --register=TELMIR.REG TELMIR.TAX >/dev/null 2>&1 || fail "delete form: the file does not recalculate cleanly"
 
 [ "$FAILED" = 0 ] && echo "placement: all passed"

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "equations/dependents.h"
 #include "equations/recalc.h"
 #include "taxfile/free_list.h"
+#include "taxfile/structure_check.h"
 #include "taxfile/tax_file_io.h"
 #include "ui/keyboard.h"
 
@@ -233,6 +232,56 @@ std::vector<int> cells_of(const FormLine& line) {
     return v;
 }
 
+// The tax file as a fresh session loads it once the editing session closed it.
+struct Reread {
+    testing::LoadRig load;
+    EvaluationContext eval;
+    DateContext dates;
+    bool ok = false;
+    explicit Reread(EditorRig& rig) {
+        close_tax_file(rig.load.s);
+        eval.tax = &load.tf;
+        eval.io = &load.io;
+        eval.references = dependents_hooks();
+        eval.dates = &dates;
+        load.s.eval = &eval;
+        ok = open_and_load(load.s, rig.dir.file());
+        EXPECT_TRUE(ok);
+    }
+    // The cell names on line k of form p, left to right.
+    std::vector<std::string> names_on(int p, int k) {
+        std::vector<std::string> names;
+        FormLine line;
+        if (!make_form_current(load.tf, load.io, p) || !read_form_line(load.tf, load.io, k, line)) return {"?"};
+        for (int16_t n : line.cells)
+            if (const Cell* c = n > 0 ? cell_at(load.tf, n) : nullptr) names.push_back(is_live(*c) ? c->rec.name : "dead");
+        return names;
+    }
+    const Cell* cell(int p, const std::string& name) {
+        const int n = cell_by_name(load.tf, name, load.tf.forms[static_cast<size_t>(p)].form_id);
+        return n > 0 ? cell_at(load.tf, n) : nullptr;
+    }
+};
+
+using Names = std::vector<std::string>;
+
+// The engine's structure check on the file read back: every record owned
+// once or free, the free list exactly the unowned records, the dependents
+// lists as the equations say, each live cell on one line of its own form.
+void expect_consistent(Reread& back) {
+    SilentIo quiet;
+    const StructureReport report = check_structure(back.load.tf, quiet);
+    EXPECT_TRUE(report.ok()) << report.describe();
+}
+
+// A form row of a dump from text column 1: the frame's double bar (three
+// bytes in the dump's UTF-8) dropped.
+std::string text_row(const std::string& row) { return row.size() > 3 ? row.substr(3) : std::string(); }
+
+void start_at(EditorRig& rig, int p, int line, int column) {
+    rig.load.s.editor_positions[static_cast<size_t>(p)] = EditorPosition{1, line, column};
+}
+
 TEST(FormEditorText, CharInsertAndDeleteReachTheFile) {
     EditorRig rig(placement_forms());
     ASSERT_TRUE(rig.ok);
@@ -247,6 +296,9 @@ TEST(FormEditorText, CharInsertAndDeleteReachTheFile) {
     EXPECT_EQ(rig.tf().current.line_count, 6) << "F7 inserts a line whatever the mode";
     EXPECT_EQ(line_of(rig, 1).text, text78(""));
     EXPECT_EQ(line_of(rig, 2).text, text78(" heading text"));
+    Reread back(rig);
+    ASSERT_TRUE(back.ok);
+    expect_consistent(back);
 }
 
 TEST(FormEditorLines, InsertUpToThreeHundredLines) {
@@ -270,6 +322,9 @@ TEST(FormEditorLines, InsertUpToThreeHundredLines) {
     // The line list reached the file: the form reads back with 300 lines.
     ASSERT_TRUE(make_form_current(rig.tf(), rig.io(), 1));
     EXPECT_EQ(rig.tf().current.line_count, 300);
+    Reread back(rig);
+    ASSERT_TRUE(back.ok);
+    expect_consistent(back);
 }
 
 TEST(FormEditorLines, DeleteAsksByWhatTheLineHolds) {
@@ -291,6 +346,9 @@ TEST(FormEditorLines, DeleteAsksByWhatTheLineHolds) {
     EXPECT_TRUE(on_free_list(rig, blank_record));
     EXPECT_FALSE(on_free_list(rig, footer_record));
     EXPECT_EQ(rig.tf().current.line_records[2], footer_record);
+    Reread back(rig);
+    ASSERT_TRUE(back.ok);
+    expect_consistent(back);
 }
 
 TEST(FormEditorLines, DeletingALineOfCellsTellsTheirDependents) {
@@ -330,93 +388,6 @@ TEST(FormEditorLines, TheOnlyLineIsKept) {
 }
 
 // --- Cells ------------------------------------------------------------------
-
-// The tax file as a fresh session loads it once the editing session closed it.
-struct Reread {
-    testing::LoadRig load;
-    EvaluationContext eval;
-    DateContext dates;
-    bool ok = false;
-    explicit Reread(EditorRig& rig) {
-        close_tax_file(rig.load.s);
-        eval.tax = &load.tf;
-        eval.io = &load.io;
-        eval.references = dependents_hooks();
-        eval.dates = &dates;
-        load.s.eval = &eval;
-        ok = open_and_load(load.s, rig.dir.file());
-        EXPECT_TRUE(ok);
-    }
-    // The cell names on line k of form p, left to right.
-    std::vector<std::string> names_on(int p, int k) {
-        std::vector<std::string> names;
-        FormLine line;
-        if (!make_form_current(load.tf, load.io, p) || !read_form_line(load.tf, load.io, k, line)) return {"?"};
-        for (int16_t n : line.cells)
-            if (const Cell* c = n > 0 ? cell_at(load.tf, n) : nullptr) names.push_back(is_live(*c) ? c->rec.name : "dead");
-        return names;
-    }
-    const Cell* cell(int p, const std::string& name) {
-        const int n = cell_by_name(load.tf, name, load.tf.forms[static_cast<size_t>(p)].form_id);
-        return n > 0 ? cell_at(load.tf, n) : nullptr;
-    }
-};
-
-using Names = std::vector<std::string>;
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// What a move or a delete could break, read back from the file: every live
-// cell sits on exactly one line of its own form, each line record serves
-// one line, lines name only live cells, and every listed dependent is live
-// and names the cell in its equation.
-void expect_consistent(Reread& back) {
-    TaxFile& tf = back.load.tf;
-    UserIo& io = back.load.io;
-    std::vector<int> on_lines(static_cast<size_t>(cell_count(tf) + 1), 0);
-    std::set<int> line_records;
-    for (int p = 1; p <= form_count(tf); ++p) {
-        ASSERT_TRUE(make_form_current(tf, io, p));
-        for (int k = 1; k <= tf.current.line_count; ++k) {
-            EXPECT_TRUE(line_records.insert(tf.current.line_records[static_cast<size_t>(k - 1)]).second)
-                << "form " << p << " line " << k << ": a record already used";
-            FormLine line;
-            ASSERT_TRUE(read_form_line(tf, io, k, line));
-            for (int16_t n : line.cells) {
-                if (n <= 0) continue;
-                const Cell* c = cell_at(tf, n);
-                ASSERT_TRUE(c != nullptr && is_live(*c)) << "form " << p << " line " << k << ": dead cell " << n;
-                EXPECT_EQ(c->rec.form_id, tf.forms[static_cast<size_t>(p)].form_id) << c->rec.name;
-                ++on_lines[static_cast<size_t>(n)];
-            }
-        }
-    }
-    for (int n = 1; n <= cell_count(tf); ++n) {
-        const Cell* c = cell_at(tf, n);
-        if (c == nullptr || !is_live(*c)) continue;
-        EXPECT_EQ(on_lines[static_cast<size_t>(n)], 1) << c->rec.name << ": on that many lines";
-        EXPECT_FALSE(line_records.count(c->record)) << c->rec.name << ": its record is a line's too";
-        std::vector<int16_t> deps;
-        ASSERT_TRUE(read_dependents(tf, io, n, deps));
-        for (int16_t d : deps) {
-            const Cell* dc = cell_at(tf, d);
-            ASSERT_TRUE(dc != nullptr && is_live(*dc)) << c->rec.name << ": a dead dependent " << d;
-            EXPECT_NE(upper(dc->rec.content).find(upper(c->rec.name)), std::string::npos)
-                << dc->rec.name << " is listed under " << c->rec.name << " but reads " << dc->rec.content;
-        }
-    }
-}
-
-// A form row of a dump from text column 1: the frame's double bar (three
-// bytes in the dump's UTF-8) dropped.
-std::string text_row(const std::string& row) { return row.size() > 3 ? row.substr(3) : std::string(); }
-
-void start_at(EditorRig& rig, int p, int line, int column) {
-    rig.load.s.editor_positions[static_cast<size_t>(p)] = EditorPosition{1, line, column};
-}
 
 TEST(FormEditorCells, ANewCellIsPositionedThenPlaced) {
     EditorRig rig(placement_forms());
@@ -573,6 +544,9 @@ TEST(FormEditorLines, DeletingNearTheEndKeepsTheWindowFull) {
     EXPECT_NE(rig.row(20, 1).find("End Of Form"), std::string::npos) << "the marker on the last shown row";
     EXPECT_NE(rig.row(2, 1).find("Cursor line: 10 col:  1 Total lines:  19"), std::string::npos) << rig.row(2, 1);
     EXPECT_EQ(line_of(rig, 10).text, text78("line 11"));
+    Reread back(rig);
+    ASSERT_TRUE(back.ok);
+    expect_consistent(back);
 }
 
 TEST(FormEditorCells, APageKeyCarriesThePlaceholderAlong) {
