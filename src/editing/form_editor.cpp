@@ -600,6 +600,14 @@ void run_button(Editor& e, EditorButton b);
 
 int window_row_of(const Editor& e, int line) { return line - e.box.first_row + 1; }
 
+// Once the record layer has stopped writing, a structural change would live
+// in memory only and part from the file: it is refused.
+bool writes_refused(Editor& e) {
+    if (!e.tf.file.writes_disabled) return false;
+    error_box(e.ui, "Changes not allowed on write-protected file.");
+    return true;
+}
+
 // After lines came or went every buffer may hold another line's number: all
 // are read again, and the scroll box learns the new length.
 void reread_all_rows(Editor& e) {
@@ -616,6 +624,7 @@ void reread_row(Editor& e, EditorRow& r) {
 }
 
 void shift_text(Editor& e, bool insert) {
+    if (writes_refused(e)) return;
     const int line = e.box.cursor_row, col = e.box.cursor_col;
     EditorRow* r = row_of(e, line);
     if (r == nullptr || !r->readable) {
@@ -634,12 +643,13 @@ void shift_text(Editor& e, bool insert) {
 
 // A new line that shows at window row r, taking the line number of that row.
 void insert_line(Editor& e, int r, int column) {
-    if (e.mode == EditMode::PrintingFmt) return;
+    if (e.mode == EditMode::PrintingFmt || writes_refused(e)) return;
     write_back_all(e);
     const int top = e.box.first_row;
     const int k = std::clamp(top + r - 1, 1, e.line_count() + 1);
     const int new_top = top_after_line_insert(top, r, e.rows_shown, e.line_count());
     const LineChange done = insert_form_line(e.tf, e.io, k);
+    if (done == LineChange::NoRecord) beep(e.ui);  // the file holds no more records
     reread_all_rows(e);
     if (done == LineChange::Done) {
         set_first_row(e.ui, e.box, new_top);
@@ -660,6 +670,7 @@ void delete_line(Editor& e) {
         delete_form_line(e.ctx, k);  // refuses the only line with its warning
         return;
     }
+    if (writes_refused(e)) return;
     write_back_all(e);
     EditorRow* r = row_of(e, k);
     if (r == nullptr || !r->readable) {
@@ -769,6 +780,7 @@ void start_move(Editor& e) {
         error_box(e.ui, "Place cursor on a cell before requesting move.");
         return;
     }
+    if (writes_refused(e)) return;
     take_cell_out(*r, r->column_map[static_cast<size_t>(e.box.cursor_col)]);
     write_back_row(e, *r);
     reread_row(e, *r);
@@ -777,6 +789,7 @@ void start_move(Editor& e) {
 
 // F5 and Duplicate: the new-cell dialog, then the new cell is positioned.
 void insert_cell(Editor& e, int template_cell) {
+    if (writes_refused(e)) return;
     write_back_all(e);
     remove_buttons(e);
     deactivate_scroll_box(e.ui);
@@ -800,7 +813,7 @@ void insert_cell(Editor& e, int template_cell) {
 // F6 and Del in Cell ins/del mode; nothing without a cell under the cursor.
 void delete_cursor_cell(Editor& e) {
     const int n = cursor_cell(e);
-    if (n == 0 || !confirm_cell_delete(e.ui, e.tf, n)) return;
+    if (n == 0 || writes_refused(e) || !confirm_cell_delete(e.ui, e.tf, n)) return;
     EditorRow* r = row_of(e, e.box.cursor_row);
     if (r == nullptr) return;
     take_cell_out(*r, r->column_map[static_cast<size_t>(e.box.cursor_col)]);

@@ -624,5 +624,24 @@ TEST(FormEditorCells, CancelMovePutsBackACellItsNeighboursNowCover) {
     EXPECT_EQ(back.cell(1, "B")->rec.column, 12);
 }
 
+TEST(FormEditorCells, NothingStructuralOnceWritesAreDisabled) {
+    EditorRig rig(placement_forms());
+    ASSERT_TRUE(rig.ok);
+    ASSERT_TRUE(make_form_current(rig.tf(), rig.io(), 1));
+    start_at(rig, 1, 2, 20);  // on A
+    rig.tf().file.writes_disabled = true;  // two writes have failed
+    // F3, F5, F6, F7, F8 and Position: each refused with the same error.
+    rig.edit(1, "<F3><snap><Enter><F5><snap><Enter><F6><snap><Enter><F7><snap><Enter><F8><snap><Enter><A-P><snap><Enter>",
+             EditMode::CellInsDel);
+    EXPECT_EQ(rig.load.count_of("Changes not allowed on write-protected file."), 6u) << rig.load.shown();
+    EXPECT_FALSE(rig.load.saw("Name for cell being created"));
+    EXPECT_FALSE(rig.load.saw("DELETE CELL?") || rig.load.saw("DELETE LINE?"));
+    EXPECT_FALSE(rig.load.saw("Lock Position"));
+    EXPECT_EQ(rig.tf().current.line_count, 5);
+    EXPECT_TRUE(is_live(rig.cell("A")));
+    EXPECT_EQ(cells_of(line_of(rig, 2)).size(), 2u);
+    rig.tf().file.writes_disabled = false;
+}
+
 }  // namespace
 }  // namespace orvek
