@@ -12,6 +12,7 @@ MAKE_DEMO=$(dirname "$BIN")/orvek_make_demo
 CHECK=$(dirname "$BIN")/orvek_check_tax_file
 export ORVEK_TODAY=2026-12-22 ORVEK_LP=true
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-placement.XXXXXX")
+# KEEP=1 keeps the folder for a look after a failure.
 trap '[ -n "${KEEP:-}" ] || rm -rf "$TMP"' EXIT
 FAILED=0
 [ -n "${KEEP:-}" ] && echo "kept in $TMP"

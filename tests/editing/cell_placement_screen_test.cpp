@@ -643,5 +643,23 @@ TEST(FormEditorCells, NothingStructuralOnceWritesAreDisabled) {
     rig.tf().file.writes_disabled = false;
 }
 
+TEST(FormEditorCells, CancelMoveScrollsBackToWhereTheMoveBegan) {
+    TaxFileDescription d = numbered_lines(40);
+    d.forms[0].lines[1].cells.push_back(dollar("M", 10, "1"));
+    EditorRig rig(d);
+    ASSERT_TRUE(rig.ok);
+    start_at(rig, 1, 2, 10);  // on M, top line 1
+    rig.edit(1, "<A-P><PgDn><snap><Esc><snap>y<snap>", EditMode::CellInsDel);
+    ASSERT_GE(rig.snaps(), 3u);
+    EXPECT_EQ(rig.row(5, 0).substr(3, 8), "line 17 ") << "the page moved with the placeholder";
+    EXPECT_EQ(rig.row(5, 2).substr(3, 7), "line 1 ") << "back to the top line the move began at";
+    EXPECT_NE(rig.row(2, 2).find("Cursor line:  2 col: 10"), std::string::npos) << rig.row(2, 2);
+    Reread back(rig);
+    ASSERT_TRUE(back.ok);
+    expect_consistent(back);
+    EXPECT_EQ(back.names_on(1, 2), Names{"M"});
+    EXPECT_EQ(back.names_on(1, 18), Names{});
+}
+
 }  // namespace
 }  // namespace orvek
