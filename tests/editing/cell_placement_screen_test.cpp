@@ -661,5 +661,24 @@ TEST(FormEditorCells, CancelMoveScrollsBackToWhereTheMoveBegan) {
     EXPECT_EQ(back.names_on(1, 18), Names{});
 }
 
+TEST(FormEditorLines, AFileWithNoRecordLeftTakesNoLine) {
+    EditorRig rig(placement_forms());
+    ASSERT_TRUE(rig.ok);
+    ASSERT_TRUE(make_form_current(rig.tf(), rig.io(), 1));
+    const std::vector<int16_t> before(rig.tf().current.line_records.begin(), rig.tf().current.line_records.begin() + 5);
+    // As if the file had grown to 32,767 records with none free.
+    RecordFile& file = rig.tf().file;
+    file.header.record_count = 0x7FFF;
+    file.header.free_list_head = kNoRecord;
+    reset_free_list_image(file);
+    const int beeps = rig.ui().beeps;
+    rig.edit(1, "<F7>", EditMode::LineInsDel);
+    EXPECT_EQ(rig.ui().beeps - beeps, 1);
+    EXPECT_EQ(rig.tf().current.line_count, 5);
+    EXPECT_EQ(std::vector<int16_t>(rig.tf().current.line_records.begin(), rig.tf().current.line_records.begin() + 5),
+              before);
+    EXPECT_EQ(line_of(rig, 1).text, text78("heading text"));
+}
+
 }  // namespace
 }  // namespace orvek
