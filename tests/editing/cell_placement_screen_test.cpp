@@ -425,7 +425,8 @@ TEST(FormEditorCells, AFullLineAndASwallowedCellRefuseThePlacement) {
     d.forms.push_back(f);
     EditorRig rig(d);
     ASSERT_TRUE(rig.ok);
-    rig.edit(1, "<F5>N<Enter><Enter><Enter><snap><Enter><Down><Enter><snap><Enter><Down><Enter>", EditMode::CellInsDel);
+    // Ins in Cell ins/del mode makes a cell as F5 does.
+    rig.edit(1, "<Ins>N<Enter><Enter><Enter><snap><Enter><Down><Enter><snap><Enter><Down><Enter>", EditMode::CellInsDel);
     EXPECT_TRUE(rig.load.saw("Only eight cells allowed on a line."));
     EXPECT_TRUE(rig.load.saw("New cells cannot completely overlap") && rig.load.saw("previous cells."));
     Reread back(rig);
