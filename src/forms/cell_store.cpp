@@ -51,30 +51,90 @@ int name_bucket(std::string_view name) {
 
 namespace {
 
-std::string name_key(std::string_view name) {
+constexpr uint64_t kUnpackable = ~uint64_t{0};  // a name no look-up can give
+
+// The name's key: up to 8 upper-cased bytes, trailing blanks dropped.
+// Longer names (only a damaged record or a test holds one) share a key
+// that no look-up asks for.
+uint64_t pack_name(std::string_view name) {
     name = trim_right(name);
-    std::string key(name);
-    for (char& c : key) c = ascii_upper(c);
+    if (name.size() > static_cast<size_t>(kCellNameMax)) return kUnpackable;
+    uint64_t key = 0;
+    for (size_t i = 0; i < name.size(); ++i)
+        key |= uint64_t{static_cast<unsigned char>(ascii_upper(name[i]))} << (8 * i);
     return key;
 }
 
-void index_add(CellStore& store, int n, std::string key) {
-    store.by_name[key].push_back(static_cast<int16_t>(n));
-    store.chained_key[n] = std::move(key);
+size_t slot_hash(uint64_t name, int form) {
+    uint64_t h = (name ^ (uint64_t{static_cast<uint16_t>(form)} << 48)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+// The slot of (name, form): the one holding the key, or the empty slot
+// where it would go. The table is never full (it grows at half).
+size_t find_slot(const CellStore& store, uint64_t name, int form) {
+    const size_t mask = store.name_slots.size() - 1;
+    size_t i = slot_hash(name, form) & mask;
+    while (store.name_slots[i].used && (store.name_slots[i].name != name || store.name_slots[i].form != form))
+        i = (i + 1) & mask;
+    return i;
+}
+
+// Room for at least `keys` keys at most half full; emptied keys are dropped.
+void grow_slots(CellStore& store, size_t keys = 0) {
+    std::vector<CellStore::NameSlot> old = std::move(store.name_slots);
+    size_t live = 0;
+    for (const auto& slot : old) live += slot.used && slot.head != 0;
+    size_t size = 64;
+    while (size < 4 * (live + 1) || size < 2 * keys) size *= 2;
+    store.name_slots.assign(size, CellStore::NameSlot{});
+    store.name_slots_used = 0;
+    for (const auto& slot : old) {
+        if (!slot.used || slot.head == 0) continue;  // emptied keys go
+        store.name_slots[find_slot(store, slot.name, slot.form)] = slot;
+        ++store.name_slots_used;
+    }
+}
+
+// A cell is kept under the form it had when hashed; whatever moves a cell
+// to another form hashes it again.
+void index_add(CellStore& store, int n, uint64_t name) {
+    if (2 * (store.name_slots_used + 1) > static_cast<int>(store.name_slots.size())) grow_slots(store);
+    const int16_t form = store.cells[n]->rec.form_id;
+    CellStore::NameSlot& slot = store.name_slots[find_slot(store, name, form)];
+    if (!slot.used) {
+        slot = {name, form, 0, true};
+        ++store.name_slots_used;
+    }
+    store.hashed_name[n] = name;
+    store.hashed_form[n] = form;
+    store.next_hashed[n] = slot.head;
+    slot.head = static_cast<int16_t>(n);
 }
 
 void index_remove(CellStore& store, int n) {
-    auto it = store.by_name.find(store.chained_key[n]);
-    if (it == store.by_name.end()) return;
-    std::vector<int16_t>& v = it->second;
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (v[i] == n) {
-            v.erase(v.begin() + static_cast<long>(i));
+    if (store.name_slots.empty()) return;
+    CellStore::NameSlot& slot = store.name_slots[find_slot(store, store.hashed_name[n], store.hashed_form[n])];
+    if (!slot.used) return;
+    for (int16_t* link = &slot.head; *link != 0; link = &store.next_hashed[*link]) {
+        if (*link == n) {
+            *link = store.next_hashed[n];
             break;
         }
     }
-    if (v.empty()) store.by_name.erase(it);
-    store.chained_key[n].clear();
+    store.next_hashed[n] = 0;
+}
+
+// The newest live cell under (key, form) whose name still is the one asked for.
+int newest_under(const CellStore& store, uint64_t key, int form, std::string_view name) {
+    const CellStore::NameSlot& slot = store.name_slots[find_slot(store, key, form)];
+    if (!slot.used) return 0;
+    for (int c = slot.head; c != 0; c = store.next_hashed[c]) {
+        if (!in_store(store, c)) continue;
+        const Cell& cell = *store.cells[c];
+        if (is_live(cell) && cell.rec.form_id == form && same_name(cell.rec.name, name)) return c;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -82,18 +142,18 @@ void index_remove(CellStore& store, int n) {
 int cell_by_name(const TaxFile& tf, std::string_view name, int form_id) {
     if (name.empty() || name.size() > static_cast<size_t>(kCellNameMax)) return 0;
     const CellStore& store = tf.store;
-    if (store.chained_at.empty()) return 0;
-    // Among several matches (one name on several forms, or twice on a
-    // damaged form) the chain would give the most recently chained first.
-    auto it = store.by_name.find(name_key(name));
-    if (it == store.by_name.end()) return 0;
+    if (store.chained_at.empty() || store.name_slots.empty()) return 0;
+    const uint64_t key = pack_name(name);
+    if (form_id != 0) return newest_under(store, key, form_id, name);
+    // Any form: among several matches the chain would give the most
+    // recently chained first. Rare enough to walk every hashed cell.
     int found = 0;
     uint32_t newest = 0;
-    for (int16_t c : it->second) {
-        if (!in_store(store, c)) continue;
+    const int last = static_cast<int>(store.chained_at.size()) - 1;
+    for (int c = 1; c <= last; ++c) {
+        if (store.chained_at[c] == 0 || store.hashed_name[c] != key || !in_store(store, c)) continue;
         const Cell& cell = *store.cells[c];
-        if (is_live(cell) && same_name(cell.rec.name, name) && (form_id == 0 || cell.rec.form_id == form_id) &&
-            (found == 0 || store.chained_at[c] > newest)) {
+        if (is_live(cell) && same_name(cell.rec.name, name) && (found == 0 || store.chained_at[c] > newest)) {
             found = c;
             newest = store.chained_at[c];
         }
@@ -113,7 +173,7 @@ void rehash_cell(TaxFile& tf, int n) {
     if (!in_store(store, n) || n >= static_cast<int>(store.chained_at.size())) return;
     unhash_cell(tf, n);
     store.chained_at[n] = ++store.chain_clock;
-    index_add(store, n, name_key(store.cells[n]->rec.name));
+    index_add(store, n, pack_name(store.cells[n]->rec.name));
 }
 
 StoreBuild build_cell_store(TaxFile& tf, UserIo& io) {
@@ -128,10 +188,14 @@ StoreBuild build_cell_store(TaxFile& tf, UserIo& io) {
     }
     store.capacity = capacity;
     store.cells.assign(capacity + 1, nullptr);
-    store.chained_key.assign(capacity + 1, std::string());
+    store.hashed_name.assign(capacity + 1, 0);
+    store.hashed_form.assign(capacity + 1, 0);
+    store.next_hashed.assign(capacity + 1, 0);
     store.chained_at.assign(capacity + 1, 0);
     store.chain_clock = 0;
-    store.by_name.clear();
+    store.name_slots.clear();
+    store.name_slots_used = 0;
+    grow_slots(store, static_cast<size_t>(count) + 1);
     store.block_count = 2;
     store.memory_limit = -1;
 
@@ -181,10 +245,13 @@ void release_cell_store(TaxFile& tf) {
     CellStore& store = tf.store;
     store.blocks.clear();
     store.cells.clear();
-    store.chained_key.clear();
+    store.hashed_name.clear();
+    store.hashed_form.clear();
+    store.next_hashed.clear();
     store.chained_at.clear();
     store.chain_clock = 0;
-    store.by_name.clear();
+    store.name_slots.clear();
+    store.name_slots_used = 0;
     store.block_count = 0;
     store.memory_limit = -1;
     store.capacity = 0;

@@ -58,13 +58,24 @@ struct CellStore {
     int memory_limit = -1;            // highest cell number with memory behind it
     std::vector<std::unique_ptr<Cell[]>> blocks;  // cell memory
     int block_count = 0;              // blocks in use, including pointer and chain arrays
-    // The name hash: the cells under each name (upper-cased, trailing
-    // blanks dropped), and when each was last hashed. Look-ups prefer the
-    // most recently hashed cell, as a chain pushed at its head would.
-    std::vector<std::string> chained_key;  // empty: not hashed
-    std::vector<uint32_t> chained_at;
+    // The name hash: an open-addressed table keyed by the form and the
+    // name packed into 8 bytes (upper-cased, trailing blanks dropped). Each
+    // key heads a list of the cells hashed under it, newest first, so
+    // look-ups prefer the most recently hashed cell as a chain pushed at
+    // its head would. Keys whose list has emptied stay until the table grows.
+    struct NameSlot {
+        uint64_t name = 0;
+        int16_t form = 0;
+        int16_t head = 0;  // newest cell under the key, 0: none
+        bool used = false;
+    };
+    std::vector<NameSlot> name_slots;   // a power of two in size, or empty
+    int name_slots_used = 0;
+    std::vector<uint64_t> hashed_name;  // per cell: the key it was hashed under
+    std::vector<int16_t> hashed_form;   // and its form then
+    std::vector<int16_t> next_hashed;   // per cell: the next older cell under its key
+    std::vector<uint32_t> chained_at;   // per cell: when it was hashed, 0: not hashed
     uint32_t chain_clock = 0;
-    std::unordered_map<std::string, std::vector<int16_t>> by_name;
     // Cells the store may still take before allocations fail; -1: no limit.
     // Lets a test run out of memory on purpose.
     long allocation_budget = -1;
