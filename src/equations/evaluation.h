@@ -94,6 +94,9 @@ void show_evaluation_message(EvaluationContext& ctx, std::string_view text);
 // "Cell: 'name' of Form: 'form'" padded to 31 characters, or with one blank.
 std::string cell_description(const TaxFile& tf, int n);
 
+// A divisor between -kSmallestDivisor and kSmallestDivisor is a division by zero.
+constexpr double kSmallestDivisor = 0.000001;
+
 // Whole-number conversions the cell types use: truncation toward zero, then
 // the low 16 bits as a signed integer (40000 -> -25536).
 int16_t to_int16_truncated(double v);

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "equations/compiled.h"
 #include "util/amounts.h"
 #include "util/user_io.h"
 
@@ -48,6 +49,31 @@ struct Frame {
 struct Undo {
     int cell;
     CellValue value;
+};
+
+// The cells due in one pass, lowest first: the pass's starting list, put
+// in order once, and a heap for the cells woken during the pass.
+struct DueCells {
+    std::vector<int> listed;
+    size_t next = 0;
+    std::priority_queue<int, std::vector<int>, std::greater<int>> woken;
+
+    void start(std::vector<int>& list) {
+        listed.swap(list);
+        list.clear();
+        if (!std::is_sorted(listed.begin(), listed.end())) std::sort(listed.begin(), listed.end());
+        next = 0;
+    }
+    bool empty() const { return next == listed.size() && woken.empty(); }
+    int pop() {
+        if (!woken.empty() && (next == listed.size() || woken.top() <= listed[next])) {
+            const int i = woken.top();
+            woken.pop();
+            return i;
+        }
+        return listed[next++];
+    }
+    void push(int i) { woken.push(i); }
 };
 
 class Engine {
@@ -136,6 +162,8 @@ private:
         captured_.clear();
         consulted_.clear();
         ++result_.evaluations;
+        EvaluationOutcome o;
+        if (evaluate_compiled(programs_, ctx_, i, true, o)) return o;
         return evaluate_cell(ctx_, i, true, EvaluationMode::Plain);
     }
 
@@ -228,7 +256,7 @@ private:
     // be walked literally (its effects have been taken back).
     bool scheduled(int& pass) {
         build_cleanliness();
-        std::priority_queue<int, std::vector<int>, std::greater<int>> now;
+        DueCells now;
         std::vector<int> later;
         for (int i = 1; i <= count_; ++i)
             if (const Cell* c = cell(i); c && triable(*c)) later.push_back(i);
@@ -237,8 +265,7 @@ private:
         std::vector<std::string> messages;
         for (;;) {
             result_.passes = pass;
-            for (int i : later) now.push(i);
-            later.clear();
+            now.start(later);
             undo.clear();
             b_cleared.clear();
             messages.clear();
@@ -257,8 +284,7 @@ private:
                 result_.fell_back = true;
             };
             while (!now.empty()) {
-                int i = now.top();
-                now.pop();
+                int i = now.pop();
                 if (i == last) continue;
                 last = i;
                 Cell* c = cell(i);
@@ -402,6 +428,7 @@ private:
     int left_ = 0;
     RecalcResult result_;
 
+    CompiledEquations programs_;
     std::vector<std::string> captured_;
     std::vector<int> consulted_;
     std::vector<uint8_t> cached_;

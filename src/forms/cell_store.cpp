@@ -65,9 +65,16 @@ uint64_t pack_name(std::string_view name) {
     return key;
 }
 
+// Names differ mostly in their last bytes ("L12C3", "L12C4"): every input
+// bit is mixed into the low bits the table uses.
 size_t slot_hash(uint64_t name, int form) {
-    uint64_t h = (name ^ (uint64_t{static_cast<uint16_t>(form)} << 48)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(h ^ (h >> 29));
+    uint64_t h = name ^ (uint64_t{static_cast<uint16_t>(form)} << 56 | uint64_t{static_cast<uint16_t>(form)});
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return static_cast<size_t>(h);
 }
 
 // The slot of (name, form): the one holding the key, or the empty slot
