@@ -77,29 +77,49 @@ size_t slot_hash(uint64_t name, int form) {
     return static_cast<size_t>(h);
 }
 
-// The slot of (name, form): the one holding the key, or the empty slot
-// where it would go. The table is never full (it grows at half).
-size_t find_slot(const CellStore& store, uint64_t name, int form) {
+// A slot: the key's tag (hash bits the position does not use, never 0)
+// above, its newest cell below. 0: never used; a tag over cell 0: a key
+// whose list emptied, skipped by look-ups and taken again by insertions.
+uint32_t slot_tag(size_t hash) { return static_cast<uint32_t>(hash >> 48) | 1u; }
+int slot_cell(uint32_t slot) { return static_cast<int>(slot & 0xFFFF); }
+
+// The slot holding (name, form) with a cell under it, or -1. The key of a
+// slot is that of its newest cell.
+long find_slot(const CellStore& store, uint64_t name, int form) {
     const size_t mask = store.name_slots.size() - 1;
-    size_t i = slot_hash(name, form) & mask;
-    while (store.name_slots[i].used && (store.name_slots[i].name != name || store.name_slots[i].form != form))
-        i = (i + 1) & mask;
+    const size_t hash = slot_hash(name, form);
+    const uint32_t tag = slot_tag(hash);
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const uint32_t slot = store.name_slots[i];
+        if (slot == 0) return -1;
+        const int c = slot_cell(slot);
+        if (c != 0 && (slot >> 16) == tag && store.hashed_name[c] == name && store.hashed_form[c] == form)
+            return static_cast<long>(i);
+    }
+}
+
+// Where a new key goes: the first emptied or unused slot on its probe path.
+size_t free_slot(CellStore& store, size_t hash) {
+    const size_t mask = store.name_slots.size() - 1;
+    size_t i = hash & mask;
+    while (store.name_slots[i] != 0 && slot_cell(store.name_slots[i]) != 0) i = (i + 1) & mask;
+    if (store.name_slots[i] == 0) ++store.name_slots_used;
     return i;
 }
 
 // Room for at least `keys` keys at most half full; emptied keys are dropped.
 void grow_slots(CellStore& store, size_t keys = 0) {
-    std::vector<CellStore::NameSlot> old = std::move(store.name_slots);
+    std::vector<uint32_t> old = std::move(store.name_slots);
     size_t live = 0;
-    for (const auto& slot : old) live += slot.used && slot.head != 0;
+    for (uint32_t slot : old) live += slot_cell(slot) != 0;
     size_t size = 64;
     while (size < 4 * (live + 1) || size < 2 * keys) size *= 2;
-    store.name_slots.assign(size, CellStore::NameSlot{});
+    store.name_slots.assign(size, 0);
     store.name_slots_used = 0;
-    for (const auto& slot : old) {
-        if (!slot.used || slot.head == 0) continue;  // emptied keys go
-        store.name_slots[find_slot(store, slot.name, slot.form)] = slot;
-        ++store.name_slots_used;
+    for (uint32_t slot : old) {
+        const int c = slot_cell(slot);
+        if (c == 0) continue;
+        store.name_slots[free_slot(store, slot_hash(store.hashed_name[c], store.hashed_form[c]))] = slot;
     }
 }
 
@@ -108,25 +128,33 @@ void grow_slots(CellStore& store, size_t keys = 0) {
 void index_add(CellStore& store, int n, uint64_t name) {
     if (2 * (store.name_slots_used + 1) > static_cast<int>(store.name_slots.size())) grow_slots(store);
     const int16_t form = store.cells[n]->rec.form_id;
-    CellStore::NameSlot& slot = store.name_slots[find_slot(store, name, form)];
-    if (!slot.used) {
-        slot = {name, form, 0, true};
-        ++store.name_slots_used;
-    }
+    const long found = find_slot(store, name, form);
     store.hashed_name[n] = name;
     store.hashed_form[n] = form;
-    store.next_hashed[n] = slot.head;
-    slot.head = static_cast<int16_t>(n);
+    if (found >= 0) {
+        uint32_t& slot = store.name_slots[static_cast<size_t>(found)];
+        store.next_hashed[n] = static_cast<int16_t>(slot_cell(slot));
+        slot = (slot & 0xFFFF0000u) | static_cast<uint32_t>(n);
+        return;
+    }
+    const size_t hash = slot_hash(name, form);
+    store.next_hashed[n] = 0;
+    store.name_slots[free_slot(store, hash)] = slot_tag(hash) << 16 | static_cast<uint32_t>(n);
 }
 
 void index_remove(CellStore& store, int n) {
     if (store.name_slots.empty()) return;
-    CellStore::NameSlot& slot = store.name_slots[find_slot(store, store.hashed_name[n], store.hashed_form[n])];
-    if (!slot.used) return;
-    for (int16_t* link = &slot.head; *link != 0; link = &store.next_hashed[*link]) {
-        if (*link == n) {
-            *link = store.next_hashed[n];
-            break;
+    const long found = find_slot(store, store.hashed_name[n], store.hashed_form[n]);
+    if (found < 0) return;
+    uint32_t& slot = store.name_slots[static_cast<size_t>(found)];
+    if (slot_cell(slot) == n) {
+        slot = (slot & 0xFFFF0000u) | static_cast<uint16_t>(store.next_hashed[n]);
+    } else {
+        for (int c = slot_cell(slot); c != 0; c = store.next_hashed[c]) {
+            if (store.next_hashed[c] == n) {
+                store.next_hashed[c] = store.next_hashed[n];
+                break;
+            }
         }
     }
     store.next_hashed[n] = 0;
@@ -134,9 +162,9 @@ void index_remove(CellStore& store, int n) {
 
 // The newest live cell under (key, form) whose name still is the one asked for.
 int newest_under(const CellStore& store, uint64_t key, int form, std::string_view name) {
-    const CellStore::NameSlot& slot = store.name_slots[find_slot(store, key, form)];
-    if (!slot.used) return 0;
-    for (int c = slot.head; c != 0; c = store.next_hashed[c]) {
+    const long found = find_slot(store, key, form);
+    if (found < 0) return 0;
+    for (int c = slot_cell(store.name_slots[static_cast<size_t>(found)]); c != 0; c = store.next_hashed[c]) {
         if (!in_store(store, c)) continue;
         const Cell& cell = *store.cells[c];
         if (is_live(cell) && cell.rec.form_id == form && same_name(cell.rec.name, name)) return c;

@@ -62,14 +62,9 @@ struct CellStore {
     // name packed into 8 bytes (upper-cased, trailing blanks dropped). Each
     // key heads a list of the cells hashed under it, newest first, so
     // look-ups prefer the most recently hashed cell as a chain pushed at
-    // its head would. Keys whose list has emptied stay until the table grows.
-    struct NameSlot {
-        uint64_t name = 0;
-        int16_t form = 0;
-        int16_t head = 0;  // newest cell under the key, 0: none
-        bool used = false;
-    };
-    std::vector<NameSlot> name_slots;   // a power of two in size, or empty
+    // its head would. A slot holds a tag of the key and its newest cell;
+    // keys whose list has emptied stay until the table grows.
+    std::vector<uint32_t> name_slots;   // a power of two in size, or empty
     int name_slots_used = 0;
     std::vector<uint64_t> hashed_name;  // per cell: the key it was hashed under
     std::vector<int16_t> hashed_form;   // and its form then
