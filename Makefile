@@ -12,7 +12,7 @@ DESTDIR ?=
 # Ninja's progress lines stay out of the way; warnings and errors still show.
 QUIET   := -- --quiet
 
-.PHONY: deps configure build program run demo test test-asan bench fuzz install deb clean
+.PHONY: deps configure build program run demo test test-asan bench bench-deps bench-compare fuzz install deb clean
 
 deps:
 	@bash tools/install_deps.sh run
@@ -68,6 +68,14 @@ bench:
 	  echo "== $$b"; \
 	  $$b --benchmark_out=$$b.json --benchmark_out_format=json || exit 1; \
 	done
+
+# Whole-process times against sc on the same graphs; hyperfine and sc are
+# installed here only, never for run or test.
+bench-deps:
+	@bash tools/install_bench_deps.sh
+
+bench-compare: build bench-deps
+	@bash bench/compare.sh $(BUILD)
 
 fuzz:
 	@bash tools/install_deps.sh fuzz
