@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string>
 
 #include "equations/scanner.h"
@@ -33,6 +34,7 @@ struct Compiler {
     bool push(CompiledCode code, uint32_t argument = 0) {
         switch (code) {
             case kPushNumber:
+            case kPushWhole:
             case kPushCell:
             case kPushNegatedCell:
                 if (++depth > kMaxStack) return false;
@@ -44,6 +46,9 @@ struct Compiler {
         return true;
     }
     bool push_number(double v) {
+        // Whole numbers up to 2^22 ride in the step itself (not -0, which is no whole number here).
+        if (v >= 0 && v < (1 << 22) && v == static_cast<double>(static_cast<uint32_t>(v)) && !std::signbit(v))
+            return push(kPushWhole, static_cast<uint32_t>(v));
         out.numbers.push_back(v);
         return push(kPushNumber, static_cast<uint32_t>(out.numbers.size() - 1));
     }
@@ -154,6 +159,13 @@ void compile(CompiledEquations& programs, const TaxFile& tf, const Cell& cell, i
 }  // namespace
 
 double read_number(std::string_view text) {
+    // Up to 15 digits alone are exact in a double: no need for the parser.
+    if (!text.empty() && text.size() <= 15) {
+        int64_t whole = 0;
+        size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) whole = whole * 10 + (text[i] - '0');
+        if (i == text.size()) return static_cast<double>(whole);
+    }
     std::string digits;
     if (text.find('$') != std::string_view::npos) {
         for (char c : text)
@@ -191,6 +203,7 @@ bool evaluate_compiled(CompiledEquations& programs, EvaluationContext& ctx, int 
         const uint32_t argument = *step >> 8;
         switch (static_cast<CompiledCode>(*step & 0xFF)) {
             case kPushNumber: stack[++top] = programs.numbers[argument]; break;
+            case kPushWhole: stack[++top] = static_cast<double>(argument); break;
             case kPushCell:
             case kPushNegatedCell: {
                 const Cell* r = cell_at(tf, static_cast<int>(argument));

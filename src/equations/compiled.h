@@ -16,7 +16,7 @@ namespace orvek {
 
 // One step: the code in the low byte, its cell or number index above.
 using CompiledStep = uint32_t;
-enum CompiledCode : uint8_t { kPushNumber, kPushCell, kPushNegatedCell, kNegate, kAdd, kSubtract, kMultiply, kDivide };
+enum CompiledCode : uint8_t { kPushNumber, kPushWhole, kPushCell, kPushNegatedCell, kNegate, kAdd, kSubtract, kMultiply, kDivide };
 
 // Programs for the cells of one open file while no content, name or form
 // changes: made afresh for each recalculation.

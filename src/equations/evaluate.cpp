@@ -46,7 +46,14 @@ int16_t to_int16_truncated(double v) {
     return static_cast<int16_t>(bits);
 }
 
-double round_to_dollars(double v) { return std::trunc(v > 0 ? v + 0.5 : v - 0.5); }
+double round_to_dollars(double v) {
+    const double shifted = v > 0 ? v + 0.5 : v - 0.5;
+    // The integer conversion is std::trunc without a library call; the
+    // sign is put back so that -0.3 still gives -0.
+    if (shifted > -9.0e15 && shifted < 9.0e15)
+        return std::copysign(static_cast<double>(static_cast<int64_t>(shifted)), shifted);
+    return std::trunc(shifted);
+}
 
 float to_stored_amount(double v) {
     if (std::isnan(v)) return 0.0f;

@@ -32,16 +32,6 @@ bool in_store(const CellStore& store, int n) {
 
 }  // namespace
 
-Cell* cell_at(TaxFile& tf, int n) {
-    if (n > cell_count(tf) || !in_store(tf.store, n)) return nullptr;
-    return tf.store.cells[n];
-}
-
-const Cell* cell_at(const TaxFile& tf, int n) {
-    if (n > cell_count(tf) || !in_store(tf.store, n)) return nullptr;
-    return tf.store.cells[n];
-}
-
 int name_bucket(std::string_view name) {
     name = trim_right(name);
     if (name.empty()) return 0;

@@ -130,8 +130,14 @@ int form_by_name(const TaxFile& tf, std::string_view name);
 std::string form_name_of(const TaxFile& tf, int form_id);
 
 // Cell by number: null unless 1 <= n <= cell count with memory behind it.
-Cell* cell_at(TaxFile& tf, int n);
-const Cell* cell_at(const TaxFile& tf, int n);
+// Inline: every reference an evaluation reads comes through here.
+inline const Cell* cell_at(const TaxFile& tf, int n) {
+    const CellStore& store = tf.store;
+    if (n < 1 || n > cell_count(tf) || n > store.memory_limit || n >= static_cast<int>(store.cells.size()))
+        return nullptr;
+    return store.cells[static_cast<size_t>(n)];
+}
+inline Cell* cell_at(TaxFile& tf, int n) { return const_cast<Cell*>(cell_at(static_cast<const TaxFile&>(tf), n)); }
 
 // Cell by name within a form (form_id 0: any form): the cell number or 0.
 int cell_by_name(const TaxFile& tf, std::string_view name, int form_id);

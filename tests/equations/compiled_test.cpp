@@ -4,6 +4,8 @@
 // declines must be exactly what the general evaluator has to handle.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -103,6 +105,32 @@ struct Fixture {
         return true;
     }
 };
+
+// The shortcuts in the number reader and the rounding give the bits the
+// library routines give.
+TEST(NumberShortcuts, SameBitsAsTheLibrary) {
+    auto bits = [](double v) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    struct Case {
+        const char* text;
+        double value;
+    } numbers[] = {
+        {"0", 0.0}, {"007", 7.0}, {"123456789012345", 123456789012345.0},
+        {"12345678901234567", 12345678901234567.0},  // past 15 digits: the parser
+        {"12.5", 12.5}, {"$1$2", 12.0}, {"1.2.3", 1.2}, {".", 0.0}, {"$", 0.0}, {"", 0.0},
+    };
+    for (const Case& c : numbers) EXPECT_EQ(bits(read_number(c.text)), bits(c.value)) << c.text;
+    const double rounding[] = {-0.3, 0.3, -0.0, 0.0, 2.5, -2.5, 0.4999, -0.5, 1e15 + 0.5, -8.9e15, 9.5e15,
+                               1e300, -1e300, 4503599627370497.0};
+    for (double v : rounding) {
+        const double shifted = v > 0 ? v + 0.5 : v - 0.5;
+        EXPECT_EQ(bits(round_to_dollars(v)), bits(std::trunc(shifted))) << v;
+    }
+    EXPECT_TRUE(std::isnan(round_to_dollars(std::nan(""))));
+}
 
 TEST(CompiledEvaluation, TakesPlainArithmeticAndDeclinesTheRest) {
     Fixture f;
