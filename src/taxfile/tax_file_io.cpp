@@ -190,21 +190,31 @@ void take_cell(TaxFile& tf, const RecordBytes& bytes, int record, int n) {
 // The whole file read at once through the record layer, so that loading
 // thousands of cells does not cost a seek and a read each. A record the
 // image does not hold whole is read on its own, with the record layer's
-// checks and messages.
+// checks and messages. Mapping the file instead, where the system allows
+// it, spares a copy into fresh memory: most of a large file's load time.
 struct LoadImage {
+    FileMapping mapped;
     std::vector<uint8_t> bytes;
+    const uint8_t* data = nullptr;
+    int64_t size = 0;
 
     LoadImage(TaxFile& tf, UserIo& io) {
-        const int64_t size = tf.file.file_size;
-        if (size <= 0 || size > kMaxFileOffset) return;
-        bytes.resize(static_cast<size_t>(size));
-        if (!read_bytes(tf.file, io, 0, bytes.data(), size)) bytes.clear();
+        const int64_t length = tf.file.file_size;
+        if (length <= 0 || length > kMaxFileOffset) return;
+        if (file_map(tf.file.handle, length, mapped)) {
+            data = mapped.data;
+            size = length;
+            return;
+        }
+        bytes.resize(static_cast<size_t>(length));
+        if (!read_bytes(tf.file, io, 0, bytes.data(), length)) bytes.clear();
+        data = bytes.data();
+        size = static_cast<int64_t>(bytes.size());
     }
     bool read(TaxFile& tf, UserIo& io, int record, RecordBytes& out) const {
         const int64_t offset = record_offset(record);
-        if (record < 0 || offset + kRecordSize > static_cast<int64_t>(bytes.size()))
-            return read_record(tf.file, io, record, out);
-        std::copy_n(bytes.begin() + offset, kRecordSize, out.begin());
+        if (record < 0 || offset + kRecordSize > size) return read_record(tf.file, io, record, out);
+        std::copy_n(data + offset, kRecordSize, out.begin());
         return true;
     }
 };
