@@ -55,31 +55,28 @@ uint64_t pack_name(std::string_view name) {
     return key;
 }
 
-// Names differ mostly in their last bytes ("L12C3", "L12C4"): every input
-// bit is mixed into the low bits the table uses.
-size_t slot_hash(uint64_t name, int form) {
-    uint64_t h = name ^ (uint64_t{static_cast<uint16_t>(form)} << 56 | uint64_t{static_cast<uint16_t>(form)});
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 33;
-    return static_cast<size_t>(h);
+// One multiplication mixes every byte of the name into the product's top
+// bits: they give the table position, the 16 bits below them the tag.
+uint64_t slot_hash(uint64_t name, int form) {
+    return (name ^ (uint64_t{static_cast<uint16_t>(form)} * 0x9E3779B97F4A7C15ull)) * 0xD6E8FEB86659FD93ull;
 }
+int slot_bits(const CellStore& store) { return __builtin_ctzll(store.name_slots.size()); }
+size_t slot_position(uint64_t hash, int bits) { return static_cast<size_t>(hash >> (64 - bits)); }
 
 // A slot: the key's tag (hash bits the position does not use, never 0)
 // above, its newest cell below. 0: never used; a tag over cell 0: a key
 // whose list emptied, skipped by look-ups and taken again by insertions.
-uint32_t slot_tag(size_t hash) { return static_cast<uint32_t>(hash >> 48) | 1u; }
+uint32_t slot_tag(uint64_t hash, int bits) { return static_cast<uint32_t>((hash >> (48 - bits)) & 0xFFFF) | 1u; }
 int slot_cell(uint32_t slot) { return static_cast<int>(slot & 0xFFFF); }
 
 // The slot holding (name, form) with a cell under it, or -1. The key of a
 // slot is that of its newest cell.
 long find_slot(const CellStore& store, uint64_t name, int form) {
     const size_t mask = store.name_slots.size() - 1;
-    const size_t hash = slot_hash(name, form);
-    const uint32_t tag = slot_tag(hash);
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const int bits = slot_bits(store);
+    const uint64_t hash = slot_hash(name, form);
+    const uint32_t tag = slot_tag(hash, bits);
+    for (size_t i = slot_position(hash, bits);; i = (i + 1) & mask) {
         const uint32_t slot = store.name_slots[i];
         if (slot == 0) return -1;
         const int c = slot_cell(slot);
@@ -89,9 +86,9 @@ long find_slot(const CellStore& store, uint64_t name, int form) {
 }
 
 // Where a new key goes: the first emptied or unused slot on its probe path.
-size_t free_slot(CellStore& store, size_t hash) {
+size_t free_slot(CellStore& store, uint64_t hash) {
     const size_t mask = store.name_slots.size() - 1;
-    size_t i = hash & mask;
+    size_t i = slot_position(hash, slot_bits(store));
     while (store.name_slots[i] != 0 && slot_cell(store.name_slots[i]) != 0) i = (i + 1) & mask;
     if (store.name_slots[i] == 0) ++store.name_slots_used;
     return i;
@@ -109,7 +106,9 @@ void grow_slots(CellStore& store, size_t keys = 0) {
     for (uint32_t slot : old) {
         const int c = slot_cell(slot);
         if (c == 0) continue;
-        store.name_slots[free_slot(store, slot_hash(store.hashed_name[c], store.hashed_form[c]))] = slot;
+        // The tag depends on the table's size: made again for the new one.
+        const uint64_t hash = slot_hash(store.hashed_name[c], store.hashed_form[c]);
+        store.name_slots[free_slot(store, hash)] = slot_tag(hash, slot_bits(store)) << 16 | static_cast<uint32_t>(c);
     }
 }
 
@@ -127,9 +126,9 @@ void index_add(CellStore& store, int n, uint64_t name) {
         slot = (slot & 0xFFFF0000u) | static_cast<uint32_t>(n);
         return;
     }
-    const size_t hash = slot_hash(name, form);
+    const uint64_t hash = slot_hash(name, form);
     store.next_hashed[n] = 0;
-    store.name_slots[free_slot(store, hash)] = slot_tag(hash) << 16 | static_cast<uint32_t>(n);
+    store.name_slots[free_slot(store, hash)] = slot_tag(hash, slot_bits(store)) << 16 | static_cast<uint32_t>(n);
 }
 
 void index_remove(CellStore& store, int n) {
