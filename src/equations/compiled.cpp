@@ -66,8 +66,11 @@ struct Compiler {
     bool operand(std::string_view text, bool negate) {
         if (text.empty()) return false;
         bool number = true;
-        for (char c : text) {
+        size_t point = std::string_view::npos;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
             if (c == '(' || c == ')' || c == '@' || c == '\\') return false;
+            if (c == '.' && point == std::string_view::npos) point = i;
             number = number && ((c >= '0' && c <= '9') || c == '.' || c == '$');
         }
         if (number) {  // the operand's own minus is the negate flag
@@ -76,7 +79,7 @@ struct Compiler {
         }
         int form = form_id;
         std::string_view name = text;
-        if (size_t point = text.find('.'); point != std::string_view::npos) {
+        if (point != std::string_view::npos) {
             const int position = form_by_name(tf, text.substr(0, point));
             if (position == 0) return false;
             form = tf.forms[position].form_id;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -68,6 +69,9 @@ struct EvaluationContext {
     // Outcome flags: once set they stay set for the rest of the cell.
     bool error = false;
     bool waiting = false;
+
+    // The recalculation's buffers between runs (a type of its own).
+    std::shared_ptr<void> recalc_scratch;
 };
 
 struct EvaluationOutcome {
