@@ -335,8 +335,12 @@ bool file_remove(std::string_view name) {
     return ::unlink(path.c_str()) == 0;
 }
 
-FileMapping::~FileMapping() {
-    if (data != nullptr) munmap(const_cast<uint8_t*>(data), static_cast<size_t>(length));
+FileMapping::~FileMapping() { file_unmap(*this); }
+
+void file_unmap(FileMapping& mapping) {
+    if (mapping.data != nullptr) munmap(const_cast<uint8_t*>(mapping.data), static_cast<size_t>(mapping.length));
+    mapping.data = nullptr;
+    mapping.length = 0;
 }
 
 bool file_map(FileHandle& handle, int64_t length, FileMapping& mapping) {

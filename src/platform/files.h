@@ -95,6 +95,8 @@ struct FileMapping {
     ~FileMapping();
 };
 bool file_map(FileHandle& handle, int64_t length, FileMapping& mapping);
+// Gives the mapping back (the destructor does it too); it is empty afterwards.
+void file_unmap(FileMapping& mapping);
 
 // exists is false for a missing file (and for a folder of that name); the
 // result is false only when the name cannot be looked up at all.

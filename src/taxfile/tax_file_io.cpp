@@ -211,6 +211,12 @@ struct LoadImage {
         data = bytes.data();
         size = static_cast<int64_t>(bytes.size());
     }
+    void release() {
+        file_unmap(mapped);
+        std::vector<uint8_t>().swap(bytes);
+        data = nullptr;
+        size = 0;
+    }
     bool read(TaxFile& tf, UserIo& io, int record, RecordBytes& out) const {
         const int64_t offset = record_offset(record);
         if (record < 0 || offset + kRecordSize > size) return read_record(tf.file, io, record, out);
@@ -459,7 +465,7 @@ bool load_cells(TaxFileSession& s) {
     io.progress_begin(ProgressKind::ReadingCells);
 
     const int count = cell_count(tf);
-    const LoadImage image(tf, io);
+    LoadImage image(tf, io);
     std::vector<int16_t> walked;
     int16_t record = kFirstCellIndexRecordNumber;
     int n = 1;
@@ -510,6 +516,7 @@ bool load_cells(TaxFileSession& s) {
         record = index.next;
     }
     io.progress_end(ProgressKind::ReadingCells);
+    image.release();  // before the recalculation takes its own memory
 
     if (s.conversion_pending) convert_version_a(s);
     recalculate_all(ctx);

@@ -292,6 +292,10 @@ TEST_F(FilesTest, MappingGivesTheBytesOrRefuses) {
         ASSERT_TRUE(file_map(h, 10, whole));
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(whole.data), 10), "0123456789");
         EXPECT_FALSE(file_map(h, 10, whole)) << "a mapping is made once";
+        file_unmap(whole);
+        EXPECT_EQ(whole.data, nullptr);
+        ASSERT_TRUE(file_map(h, 4, whole)) << "and again once given back";
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(whole.data), 4), "0123");
     }
     FileMapping too_long, none, faulted;
     EXPECT_FALSE(file_map(h, 11, too_long));  // past the end: the caller reads instead
