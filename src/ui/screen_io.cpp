@@ -161,6 +161,8 @@ void ScreenIo::progress_count(ProgressKind kind, int field, long remaining) {
     }
     count_[f] = remaining;
     undrawn_[f] = true;
+    // Only loading and recalculation count every cell: the other count-downs are drawn at once.
+    if (kind != ProgressKind::ReadingCells && kind != ProgressKind::Recalculating) draw_counts();
 }
 
 void ScreenIo::draw_counts() {

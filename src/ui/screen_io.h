@@ -32,9 +32,9 @@ struct ScreenIo : UserIo {
     void status_clear() override;
     void scene(Scene scene, std::string_view text) override;
 
-    // Draws the count-down's latest counts: done before anything else is
-    // drawn or the count-down ends, since the screen reaches the terminal
-    // only then, never for each cell counted.
+    // Draws the latest counts of the loading and recalculation count-downs:
+    // done before anything else is drawn or the count-down ends, since the
+    // screen reaches the terminal only then, never for each cell counted.
     void draw_counts();
 
   private:
