@@ -1,7 +1,8 @@
 # Two entry points for a fresh machine: `make run` and `make test`. Each
 # target installs only what it needs (tools/install_deps.sh): `make run`
 # the compiler, CMake, Ninja and curses; `make test` GoogleTest too;
-# `make bench` Google Benchmark and hyperfine; `make fuzz` clang.
+# `make bench` Google Benchmark and hyperfine; `make bench-compare`
+# hyperfine and sc; `make fuzz` clang.
 JOBS    ?= $(shell nproc)
 BUILD   := build
 ASAN    := build-asan
@@ -70,11 +71,13 @@ bench:
 	done
 
 # Whole-process times against sc on the same graphs; hyperfine and sc are
-# installed here only, never for run or test.
+# installed here only, never for run or test. Without them (and no root to
+# install them) the comparison says what is missing and goes on.
 bench-deps:
-	@bash tools/install_bench_deps.sh
+	@bash tools/install_deps.sh compare || true
 
-bench-compare: build bench-deps
+bench-compare: bench-deps program
+	@cmake --build $(BUILD) -j $(JOBS) --target orvek_make_bench_files $(QUIET)
 	@bash bench/compare.sh $(BUILD)
 
 fuzz:

@@ -26,11 +26,11 @@ void end_program(TaxFileSession& s) {
 // Everything but the record layer's state: the handle, the write failures
 // and the header stay with the file.
 void reset_model(TaxFile& tf) {
-    RecordFile file = tf.file;
+    RecordFile file = std::move(tf.file);  // moved, not copied: it holds the file's mirror
     const long budget = tf.store.allocation_budget;
     release_cell_store(tf);
     tf = TaxFile{};
-    tf.file = file;
+    tf.file = std::move(file);
     tf.store.allocation_budget = budget;
 }
 
@@ -190,8 +190,10 @@ void take_cell(TaxFile& tf, const RecordBytes& bytes, int record, int n) {
 // The whole file read at once through the record layer, so that loading
 // thousands of cells does not cost a seek and a read each. A record the
 // image does not hold whole is read on its own, with the record layer's
-// checks and messages. Mapping the file instead, where the system allows
-// it, spares a copy into fresh memory: most of a large file's load time.
+// checks and messages. The record layer's mirror of the file, read when
+// it was opened, serves where it holds the whole file; else the file is
+// mapped where the system allows it, which spares a copy into fresh
+// memory, most of a large file's load time.
 struct LoadImage {
     FileMapping mapped;
     std::vector<uint8_t> bytes;
@@ -201,6 +203,11 @@ struct LoadImage {
     LoadImage(TaxFile& tf, UserIo& io) {
         const int64_t length = tf.file.file_size;
         if (length <= 0 || length > kMaxFileOffset) return;
+        if (tf.file.mirror_known && static_cast<int64_t>(tf.file.mirror.size()) == length) {
+            data = tf.file.mirror.data();
+            size = length;
+            return;
+        }
         if (file_map(tf.file.handle, length, mapped)) {
             data = mapped.data;
             size = length;
