@@ -14,9 +14,20 @@
 
 namespace orvek {
 
-// One step: the code in the low byte, its cell or number index above.
+// One step: the code in the low byte, above it the cell, the index into
+// `numbers`, or (kPushWhole) the whole number itself.
 using CompiledStep = uint32_t;
-enum CompiledCode : uint8_t { kPushNumber, kPushWhole, kPushCell, kPushNegatedCell, kNegate, kAdd, kSubtract, kMultiply, kDivide };
+enum CompiledCode : uint8_t {
+    kPushNumber,
+    kPushWhole,
+    kPushCell,
+    kPushNegatedCell,
+    kNegate,
+    kAdd,
+    kSubtract,
+    kMultiply,
+    kDivide,
+};
 
 // Programs for the cells of one open file while no content, name or form
 // changes: made afresh for each recalculation.
