@@ -1,7 +1,8 @@
 # Two entry points for a fresh machine: `make run` and `make test`. Each
 # target installs only what it needs (tools/install_deps.sh): `make run`
 # the compiler, CMake, Ninja and curses; `make test` GoogleTest too;
-# `make bench` Google Benchmark and hyperfine; `make fuzz` clang.
+# `make bench` Google Benchmark and hyperfine; `make bench-compare`
+# hyperfine and sc; `make fuzz` clang.
 JOBS    ?= $(shell nproc)
 BUILD   := build
 ASAN    := build-asan
@@ -12,7 +13,7 @@ DESTDIR ?=
 # Ninja's progress lines stay out of the way; warnings and errors still show.
 QUIET   := -- --quiet
 
-.PHONY: deps configure build program run demo test test-asan bench fuzz install deb clean
+.PHONY: deps configure build program run demo test test-asan bench bench-deps bench-compare fuzz install deb clean
 
 deps:
 	@bash tools/install_deps.sh run
@@ -68,6 +69,16 @@ bench:
 	  echo "== $$b"; \
 	  $$b --benchmark_out=$$b.json --benchmark_out_format=json || exit 1; \
 	done
+
+# Whole-process times against sc on the same graphs; hyperfine and sc are
+# installed here only, never for run or test. Without them (and no root to
+# install them) the comparison says what is missing and goes on.
+bench-deps:
+	@bash tools/install_deps.sh compare || true
+
+bench-compare: bench-deps program
+	@cmake --build $(BUILD) -j $(JOBS) --target orvek_make_bench_files $(QUIET)
+	@bash bench/compare.sh $(BUILD)
 
 fuzz:
 	@bash tools/install_deps.sh fuzz

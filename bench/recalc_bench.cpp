@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -212,16 +213,26 @@ void run(benchmark::State& state, std::unique_ptr<Model> (*make)(int)) {
     auto m = make(static_cast<int>(state.range(0)));
     RecalcOptions options;
     RecalcResult r;
+    std::chrono::nanoseconds total{0};
+    long runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         m->all_pending();
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         r = recalculate_all(m->ctx, options);
+        total += std::chrono::steady_clock::now() - start;
+        ++runs;
         benchmark::DoNotOptimize(r);
     }
     state.counters["cells"] = cell_count(m->tf);
     state.counters["passes"] = r.passes;
     state.counters["evals"] = static_cast<double>(r.evaluations);
+    // The goal's figures: time per cell and per evaluation (at most 100 ns
+    // each on the 30,000-cell graphs).
+    const double ns = static_cast<double>(total.count()) / static_cast<double>(std::max<long>(runs, 1));
+    state.counters["ns_per_cell"] = ns / std::max(cell_count(m->tf), 1);
+    state.counters["ns_per_eval"] = ns / static_cast<double>(std::max<long>(r.evaluations, 1));
     state.counters["left"] = r.left;
     state.counters["fell_back"] = r.fell_back;
 }

@@ -5,6 +5,7 @@
 #   install_deps.sh test   run's, GoogleTest and what the end-to-end tests use
 #                          (tmux, Python, man, the PDF tools, the tools of make deb)
 #   install_deps.sh bench  run's, Google Benchmark and hyperfine
+#   install_deps.sh compare run's, hyperfine and sc (make bench-compare)
 #   install_deps.sh fuzz   run's and clang
 #   install_deps.sh deb    run's and what dpkg-shlibdeps needs for make deb
 set -euo pipefail
@@ -13,9 +14,10 @@ case "${1:-run}" in
   run)   PKGS=("${RUN[@]}") ;;
   test)  PKGS=("${RUN[@]}" libgtest-dev libgmock-dev tmux python3 man-db poppler-utils dpkg-dev file) ;;
   bench) PKGS=("${RUN[@]}" libbenchmark-dev hyperfine) ;;
+  compare) PKGS=("${RUN[@]}" hyperfine sc) ;;
   fuzz)  PKGS=("${RUN[@]}" clang) ;;
   deb)   PKGS=("${RUN[@]}" dpkg-dev file) ;;
-  *) echo "usage: $0 run|test|bench|fuzz|deb" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|bench|compare|fuzz|deb" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${PKGS[@]}"; do

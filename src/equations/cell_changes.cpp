@@ -94,7 +94,8 @@ EvaluationOutcome check_cell_content(EvaluationContext& ctx, int n, std::string_
     return out;
 }
 
-ChangeResult record_cell_content(EvaluationContext& ctx, int n, std::string_view content, bool check_failed) {
+ChangeResult record_cell_content(EvaluationContext& ctx, int n, std::string_view content, bool check_failed,
+                                 bool mark_dependents) {
     ChangeResult result;
     Cell* cell = live_cell(ctx, n);
     if (cell == nullptr) return result;
@@ -121,7 +122,7 @@ ChangeResult record_cell_content(EvaluationContext& ctx, int n, std::string_view
     result.pending = cell->pending;
     result.error = out.error;
     result.waiting = out.waiting;
-    if (ctx.io != nullptr && mark_dependents_pending(tf, *ctx.io, n)) {
+    if (mark_dependents && ctx.io != nullptr && mark_dependents_pending(tf, *ctx.io, n)) {
         tf.calc = true;
         result.marked = true;
     }

@@ -41,7 +41,10 @@ EvaluationOutcome check_cell_content(EvaluationContext& ctx, int n, std::string_
 // marked pending. check_failed: the user chose to keep content whose check
 // failed; the cell stays pending and the file is marked as needing
 // validation. The dependents keep their old values until recalculate_all.
-ChangeResult record_cell_content(EvaluationContext& ctx, int n, std::string_view content, bool check_failed = false);
+// mark_dependents false leaves them alone: a file being built, whose
+// pending flags go nowhere, need not walk every list again for each cell.
+ChangeResult record_cell_content(EvaluationContext& ctx, int n, std::string_view content, bool check_failed = false,
+                                 bool mark_dependents = true);
 
 // check_cell_content, then record_cell_content. A failed check refuses the
 // content unless accept_errors is set.

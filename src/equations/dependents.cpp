@@ -244,6 +244,48 @@ bool depends_on(TaxFile& tf, UserIo& io, int a, int b) {
     return false;
 }
 
+bool depends_on(TaxFile& tf, UserIo& io, int a, int b, AddedReferences& added) {
+    if (a == b) return true;
+    const size_t size = static_cast<size_t>(std::max(cell_count(tf), 0)) + 1;
+    if (added.seen_forward.size() < size) added.seen_forward.resize(size, 0);
+    if (added.seen_backward.size() < size) added.seen_backward.resize(size, 0);
+    if (added.reads.size() < size) added.reads.resize(size);
+    if (++added.walk == 0) {  // the marks wrapped: start them afresh
+        std::fill(added.seen_forward.begin(), added.seen_forward.end(), 0);
+        std::fill(added.seen_backward.begin(), added.seen_backward.end(), 0);
+        added.walk = 1;
+    }
+    const uint32_t walk = added.walk;
+    auto inside = [size](int c) { return c >= 0 && static_cast<size_t>(c) < size; };
+    std::vector<int> forward{b}, backward{a};
+    if (inside(b)) added.seen_forward[b] = walk;
+    if (inside(a)) added.seen_backward[a] = walk;
+    std::vector<int16_t> list;
+    while (!forward.empty() && !backward.empty()) {
+        const int x = forward.back();
+        forward.pop_back();
+        read_dependents(tf, io, x, list);
+        for (int16_t d : list) {
+            if (d == a) return true;
+            if (!valid_cell(tf, d) || added.seen_forward[d] == walk) continue;
+            added.seen_forward[d] = walk;
+            forward.push_back(d);
+        }
+        const int y = backward.back();
+        backward.pop_back();
+        if (!inside(y)) continue;
+        for (int16_t r : added.reads[static_cast<size_t>(y)]) {
+            // The added references may hold more than the lists: meeting b
+            // proves nothing, so the lists decide alone.
+            if (r == b) return depends_on(tf, io, a, b);
+            if (!inside(r) || added.seen_backward[r] == walk) continue;
+            added.seen_backward[r] = walk;
+            backward.push_back(r);
+        }
+    }
+    return false;
+}
+
 bool mark_dependents_pending(TaxFile& tf, UserIo& io, int x) {
     Cell* top = cell_at(tf, x);
     if (top == nullptr || !is_live(*top)) return false;
@@ -282,24 +324,52 @@ void mark_register_linked_pending(TaxFile& tf, UserIo& io) {
     }
 }
 
-void record_reference(EvaluationContext& ctx, EvaluationMode mode, int r, int c) {
+namespace {
+
+void note_added(AddedReferences* added, int r, int c) {
+    if (added == nullptr || c < 0) return;
+    if (added->reads.size() <= static_cast<size_t>(c)) added->reads.resize(static_cast<size_t>(c) + 1);
+    std::vector<int16_t>& reads = added->reads[static_cast<size_t>(c)];
+    if (std::find(reads.begin(), reads.end(), r) == reads.end()) reads.push_back(static_cast<int16_t>(r));
+}
+
+void record_reference_in(EvaluationContext& ctx, EvaluationMode mode, int r, int c, AddedReferences* added) {
     if (ctx.tax == nullptr || ctx.io == nullptr) return;
     TaxFile& tf = *ctx.tax;
     UserIo& io = *ctx.io;
     switch (mode) {
         case EvaluationMode::Register:
-            if (depends_on(tf, io, r, c)) {
+            if (added ? depends_on(tf, io, r, c, *added) : depends_on(tf, io, r, c)) {
                 show_evaluation_message(ctx, cell_description(tf, c) + " references itself through " +
                                                  cell_description(tf, r));
                 ++ctx.refused_references;
                 return;
             }
+            note_added(added, r, c);  // before the list changes: a failed write may leave it changed
             add_dependent(tf, io, r, c);
             return;
-        case EvaluationMode::Check: add_dependent(tf, io, r, c); return;
+        case EvaluationMode::Check:
+            note_added(added, r, c);
+            add_dependent(tf, io, r, c);
+            return;
+        // A removal is not taken out of `added`: it may stay a little larger.
         case EvaluationMode::Unregister: remove_dependent(tf, io, r, c); return;
         case EvaluationMode::Plain: return;
     }
+}
+
+}  // namespace
+
+void record_reference(EvaluationContext& ctx, EvaluationMode mode, int r, int c) {
+    record_reference_in(ctx, mode, r, c, nullptr);
+}
+
+ReferenceHooks dependents_hooks(AddedReferences& added) {
+    ReferenceHooks hooks = dependents_hooks();
+    hooks.cell = [&added](EvaluationContext& ctx, int r) {
+        record_reference_in(ctx, ctx.mode, r, ctx.current_cell, &added);
+    };
+    return hooks;
 }
 
 ReferenceHooks dependents_hooks() {

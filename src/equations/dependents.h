@@ -32,6 +32,24 @@ bool release_dependents_chain(TaxFile& tf, UserIo& io, int x);
 // True when a is b or a is reachable from b through dependents lists.
 bool depends_on(TaxFile& tf, UserIo& io, int a, int b);
 
+// The references the hooks of dependents_hooks(AddedReferences*) have
+// added to lists, kept the other way round: for each cell, the cells it
+// was added as a dependent of. When every list was empty at the start and
+// nothing else adds to them (a file being built), these are at least the
+// edges of the stored lists, so a walk over them from a that never meets b
+// proves that a is not reachable from b.
+struct AddedReferences {
+    std::vector<std::vector<int16_t>> reads;
+    // Scratch marks for the walks: a cell is seen when its mark is the walk's number.
+    std::vector<uint32_t> seen_forward, seen_backward;
+    uint32_t walk = 0;
+};
+
+// depends_on, walking from b along the lists and from a along the added
+// references in turn, so that the walk costs what the smaller side holds:
+// either side running dry decides. Same answer as depends_on.
+bool depends_on(TaxFile& tf, UserIo& io, int a, int b, AddedReferences& added);
+
 // Sets pending on every cell reachable from x through dependents lists
 // (a deleted cell is marked but not walked through). True when x is live and
 // has at least one dependent; the caller then sets the CALC flag.
@@ -47,5 +65,8 @@ void record_reference(EvaluationContext& ctx, EvaluationMode mode, int r, int c)
 // The hooks that connect an evaluation context to the lists above, to the
 // tax tables' dependents and to the register_linked flag.
 ReferenceHooks dependents_hooks();
+// The same, keeping the references they add in `added` and using it for the
+// cycle test: for building a file from empty lists in time linear in its cells.
+ReferenceHooks dependents_hooks(AddedReferences& added);
 
 }  // namespace orvek

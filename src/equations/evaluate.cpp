@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "equations/compiled.h"
 #include "equations/evaluation.h"
 #include "equations/functions.h"
 #include "equations/register_functions.h"
@@ -15,23 +16,8 @@ namespace orvek {
 namespace {
 
 constexpr size_t kMessageLimit = 160;
-constexpr double kSmallestDivisor = 0.000001;
 
 bool flagged(const EvaluationContext& ctx) { return ctx.error || ctx.waiting; }
-
-// The decimal number a text of number characters begins with; every "$" is
-// dropped first, and a text without digits reads as 0.
-double read_number(std::string_view text) {
-    std::string digits;
-    for (char c : text)
-        if (c != '$') digits.push_back(c);
-    double v = 0.0;
-    const char* first = digits.data();
-    const char* last = first + digits.size();
-    auto result = std::from_chars(first, last, v);
-    if (result.ec != std::errc()) return 0.0;
-    return v;
-}
 
 // A simple operand that is a number or a name, as the division message shows it.
 bool is_number_or_name(const ScannedOperand& operand) {
@@ -60,7 +46,14 @@ int16_t to_int16_truncated(double v) {
     return static_cast<int16_t>(bits);
 }
 
-double round_to_dollars(double v) { return std::trunc(v > 0 ? v + 0.5 : v - 0.5); }
+double round_to_dollars(double v) {
+    const double shifted = v > 0 ? v + 0.5 : v - 0.5;
+    // The integer conversion is std::trunc without a library call; the
+    // sign is put back so that -0.3 still gives -0.
+    if (shifted > -9.0e15 && shifted < 9.0e15)
+        return std::copysign(static_cast<double>(static_cast<int64_t>(shifted)), shifted);
+    return std::trunc(shifted);
+}
 
 float to_stored_amount(double v) {
     if (std::isnan(v)) return 0.0f;

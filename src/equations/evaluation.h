@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -68,6 +69,9 @@ struct EvaluationContext {
     // Outcome flags: once set they stay set for the rest of the cell.
     bool error = false;
     bool waiting = false;
+
+    // The recalculation's buffers between runs (a type of its own).
+    std::shared_ptr<void> recalc_scratch;
 };
 
 struct EvaluationOutcome {
@@ -93,6 +97,9 @@ void show_evaluation_message(EvaluationContext& ctx, std::string_view text);
 
 // "Cell: 'name' of Form: 'form'" padded to 31 characters, or with one blank.
 std::string cell_description(const TaxFile& tf, int n);
+
+// A divisor between -kSmallestDivisor and kSmallestDivisor is a division by zero.
+constexpr double kSmallestDivisor = 0.000001;
 
 // Whole-number conversions the cell types use: truncation toward zero, then
 // the low 16 bits as a signed integer (40000 -> -25536).

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "equations/compiled.h"
 #include "util/amounts.h"
 #include "util/user_io.h"
 
@@ -50,15 +51,80 @@ struct Undo {
     CellValue value;
 };
 
+// The cells due in one pass, lowest first: the pass's starting list, put
+// in order once, and a heap for the cells woken during the pass.
+struct DueCells {
+    std::vector<int> listed;
+    size_t next = 0;
+    std::priority_queue<int, std::vector<int>, std::greater<int>> woken;
+
+    void start(std::vector<int>& list) {
+        listed.swap(list);
+        list.clear();
+        if (!std::is_sorted(listed.begin(), listed.end())) std::sort(listed.begin(), listed.end());
+        next = 0;
+    }
+    bool empty() const { return next == listed.size() && woken.empty(); }
+    int pop() {
+        if (!woken.empty() && (next == listed.size() || woken.top() <= listed[next])) {
+            const int i = woken.top();
+            woken.pop();
+            return i;
+        }
+        return listed[next++];
+    }
+    void push(int i) { woken.push(i); }
+};
+
+// The buffers of a recalculation, kept in the context from one run to the
+// next: taking and giving back a few megabytes for every run cost more
+// page faults than the evaluations of a large file.
+struct Scratch {
+    CompiledEquations programs;
+    std::vector<std::string> captured;
+    std::vector<int> consulted;
+    std::vector<uint8_t> cached;
+    std::vector<uint32_t> generation;
+    std::vector<int> message_slot;
+    std::vector<std::vector<std::string>> stored_messages;
+    std::vector<int> watch_head;
+    std::vector<Watch> watches;
+    std::vector<int> unclean_in;
+    std::vector<uint8_t> clean, source;
+    std::vector<int> clean_queue;
+    std::vector<Frame> frames;
+    DueCells now;
+    std::vector<int> later;
+    std::vector<Undo> undo;
+    std::vector<int> b_cleared;
+    std::vector<std::string> messages;
+};
+
+Scratch& scratch_of(EvaluationContext& ctx) {
+    if (!ctx.recalc_scratch) ctx.recalc_scratch = std::make_shared<Scratch>();
+    return *std::static_pointer_cast<Scratch>(ctx.recalc_scratch);
+}
+
 class Engine {
 public:
-    Engine(EvaluationContext& ctx, const RecalcOptions& options) : ctx_(ctx), tf_(*ctx.tax), options_(options) {
+    Engine(EvaluationContext& ctx, const RecalcOptions& options)
+        : ctx_(ctx), tf_(*ctx.tax), options_(options), scratch_(scratch_of(ctx)) {
         count_ = std::max(cell_count(tf_), 0);
         size_t n = static_cast<size_t>(count_) + 1;
         cached_.assign(n, 0);
         generation_.assign(n, 0);
         message_slot_.assign(n, -1);
         watch_head_.assign(n, -1);
+        stored_messages_.clear();
+        watches_.clear();
+        captured_.clear();
+        consulted_.clear();
+        // Programs hold cell numbers and names resolved now: made afresh.
+        programs_.start.assign(n, CompiledEquations::kUnknown);
+        programs_.length.assign(n, 0);
+        programs_.round_off.assign(n, 1);
+        programs_.steps.clear();
+        programs_.numbers.clear();
         outer_ = ctx.io != nullptr ? ctx.io : &silent_;
         capture_ = std::make_unique<CaptureErrors>(*outer_, captured_);
         hook_ = ctx.references.pending_read;
@@ -136,6 +202,8 @@ private:
         captured_.clear();
         consulted_.clear();
         ++result_.evaluations;
+        EvaluationOutcome o;
+        if (evaluate_compiled(programs_, ctx_, i, true, o)) return o;
         return evaluate_cell(ctx_, i, true, EvaluationMode::Plain);
     }
 
@@ -228,17 +296,19 @@ private:
     // be walked literally (its effects have been taken back).
     bool scheduled(int& pass) {
         build_cleanliness();
-        std::priority_queue<int, std::vector<int>, std::greater<int>> now;
-        std::vector<int> later;
+        DueCells& now = scratch_.now;
+        std::vector<int>& later = scratch_.later;
+        now.listed.clear();
+        now.woken = {};
+        later.clear();
         for (int i = 1; i <= count_; ++i)
             if (const Cell* c = cell(i); c && triable(*c)) later.push_back(i);
-        std::vector<Undo> undo;
-        std::vector<int> b_cleared;
-        std::vector<std::string> messages;
+        std::vector<Undo>& undo = scratch_.undo;
+        std::vector<int>& b_cleared = scratch_.b_cleared;
+        std::vector<std::string>& messages = scratch_.messages;
         for (;;) {
             result_.passes = pass;
-            for (int i : later) now.push(i);
-            later.clear();
+            now.start(later);
             undo.clear();
             b_cleared.clear();
             messages.clear();
@@ -257,8 +327,7 @@ private:
                 result_.fell_back = true;
             };
             while (!now.empty()) {
-                int i = now.top();
-                now.pop();
+                int i = now.pop();
                 if (i == last) continue;
                 last = i;
                 Cell* c = cell(i);
@@ -402,19 +471,22 @@ private:
     int left_ = 0;
     RecalcResult result_;
 
-    std::vector<std::string> captured_;
-    std::vector<int> consulted_;
-    std::vector<uint8_t> cached_;
-    std::vector<uint32_t> generation_;
-    std::vector<int> message_slot_;
-    std::vector<std::vector<std::string>> stored_messages_;
-    std::vector<int> watch_head_;
-    std::vector<Watch> watches_;
+    Scratch& scratch_;
+    CompiledEquations& programs_ = scratch_.programs;
+    std::vector<std::string>& captured_ = scratch_.captured;
+    std::vector<int>& consulted_ = scratch_.consulted;
+    std::vector<uint8_t>& cached_ = scratch_.cached;
+    std::vector<uint32_t>& generation_ = scratch_.generation;
+    std::vector<int>& message_slot_ = scratch_.message_slot;
+    std::vector<std::vector<std::string>>& stored_messages_ = scratch_.stored_messages;
+    std::vector<int>& watch_head_ = scratch_.watch_head;
+    std::vector<Watch>& watches_ = scratch_.watches;
 
-    std::vector<int> unclean_in_;
-    std::vector<uint8_t> clean_, source_;
-    std::vector<int> clean_queue_;
-    std::vector<Frame> frames_;
+    std::vector<int>& unclean_in_ = scratch_.unclean_in;
+    std::vector<uint8_t>& clean_ = scratch_.clean;
+    std::vector<uint8_t>& source_ = scratch_.source;
+    std::vector<int>& clean_queue_ = scratch_.clean_queue;
+    std::vector<Frame>& frames_ = scratch_.frames;
 };
 
 }  // namespace

@@ -32,16 +32,6 @@ bool in_store(const CellStore& store, int n) {
 
 }  // namespace
 
-Cell* cell_at(TaxFile& tf, int n) {
-    if (n > cell_count(tf) || !in_store(tf.store, n)) return nullptr;
-    return tf.store.cells[n];
-}
-
-const Cell* cell_at(const TaxFile& tf, int n) {
-    if (n > cell_count(tf) || !in_store(tf.store, n)) return nullptr;
-    return tf.store.cells[n];
-}
-
 int name_bucket(std::string_view name) {
     name = trim_right(name);
     if (name.empty()) return 0;
@@ -51,30 +41,124 @@ int name_bucket(std::string_view name) {
 
 namespace {
 
-std::string name_key(std::string_view name) {
+constexpr uint64_t kUnpackable = ~uint64_t{0};  // a name no look-up can give
+
+// The name's key: up to 8 upper-cased bytes, trailing blanks dropped.
+// Longer names (only a damaged record or a test holds one) share a key
+// that no look-up asks for.
+uint64_t pack_name(std::string_view name) {
     name = trim_right(name);
-    std::string key(name);
-    for (char& c : key) c = ascii_upper(c);
+    if (name.size() > static_cast<size_t>(kCellNameMax)) return kUnpackable;
+    uint64_t key = 0;
+    for (size_t i = 0; i < name.size(); ++i)
+        key |= uint64_t{static_cast<unsigned char>(ascii_upper(name[i]))} << (8 * i);
     return key;
 }
 
-void index_add(CellStore& store, int n, std::string key) {
-    store.by_name[key].push_back(static_cast<int16_t>(n));
-    store.chained_key[n] = std::move(key);
+// One multiplication mixes every byte of the name into the product's top
+// bits: they give the table position, the 16 bits below them the tag.
+uint64_t slot_hash(uint64_t name, int form) {
+    return (name ^ (uint64_t{static_cast<uint16_t>(form)} * 0x9E3779B97F4A7C15ull)) * 0xD6E8FEB86659FD93ull;
+}
+int slot_bits(const CellStore& store) { return __builtin_ctzll(store.name_slots.size()); }
+size_t slot_position(uint64_t hash, int bits) { return static_cast<size_t>(hash >> (64 - bits)); }
+
+// A slot: the key's tag (hash bits the position does not use, never 0)
+// above, its newest cell below. 0: never used; a tag over cell 0: a key
+// whose list emptied, skipped by look-ups and taken again by insertions.
+uint32_t slot_tag(uint64_t hash, int bits) { return static_cast<uint32_t>((hash >> (48 - bits)) & 0xFFFF) | 1u; }
+int slot_cell(uint32_t slot) { return static_cast<int>(slot & 0xFFFF); }
+
+// The slot holding (name, form) with a cell under it, or -1. The key of a
+// slot is that of its newest cell.
+long find_slot(const CellStore& store, uint64_t name, int form) {
+    const size_t mask = store.name_slots.size() - 1;
+    const int bits = slot_bits(store);
+    const uint64_t hash = slot_hash(name, form);
+    const uint32_t tag = slot_tag(hash, bits);
+    for (size_t i = slot_position(hash, bits);; i = (i + 1) & mask) {
+        const uint32_t slot = store.name_slots[i];
+        if (slot == 0) return -1;
+        const int c = slot_cell(slot);
+        if (c != 0 && (slot >> 16) == tag && store.hashed_name[c] == name && store.hashed_form[c] == form)
+            return static_cast<long>(i);
+    }
+}
+
+// Where a new key goes: the first emptied or unused slot on its probe path.
+size_t free_slot(CellStore& store, uint64_t hash) {
+    const size_t mask = store.name_slots.size() - 1;
+    size_t i = slot_position(hash, slot_bits(store));
+    while (store.name_slots[i] != 0 && slot_cell(store.name_slots[i]) != 0) i = (i + 1) & mask;
+    if (store.name_slots[i] == 0) ++store.name_slots_used;
+    return i;
+}
+
+// Room for at least `keys` keys at most half full; emptied keys are dropped.
+void grow_slots(CellStore& store, size_t keys = 0) {
+    std::vector<uint32_t> old = std::move(store.name_slots);
+    size_t live = 0;
+    for (uint32_t slot : old) live += slot_cell(slot) != 0;
+    size_t size = 64;
+    while (size < 4 * (live + 1) || size < 2 * keys) size *= 2;
+    store.name_slots.assign(size, 0);
+    store.name_slots_used = 0;
+    for (uint32_t slot : old) {
+        const int c = slot_cell(slot);
+        if (c == 0) continue;
+        // The tag depends on the table's size: made again for the new one.
+        const uint64_t hash = slot_hash(store.hashed_name[c], store.hashed_form[c]);
+        store.name_slots[free_slot(store, hash)] = slot_tag(hash, slot_bits(store)) << 16 | static_cast<uint32_t>(c);
+    }
+}
+
+// A cell is kept under the form it had when hashed; whatever moves a cell
+// to another form hashes it again.
+void index_add(CellStore& store, int n, uint64_t name) {
+    if (2 * (store.name_slots_used + 1) > static_cast<int>(store.name_slots.size())) grow_slots(store);
+    const int16_t form = store.cells[n]->rec.form_id;
+    const long found = find_slot(store, name, form);
+    store.hashed_name[n] = name;
+    store.hashed_form[n] = form;
+    if (found >= 0) {
+        uint32_t& slot = store.name_slots[static_cast<size_t>(found)];
+        store.next_hashed[n] = static_cast<int16_t>(slot_cell(slot));
+        slot = (slot & 0xFFFF0000u) | static_cast<uint32_t>(n);
+        return;
+    }
+    const uint64_t hash = slot_hash(name, form);
+    store.next_hashed[n] = 0;
+    store.name_slots[free_slot(store, hash)] = slot_tag(hash, slot_bits(store)) << 16 | static_cast<uint32_t>(n);
 }
 
 void index_remove(CellStore& store, int n) {
-    auto it = store.by_name.find(store.chained_key[n]);
-    if (it == store.by_name.end()) return;
-    std::vector<int16_t>& v = it->second;
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (v[i] == n) {
-            v.erase(v.begin() + static_cast<long>(i));
-            break;
+    if (store.name_slots.empty()) return;
+    const long found = find_slot(store, store.hashed_name[n], store.hashed_form[n]);
+    if (found < 0) return;
+    uint32_t& slot = store.name_slots[static_cast<size_t>(found)];
+    if (slot_cell(slot) == n) {
+        slot = (slot & 0xFFFF0000u) | static_cast<uint16_t>(store.next_hashed[n]);
+    } else {
+        for (int c = slot_cell(slot); c != 0; c = store.next_hashed[c]) {
+            if (store.next_hashed[c] == n) {
+                store.next_hashed[c] = store.next_hashed[n];
+                break;
+            }
         }
     }
-    if (v.empty()) store.by_name.erase(it);
-    store.chained_key[n].clear();
+    store.next_hashed[n] = 0;
+}
+
+// The newest live cell under (key, form) whose name still is the one asked for.
+int newest_under(const CellStore& store, uint64_t key, int form, std::string_view name) {
+    const long found = find_slot(store, key, form);
+    if (found < 0) return 0;
+    for (int c = slot_cell(store.name_slots[static_cast<size_t>(found)]); c != 0; c = store.next_hashed[c]) {
+        if (!in_store(store, c)) continue;
+        const Cell& cell = *store.cells[c];
+        if (is_live(cell) && cell.rec.form_id == form && same_name(cell.rec.name, name)) return c;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -82,18 +166,18 @@ void index_remove(CellStore& store, int n) {
 int cell_by_name(const TaxFile& tf, std::string_view name, int form_id) {
     if (name.empty() || name.size() > static_cast<size_t>(kCellNameMax)) return 0;
     const CellStore& store = tf.store;
-    if (store.chained_at.empty()) return 0;
-    // Among several matches (one name on several forms, or twice on a
-    // damaged form) the chain would give the most recently chained first.
-    auto it = store.by_name.find(name_key(name));
-    if (it == store.by_name.end()) return 0;
+    if (store.chained_at.empty() || store.name_slots.empty()) return 0;
+    const uint64_t key = pack_name(name);
+    if (form_id != 0) return newest_under(store, key, form_id, name);
+    // Any form: among several matches the chain would give the most
+    // recently chained first. Rare enough to walk every hashed cell.
     int found = 0;
     uint32_t newest = 0;
-    for (int16_t c : it->second) {
-        if (!in_store(store, c)) continue;
+    const int last = static_cast<int>(store.chained_at.size()) - 1;
+    for (int c = 1; c <= last; ++c) {
+        if (store.chained_at[c] == 0 || store.hashed_name[c] != key || !in_store(store, c)) continue;
         const Cell& cell = *store.cells[c];
-        if (is_live(cell) && same_name(cell.rec.name, name) && (form_id == 0 || cell.rec.form_id == form_id) &&
-            (found == 0 || store.chained_at[c] > newest)) {
+        if (is_live(cell) && same_name(cell.rec.name, name) && (found == 0 || store.chained_at[c] > newest)) {
             found = c;
             newest = store.chained_at[c];
         }
@@ -113,7 +197,7 @@ void rehash_cell(TaxFile& tf, int n) {
     if (!in_store(store, n) || n >= static_cast<int>(store.chained_at.size())) return;
     unhash_cell(tf, n);
     store.chained_at[n] = ++store.chain_clock;
-    index_add(store, n, name_key(store.cells[n]->rec.name));
+    index_add(store, n, pack_name(store.cells[n]->rec.name));
 }
 
 StoreBuild build_cell_store(TaxFile& tf, UserIo& io) {
@@ -128,10 +212,14 @@ StoreBuild build_cell_store(TaxFile& tf, UserIo& io) {
     }
     store.capacity = capacity;
     store.cells.assign(capacity + 1, nullptr);
-    store.chained_key.assign(capacity + 1, std::string());
+    store.hashed_name.assign(capacity + 1, 0);
+    store.hashed_form.assign(capacity + 1, 0);
+    store.next_hashed.assign(capacity + 1, 0);
     store.chained_at.assign(capacity + 1, 0);
     store.chain_clock = 0;
-    store.by_name.clear();
+    store.name_slots.clear();
+    store.name_slots_used = 0;
+    grow_slots(store, static_cast<size_t>(count) + 1);
     store.block_count = 2;
     store.memory_limit = -1;
 
@@ -181,10 +269,13 @@ void release_cell_store(TaxFile& tf) {
     CellStore& store = tf.store;
     store.blocks.clear();
     store.cells.clear();
-    store.chained_key.clear();
+    store.hashed_name.clear();
+    store.hashed_form.clear();
+    store.next_hashed.clear();
     store.chained_at.clear();
     store.chain_clock = 0;
-    store.by_name.clear();
+    store.name_slots.clear();
+    store.name_slots_used = 0;
     store.block_count = 0;
     store.memory_limit = -1;
     store.capacity = 0;

@@ -58,13 +58,19 @@ struct CellStore {
     int memory_limit = -1;            // highest cell number with memory behind it
     std::vector<std::unique_ptr<Cell[]>> blocks;  // cell memory
     int block_count = 0;              // blocks in use, including pointer and chain arrays
-    // The name hash: the cells under each name (upper-cased, trailing
-    // blanks dropped), and when each was last hashed. Look-ups prefer the
-    // most recently hashed cell, as a chain pushed at its head would.
-    std::vector<std::string> chained_key;  // empty: not hashed
-    std::vector<uint32_t> chained_at;
+    // The name hash: an open-addressed table keyed by the form and the
+    // name packed into 8 bytes (upper-cased, trailing blanks dropped). Each
+    // key heads a list of the cells hashed under it, newest first, so
+    // look-ups prefer the most recently hashed cell as a chain pushed at
+    // its head would. A slot holds a tag of the key and its newest cell;
+    // keys whose list has emptied stay until the table grows.
+    std::vector<uint32_t> name_slots;   // a power of two in size, or empty
+    int name_slots_used = 0;
+    std::vector<uint64_t> hashed_name;  // per cell: the key it was hashed under
+    std::vector<int16_t> hashed_form;   // and its form then
+    std::vector<int16_t> next_hashed;   // per cell: the next older cell under its key
+    std::vector<uint32_t> chained_at;   // per cell: when it was hashed, 0: not hashed
     uint32_t chain_clock = 0;
-    std::unordered_map<std::string, std::vector<int16_t>> by_name;
     // Cells the store may still take before allocations fail; -1: no limit.
     // Lets a test run out of memory on purpose.
     long allocation_budget = -1;
@@ -124,8 +130,14 @@ int form_by_name(const TaxFile& tf, std::string_view name);
 std::string form_name_of(const TaxFile& tf, int form_id);
 
 // Cell by number: null unless 1 <= n <= cell count with memory behind it.
-Cell* cell_at(TaxFile& tf, int n);
-const Cell* cell_at(const TaxFile& tf, int n);
+// Inline: every reference an evaluation reads comes through here.
+inline const Cell* cell_at(const TaxFile& tf, int n) {
+    const CellStore& store = tf.store;
+    if (n < 1 || n > cell_count(tf) || n > store.memory_limit || n >= static_cast<int>(store.cells.size()))
+        return nullptr;
+    return store.cells[static_cast<size_t>(n)];
+}
+inline Cell* cell_at(TaxFile& tf, int n) { return const_cast<Cell*>(cell_at(static_cast<const TaxFile&>(tf), n)); }
 
 // Cell by name within a form (form_id 0: any form): the cell number or 0.
 int cell_by_name(const TaxFile& tf, std::string_view name, int form_id);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -332,6 +333,26 @@ bool file_remove(std::string_view name) {
     std::string path;
     if (!resolve_path(name, path)) return false;
     return ::unlink(path.c_str()) == 0;
+}
+
+FileMapping::~FileMapping() { file_unmap(*this); }
+
+void file_unmap(FileMapping& mapping) {
+    if (mapping.data != nullptr) munmap(const_cast<uint8_t*>(mapping.data), static_cast<size_t>(mapping.length));
+    mapping.data = nullptr;
+    mapping.length = 0;
+}
+
+bool file_map(FileHandle& handle, int64_t length, FileMapping& mapping) {
+    // A file held in memory is read as it is: there is nothing to map.
+    if (!handle.is_open() || handle.memory || length <= 0 || mapping.data != nullptr) return false;
+    if (!armed_faults().empty()) return false;
+    if (file_size(handle) < length) return false;
+    void* at = mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle.fd, 0);
+    if (at == MAP_FAILED) return false;
+    mapping.data = static_cast<const uint8_t*>(at);
+    mapping.length = length;
+    return true;
 }
 
 bool file_lookup(std::string_view name, bool& exists, int64_t& size) {

@@ -82,6 +82,22 @@ bool file_copy_mode(FileHandle& from, FileHandle& to);
 bool file_rename(std::string_view from, std::string_view to);
 bool file_remove(std::string_view name);
 
+// The first `length` bytes of an open file, mapped read-only for reading
+// a whole file at once without copying it. Fails (the caller then reads)
+// when the file is shorter, the system refuses, or a fault is armed, so
+// that injected faults meet the reads and seeks they always met.
+struct FileMapping {
+    const uint8_t* data = nullptr;
+    int64_t length = 0;
+    FileMapping() = default;
+    FileMapping(const FileMapping&) = delete;
+    FileMapping& operator=(const FileMapping&) = delete;
+    ~FileMapping();
+};
+bool file_map(FileHandle& handle, int64_t length, FileMapping& mapping);
+// Gives the mapping back (the destructor does it too); it is empty afterwards.
+void file_unmap(FileMapping& mapping);
+
 // exists is false for a missing file (and for a folder of that name); the
 // result is false only when the name cannot be looked up at all.
 bool file_lookup(std::string_view name, bool& exists, int64_t& size);

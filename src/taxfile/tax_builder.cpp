@@ -192,7 +192,8 @@ bool build_tax_file(const std::string& path, const TaxFileDescription& d, std::s
     EvaluationContext ctx;
     ctx.tax = &tf;
     ctx.io = &io;
-    ctx.references = dependents_hooks();
+    AddedReferences added;  // every list starts empty: the cycle test can walk from both ends
+    ctx.references = dependents_hooks(added);
     ctx.reg = d.reg;
     ctx.today = d.today;
     for (int n = 1; ok && n <= cells; ++n) {
@@ -200,7 +201,8 @@ bool build_tax_file(const std::string& path, const TaxFileDescription& d, std::s
         const std::string& content = described[static_cast<size_t>(n - 1)]->content;
         if (cell == nullptr || !is_live(*cell) || content.empty()) continue;
         const size_t before = io.messages.size();
-        const ChangeResult result = record_cell_content(ctx, n, content);
+        // Nothing here reads the pending flags that marking would set.
+        const ChangeResult result = record_cell_content(ctx, n, content, false, false);
         if (result.status != ChangeStatus::Changed) ok = fail(error, "writing cell " + cell->rec.name + " failed");
         if (d.allow_failures) continue;
         if (io.messages.size() > before) ok = fail(error, io.messages[before].second);

@@ -26,11 +26,11 @@ void end_program(TaxFileSession& s) {
 // Everything but the record layer's state: the handle, the write failures
 // and the header stay with the file.
 void reset_model(TaxFile& tf) {
-    RecordFile file = tf.file;
+    RecordFile file = std::move(tf.file);  // moved, not copied: it holds the file's mirror
     const long budget = tf.store.allocation_budget;
     release_cell_store(tf);
     tf = TaxFile{};
-    tf.file = file;
+    tf.file = std::move(file);
     tf.store.allocation_budget = budget;
 }
 
@@ -190,21 +190,44 @@ void take_cell(TaxFile& tf, const RecordBytes& bytes, int record, int n) {
 // The whole file read at once through the record layer, so that loading
 // thousands of cells does not cost a seek and a read each. A record the
 // image does not hold whole is read on its own, with the record layer's
-// checks and messages.
+// checks and messages. The record layer's mirror of the file, read when
+// it was opened, serves where it holds the whole file; else the file is
+// mapped where the system allows it, which spares a copy into fresh
+// memory, most of a large file's load time.
 struct LoadImage {
+    FileMapping mapped;
     std::vector<uint8_t> bytes;
+    const uint8_t* data = nullptr;
+    int64_t size = 0;
 
     LoadImage(TaxFile& tf, UserIo& io) {
-        const int64_t size = tf.file.file_size;
-        if (size <= 0 || size > kMaxFileOffset) return;
-        bytes.resize(static_cast<size_t>(size));
-        if (!read_bytes(tf.file, io, 0, bytes.data(), size)) bytes.clear();
+        const int64_t length = tf.file.file_size;
+        if (length <= 0 || length > kMaxFileOffset) return;
+        if (tf.file.mirror_known && static_cast<int64_t>(tf.file.mirror.size()) == length) {
+            data = tf.file.mirror.data();
+            size = length;
+            return;
+        }
+        if (file_map(tf.file.handle, length, mapped)) {
+            data = mapped.data;
+            size = length;
+            return;
+        }
+        bytes.resize(static_cast<size_t>(length));
+        if (!read_bytes(tf.file, io, 0, bytes.data(), length)) bytes.clear();
+        data = bytes.data();
+        size = static_cast<int64_t>(bytes.size());
+    }
+    void release() {
+        file_unmap(mapped);
+        std::vector<uint8_t>().swap(bytes);
+        data = nullptr;
+        size = 0;
     }
     bool read(TaxFile& tf, UserIo& io, int record, RecordBytes& out) const {
         const int64_t offset = record_offset(record);
-        if (record < 0 || offset + kRecordSize > static_cast<int64_t>(bytes.size()))
-            return read_record(tf.file, io, record, out);
-        std::copy_n(bytes.begin() + offset, kRecordSize, out.begin());
+        if (record < 0 || offset + kRecordSize > size) return read_record(tf.file, io, record, out);
+        std::copy_n(data + offset, kRecordSize, out.begin());
         return true;
     }
 };
@@ -449,7 +472,7 @@ bool load_cells(TaxFileSession& s) {
     io.progress_begin(ProgressKind::ReadingCells);
 
     const int count = cell_count(tf);
-    const LoadImage image(tf, io);
+    LoadImage image(tf, io);
     std::vector<int16_t> walked;
     int16_t record = kFirstCellIndexRecordNumber;
     int n = 1;
@@ -500,6 +523,7 @@ bool load_cells(TaxFileSession& s) {
         record = index.next;
     }
     io.progress_end(ProgressKind::ReadingCells);
+    image.release();  // before the recalculation takes its own memory
 
     if (s.conversion_pending) convert_version_a(s);
     recalculate_all(ctx);

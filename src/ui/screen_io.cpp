@@ -52,13 +52,29 @@ const StageLayout* stage_layout(ProgressKind kind) {
 
 }  // namespace
 
-void ScreenIo::error(std::string_view text) { error_box(ui, text); }
-void ScreenIo::warning(std::string_view text) { warning_box(ui, text); }
-void ScreenIo::note(std::string_view text) { note_box(ui, text); }
-void ScreenIo::internal_error(std::string_view text) { orvek::internal_error(ui, text); }
-bool ScreenIo::caution(std::string_view text) { return caution_box(ui, text); }
+void ScreenIo::error(std::string_view text) {
+    draw_counts();
+    error_box(ui, text);
+}
+void ScreenIo::warning(std::string_view text) {
+    draw_counts();
+    warning_box(ui, text);
+}
+void ScreenIo::note(std::string_view text) {
+    draw_counts();
+    note_box(ui, text);
+}
+void ScreenIo::internal_error(std::string_view text) {
+    draw_counts();
+    orvek::internal_error(ui, text);
+}
+bool ScreenIo::caution(std::string_view text) {
+    draw_counts();
+    return caution_box(ui, text);
+}
 
 Answer ScreenIo::yes_no(const YesNoQuestion& q) {
+    draw_counts();
     int special = 0;
     const int extras = (q.offer_backup ? kExtraBackup : 0) | (q.offer_cancel ? kExtraCancel : 0);
     const bool yes = yes_no_box(ui, q.yes_default ? kYesDefault : 0, q.text, extras, &special);
@@ -68,6 +84,7 @@ Answer ScreenIo::yes_no(const YesNoQuestion& q) {
 }
 
 bool ScreenIo::ask_text(const TextQuestion& q, std::string& text) {
+    draw_counts();
     AskString ask;
     if (q.row > 0) {
         ask.row = q.row;
@@ -82,13 +99,19 @@ bool ScreenIo::ask_text(const TextQuestion& q, std::string& text) {
     return ask_string(ui, ask, text);
 }
 
-FileOutcome ScreenIo::locate_file(FileRequest& request) { return orvek::locate_file(ui, request); }
+FileOutcome ScreenIo::locate_file(FileRequest& request) {
+    draw_counts();
+    return orvek::locate_file(ui, request);
+}
 
 bool ScreenIo::choose_new_file_place(std::string& directory, std::string_view name, int64_t offset) {
+    draw_counts();
     return orvek::choose_new_file_place(ui, directory, name, offset);
 }
 
 void ScreenIo::progress_begin(ProgressKind kind) {
+    draw_counts();
+    counting_ = kind;
     switch (kind) {
         case ProgressKind::ReadingCells:
         case ProgressKind::Recalculating:
@@ -131,41 +154,59 @@ void ScreenIo::progress_begin(ProgressKind kind) {
 }
 
 void ScreenIo::progress_count(ProgressKind kind, int field, long remaining) {
-    switch (kind) {
-        case ProgressKind::ReadingCells:
-            if (window_) window_write(ui, window_, 2, 15, interior(ui), counter(remaining, "#####"));
-            return;
-        case ProgressKind::Recalculating:
-            if (window_) window_write(ui, window_, 2, 16, interior(ui), counter(remaining, "#####"));
-            return;
-        case ProgressKind::CopyingFormText:
-            put_str(ui, 11, 45, role_attr(ui, kRoleStatus), counter(remaining, "#####"));
-            return;
-        case ProgressKind::CloningCells:
-            put_str(ui, 11, 45, role_attr(ui, kRoleStatus), counter(remaining, "####"));
-            return;
-        case ProgressKind::UpdatingDependents:
-            put_str(ui, 11, 44, role_attr(ui, kRoleStatus), counter(remaining, "#####"));
-            return;
-        case ProgressKind::UpdatingPrintFormats:
-            if (field == 0)
-                put_str(ui, 11, 41, interior(ui), counter(remaining, "##"));
-            else
-                put_str(ui, 11, 52, interior(ui), counter(remaining, "####"));
-            return;
-        case ProgressKind::CheckingFormReferences:
-            if (field == 0)
-                put_str(ui, 11, 41, role_attr(ui, kRoleStatus), counter(remaining, "##"));
-            else
-                put_str(ui, 11, 52, role_attr(ui, kRoleStatus), counter(remaining, "####"));
-            return;
-        default:
-            if (stage_layout(kind)) put_str(ui, 11, 45, role_attr(ui, kRoleStatus), counter(remaining, "####"));
-            return;
+    const int f = field == 0 ? 0 : 1;
+    if (kind != counting_) {
+        draw_counts();
+        counting_ = kind;
+    }
+    count_[f] = remaining;
+    undrawn_[f] = true;
+    // Only loading and recalculation count every cell: the other count-downs are drawn at once.
+    if (kind != ProgressKind::ReadingCells && kind != ProgressKind::Recalculating) draw_counts();
+}
+
+void ScreenIo::draw_counts() {
+    for (int f = 0; f < 2; ++f) {
+        if (!undrawn_[f]) continue;
+        undrawn_[f] = false;
+        const long remaining = count_[f];
+        switch (counting_) {
+            case ProgressKind::ReadingCells:
+                if (window_) window_write(ui, window_, 2, 15, interior(ui), counter(remaining, "#####"));
+                break;
+            case ProgressKind::Recalculating:
+                if (window_) window_write(ui, window_, 2, 16, interior(ui), counter(remaining, "#####"));
+                break;
+            case ProgressKind::CopyingFormText:
+                put_str(ui, 11, 45, role_attr(ui, kRoleStatus), counter(remaining, "#####"));
+                break;
+            case ProgressKind::CloningCells:
+                put_str(ui, 11, 45, role_attr(ui, kRoleStatus), counter(remaining, "####"));
+                break;
+            case ProgressKind::UpdatingDependents:
+                put_str(ui, 11, 44, role_attr(ui, kRoleStatus), counter(remaining, "#####"));
+                break;
+            case ProgressKind::UpdatingPrintFormats:
+                if (f == 0)
+                    put_str(ui, 11, 41, interior(ui), counter(remaining, "##"));
+                else
+                    put_str(ui, 11, 52, interior(ui), counter(remaining, "####"));
+                break;
+            case ProgressKind::CheckingFormReferences:
+                if (f == 0)
+                    put_str(ui, 11, 41, role_attr(ui, kRoleStatus), counter(remaining, "##"));
+                else
+                    put_str(ui, 11, 52, role_attr(ui, kRoleStatus), counter(remaining, "####"));
+                break;
+            default:
+                if (stage_layout(counting_)) put_str(ui, 11, 45, role_attr(ui, kRoleStatus), counter(remaining, "####"));
+                break;
+        }
     }
 }
 
 void ScreenIo::progress_end(ProgressKind kind) {
+    draw_counts();
     if (stage_layout(kind)) {  // the next stage clears the screen
         if (kind == ProgressKind::CheckingUnreferencedCells && validation_pointer_ >= 0) {
             pointer_state(ui, validation_pointer_);
@@ -182,12 +223,25 @@ void ScreenIo::progress_end(ProgressKind kind) {
     window_ = 0;
 }
 
-void ScreenIo::busy_begin(std::string_view text) { busy_open(ui, text); }
-void ScreenIo::busy_end() { busy_close(ui); }
-void ScreenIo::status(std::string_view text) { status_message(ui, text); }
-void ScreenIo::status_clear() { clear_status(ui, kStatusRow); }
+void ScreenIo::busy_begin(std::string_view text) {
+    draw_counts();
+    busy_open(ui, text);
+}
+void ScreenIo::busy_end() {
+    draw_counts();
+    busy_close(ui);
+}
+void ScreenIo::status(std::string_view text) {
+    draw_counts();
+    status_message(ui, text);
+}
+void ScreenIo::status_clear() {
+    draw_counts();
+    clear_status(ui, kStatusRow);
+}
 
 void ScreenIo::scene(Scene scene, std::string_view text) {
+    draw_counts();
     switch (scene) {
         case Scene::Clear:
         case Scene::Title:  // the shell draws the title screen itself

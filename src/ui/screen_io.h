@@ -32,9 +32,17 @@ struct ScreenIo : UserIo {
     void status_clear() override;
     void scene(Scene scene, std::string_view text) override;
 
+    // Draws the latest counts of the loading and recalculation count-downs:
+    // done before anything else is drawn or the count-down ends, since the
+    // screen reaches the terminal only then, never for each cell counted.
+    void draw_counts();
+
   private:
     int window_ = 0;  // the open count-down window, 0 when none
     int validation_pointer_ = -1;  // the pointer state validation hid, -1 when none
+    ProgressKind counting_ = ProgressKind::ReadingCells;
+    long count_[2] = {0, 0};     // the latest count of each field
+    bool undrawn_[2] = {false, false};
 };
 
 }  // namespace orvek

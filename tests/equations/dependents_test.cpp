@@ -179,6 +179,38 @@ TEST_F(OnFile, SelfReferenceIsRefusedWithTheMessage) {
     EXPECT_EQ(disk_list(b), std::vector<int>{});
 }
 
+// Random contents registered, some closing cycles, some taken back: the
+// two-ended cycle test answers every pair as the plain walk does, both
+// before and after each registration.
+TEST_F(OnFile, TwoEndedCycleTestAgreesWithThePlainWalk) {
+    constexpr int kCells = 36;
+    std::vector<int> cells;
+    for (int i = 0; i < kCells; ++i) cells.push_back(cell("C" + std::to_string(i)));
+    AddedReferences added;
+    m.ctx.references = dependents_hooks(added);
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) { return seed = seed * 1103515245u + 12345u, (seed >> 8) % n; };
+    auto all_pairs_agree = [&](int round) {
+        for (int a : cells)
+            for (int b : cells)
+                ASSERT_EQ(depends_on(m.tf, m.io, a, b, added), depends_on(m.tf, m.io, a, b))
+                    << "round " << round << ": " << a << " from " << b;
+    };
+    int refused = 0;
+    for (int round = 0; round < 150; ++round) {
+        const int i = static_cast<int>(next(kCells));
+        Cell& c = m.cell(cells[i]);
+        m.clear_log();
+        evaluate_cell(m.ctx, cells[i], false, EvaluationMode::Unregister);
+        ASSERT_NO_FATAL_FAILURE(all_pairs_agree(round));
+        c.rec.content = next(5) == 0 ? "" : "C" + std::to_string(next(kCells)) + "+C" + std::to_string(next(kCells));
+        evaluate_cell(m.ctx, cells[i], false, EvaluationMode::Register);
+        for (const std::string& text : m.messages) refused += text.find(" references itself through ") != std::string::npos;
+        ASSERT_NO_FATAL_FAILURE(all_pairs_agree(round));
+    }
+    EXPECT_GT(refused, 10);  // cycles were met and refused
+}
+
 // A diamond lattice of 24 layers has 2^23 paths from the top; the walks
 // must still finish at once and find every cell.
 TEST_F(OnFile, WalksVisitEachCellOnce) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "forms/names.h"
 #include "forms/tax_file.h"
 #include "support/tax_model.h"
 
@@ -122,6 +123,53 @@ TEST_F(Model, RehashKeepsEveryChainWalkable) {
     EXPECT_EQ(cell_by_name(m.tf, "C41", f), 0);
     EXPECT_EQ(cell_by_name(m.tf, "C51", f), cells[5]);
     EXPECT_EQ(cell_by_name(m.tf, "C11", f), cells[1]);
+}
+
+// Thousands of renames, moves between forms and deletions against a walk
+// over every cell: the hash keeps finding what a full search would (the
+// newest of several matches), also after it has grown and dropped emptied keys.
+TEST_F(Model, NameHashAgreesWithFullSearchUnderChurn) {
+    const int forms[] = {m.add_form("A"), m.add_form("B"), m.add_form("C")};
+    std::vector<int> cells;
+    std::vector<uint32_t> hashed_at;  // the order rehash_cell was called in
+    uint32_t clock = 0;
+    for (int i = 0; i < 240; ++i) {
+        cells.push_back(m.add_cell(forms[i % 3], "N" + std::to_string(i % 97), CellType::Number));
+        hashed_at.push_back(++clock);
+    }
+    auto full_search = [&](const std::string& name, int form) {
+        int found = 0;
+        uint32_t newest = 0;
+        for (size_t k = 0; k < cells.size(); ++k) {
+            const Cell& c = m.cell(cells[k]);
+            if (hashed_at[k] == 0 || !is_live(c) || !same_name(c.rec.name, name)) continue;
+            if ((form == 0 || c.rec.form_id == form) && (found == 0 || hashed_at[k] > newest)) {
+                found = cells[k];
+                newest = hashed_at[k];
+            }
+        }
+        return found;
+    };
+    uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 100000; };
+    for (int round = 0; round < 6000; ++round) {
+        const size_t k = next() % cells.size();
+        Cell& c = m.cell(cells[k]);
+        switch (next() % 4) {
+            case 0: c.rec.name = "n" + std::to_string(next() % 97); break;   // rename
+            case 1: c.rec.form_id = static_cast<int16_t>(forms[next() % 3]); break;  // move
+            case 2: unhash_cell(m.tf, cells[k]), hashed_at[k] = 0; continue;  // delete
+            default: break;  // hashed again: becomes the newest of its name
+        }
+        rehash_cell(m.tf, cells[k]);
+        hashed_at[k] = ++clock;
+        if (round % 50 != 0) continue;
+        for (int i = 0; i < 97; i += 3)
+            for (int form : {0, forms[0], forms[1], forms[2]}) {
+                const std::string name = "N" + std::to_string(i);
+                ASSERT_EQ(cell_by_name(m.tf, name, form), full_search(name, form)) << name << " form " << form;
+            }
+    }
 }
 
 TEST(CellStore, CapacityAndBlocks) {

@@ -283,5 +283,31 @@ TEST_F(FilesTest, InjectedFaultsHitTheNthCallOnly) {
     file_close(h);
 }
 
+TEST_F(FilesTest, MappingGivesTheBytesOrRefuses) {
+    put("M.BIN", std::string("0123456789", 10));
+    FileHandle h;
+    ASSERT_TRUE(file_open(dir + "/M.BIN", OpenMode::ReadWrite, h));
+    {
+        FileMapping whole;
+        ASSERT_TRUE(file_map(h, 10, whole));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(whole.data), 10), "0123456789");
+        EXPECT_FALSE(file_map(h, 10, whole)) << "a mapping is made once";
+        file_unmap(whole);
+        EXPECT_EQ(whole.data, nullptr);
+        ASSERT_TRUE(file_map(h, 4, whole)) << "and again once given back";
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(whole.data), 4), "0123");
+    }
+    FileMapping too_long, none, faulted;
+    EXPECT_FALSE(file_map(h, 11, too_long));  // past the end: the caller reads instead
+    EXPECT_FALSE(file_map(h, 0, none));
+    inject_fault(FaultOp::Seek, 5, FaultKind::Fail);  // any armed fault: the reads stay reads
+    EXPECT_FALSE(file_map(h, 10, faulted));
+    EXPECT_EQ(faulted.data, nullptr);
+    clear_faults();
+    file_close(h);
+    FileMapping closed;
+    EXPECT_FALSE(file_map(h, 10, closed));
+}
+
 }  // namespace
 }  // namespace orvek

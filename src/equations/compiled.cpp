@@ -1,0 +1,262 @@
+// The compiler takes only texts whose scanning is beyond doubt: every
+// operand a number, a cell of the current form or a form-qualified cell,
+// every operator between two operands, a minus only in front of a level's
+// first operand, parentheses only around groups. The two reduction passes
+// of the general evaluator (first * and /, then + and -, each left to
+// right) become the same operations in the same order. A division by a
+// number near zero, a reference to a Text cell, or anything the compiler
+// does not take is left to the general evaluator, which shows the message.
+#include "equations/compiled.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "equations/scanner.h"
+#include "forms/names.h"
+
+namespace orvek {
+
+namespace {
+
+constexpr int kMaxStack = 32;
+constexpr int kMaxNesting = 16;
+
+bool is_operator(char c) { return c == '+' || c == '-' || c == '*' || c == '/'; }
+
+struct Compiler {
+    const TaxFile& tf;
+    int form_id;
+    CompiledEquations& out;
+    int depth = 0;
+
+    bool push(CompiledCode code, uint32_t argument = 0) {
+        switch (code) {
+            case kPushNumber:
+            case kPushWhole:
+            case kPushCell:
+            case kPushNegatedCell:
+                if (++depth > kMaxStack) return false;
+                break;
+            case kNegate: break;
+            default: --depth; break;
+        }
+        out.steps.push_back(code | argument << 8);
+        return true;
+    }
+    bool push_number(double v) {
+        // Whole numbers up to 2^22 ride in the step itself (not -0, which is no whole number here).
+        if (v >= 0 && v < (1 << 22) && v == static_cast<double>(static_cast<uint32_t>(v)) && !std::signbit(v))
+            return push(kPushWhole, static_cast<uint32_t>(v));
+        out.numbers.push_back(v);
+        return push(kPushNumber, static_cast<uint32_t>(out.numbers.size() - 1));
+    }
+
+    static CompiledCode code_of(char op) {
+        switch (op) {
+            case '+': return kAdd;
+            case '-': return kSubtract;
+            case '*': return kMultiply;
+            default: return kDivide;
+        }
+    }
+
+    // A simple operand, trailing blanks already dropped.
+    bool operand(std::string_view text, bool negate) {
+        if (text.empty()) return false;
+        bool number = true;
+        size_t point = std::string_view::npos;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '(' || c == ')' || c == '@' || c == '\\') return false;
+            if (c == '.' && point == std::string_view::npos) point = i;
+            number = number && ((c >= '0' && c <= '9') || c == '.' || c == '$');
+        }
+        if (number) {  // the operand's own minus is the negate flag
+            const double v = read_number(text);
+            return push_number(negate ? -v : v);
+        }
+        int form = form_id;
+        std::string_view name = text;
+        if (point != std::string_view::npos) {
+            const int position = form_by_name(tf, text.substr(0, point));
+            if (position == 0) return false;
+            form = tf.forms[position].form_id;
+            name = text.substr(point + 1);
+        }
+        const int c = cell_by_name(tf, name, form);
+        if (c <= 0 || cell_at(tf, c) == nullptr) return false;
+        return push(negate ? kPushNegatedCell : kPushCell, static_cast<uint32_t>(c));
+    }
+
+    // One expression level, as evaluate_numeric receives it.
+    bool level(std::string_view text, int nesting) {
+        if (nesting > kMaxNesting) return false;
+        text = trim_blanks(text);
+        if (!text.empty() && text[0] == '=') text = trim_left(text.substr(1));
+        if (text.empty()) return push_number(0.0);
+        size_t pos = 0;
+        int operands = 0;
+        char product = 0;  // the * or / waiting for the operand after it
+        char sum = 0;      // the + or - waiting for the term after it
+        for (;;) {
+            bool negate = false;
+            if (text[pos] == '-') {
+                negate = true;
+                if (++pos == text.size() || text[pos] == ' ') return false;
+            }
+            if (text[pos] == '(') {
+                long open = 0;
+                size_t end = pos;
+                for (; end < text.size(); ++end) {
+                    if (text[end] == '(') ++open;
+                    if (text[end] == ')' && --open == 0) break;
+                }
+                if (end == text.size()) return false;
+                if (!level(text.substr(pos + 1, end - pos - 1), nesting + 1)) return false;
+                if (negate && !push(kNegate)) return false;
+                pos = end + 1;
+            } else {
+                size_t end = pos;
+                while (end < text.size() && !is_operator(text[end])) ++end;
+                if (!operand(trim_right(text.substr(pos, end - pos)), negate)) return false;
+                pos = end;
+            }
+            if (++operands > kMaxOperands) return false;
+            if (product != 0 && !push(code_of(product))) return false;
+            product = 0;
+            while (pos < text.size() && text[pos] == ' ') ++pos;
+            if (pos == text.size()) break;
+            const char op = text[pos++];
+            if (!is_operator(op)) return false;  // the general scanner would drop it
+            while (pos < text.size() && text[pos] == ' ') ++pos;
+            if (pos == text.size() || is_operator(text[pos])) return false;
+            if (op == '*' || op == '/') {
+                product = op;
+                continue;
+            }
+            if (sum != 0 && !push(code_of(sum))) return false;
+            sum = op;
+        }
+        return sum == 0 || push(code_of(sum));
+    }
+};
+
+void compile(CompiledEquations& programs, const TaxFile& tf, const Cell& cell, int n) {
+    if (programs.steps.empty()) programs.steps.reserve(8 * programs.start.size());
+    const size_t first = programs.steps.size(), numbers = programs.numbers.size();
+    Compiler compiler{tf, cell.rec.form_id, programs};
+    if (!compiler.level(cell.rec.content, 0) || programs.steps.size() - first > UINT8_MAX) {
+        programs.steps.resize(first);
+        programs.numbers.resize(numbers);
+        programs.start[n] = CompiledEquations::kGeneral;
+        return;
+    }
+    programs.start[n] = static_cast<int32_t>(first);
+    programs.length[n] = static_cast<uint8_t>(programs.steps.size() - first);
+    const int position = form_by_id(tf, cell.rec.form_id);
+    programs.round_off[n] = position == 0 || tf.forms[position].round_off;
+}
+
+}  // namespace
+
+double read_number(std::string_view text) {
+    // Up to 15 digits alone are exact in a double: no need for the parser.
+    if (!text.empty() && text.size() <= 15) {
+        int64_t whole = 0;
+        size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) whole = whole * 10 + (text[i] - '0');
+        if (i == text.size()) return static_cast<double>(whole);
+    }
+    std::string digits;
+    if (text.find('$') != std::string_view::npos) {
+        for (char c : text)
+            if (c != '$') digits.push_back(c);
+        text = digits;
+    }
+    double v = 0.0;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (result.ec != std::errc()) return 0.0;
+    return v;
+}
+
+bool evaluate_compiled(CompiledEquations& programs, EvaluationContext& ctx, int n, bool report,
+                       EvaluationOutcome& outcome) {
+    TaxFile& tf = *ctx.tax;
+    Cell* cell = cell_at(tf, n);
+    if (cell == nullptr) return false;
+    const CellType type = cell_type(*cell);
+    if (type != CellType::DollarAmount && type != CellType::Number && type != CellType::YesNo) return false;
+    if (static_cast<size_t>(n) >= programs.start.size()) {
+        const size_t size = static_cast<size_t>(std::max(n, cell_count(tf))) + 1;
+        programs.start.resize(size, CompiledEquations::kUnknown);
+        programs.length.resize(size, 0);
+        programs.round_off.resize(size, 1);
+    }
+    if (programs.start[n] == CompiledEquations::kUnknown) compile(programs, tf, *cell, n);
+    if (programs.start[n] < 0) return false;
+
+    double stack[kMaxStack];
+    int top = -1;
+    int waits_for = 0;
+    const CompiledStep* step = programs.steps.data() + programs.start[n];
+    const CompiledStep* end = step + programs.length[n];
+    for (; step != end; ++step) {
+        const uint32_t argument = *step >> 8;
+        switch (static_cast<CompiledCode>(*step & 0xFF)) {
+            case kPushNumber: stack[++top] = programs.numbers[argument]; break;
+            case kPushWhole: stack[++top] = static_cast<double>(argument); break;
+            case kPushCell:
+            case kPushNegatedCell: {
+                const Cell* r = cell_at(tf, static_cast<int>(argument));
+                if (r == nullptr || cell_type(*r) == CellType::Text) return false;
+                if (r->pending) {
+                    waits_for = static_cast<int>(argument);
+                    step = end - 1;  // a plain evaluation stops at the first pending operand
+                    break;
+                }
+                const double v = stored_value(*r);
+                stack[++top] = (*step & 0xFF) == kPushCell ? v : -v;
+                break;
+            }
+            case kNegate: stack[top] = -stack[top]; break;
+            case kAdd: --top, stack[top] = stack[top] + stack[top + 1]; break;
+            case kSubtract: --top, stack[top] = stack[top] - stack[top + 1]; break;
+            case kMultiply: --top, stack[top] = stack[top] * stack[top + 1]; break;
+            case kDivide: {
+                const double d = stack[top--];
+                if (d > -kSmallestDivisor && d < kSmallestDivisor) return false;  // its message
+                stack[top] = stack[top] / d;
+                break;
+            }
+        }
+    }
+
+    ctx.error = false;
+    ctx.waiting = waits_for != 0;
+    ctx.current_cell = n;
+    ctx.current_form = cell->rec.form_id;
+    ctx.current_type = type;
+    ctx.report = report;
+    ctx.mode = EvaluationMode::Plain;
+    outcome = {false, ctx.waiting};
+    if (ctx.waiting) {
+        if (ctx.references.pending_read) ctx.references.pending_read(ctx, waits_for);
+        cell->pending = true;
+        tf.calc = true;
+        return true;
+    }
+    double v = stack[0];
+    if (type == CellType::DollarAmount) {
+        if (programs.round_off[n]) v = round_to_dollars(v);
+        cell->value.amount = to_stored_amount(v);
+    } else if (type == CellType::Number) {
+        cell->value.whole = to_int16_truncated(v);
+    } else {
+        cell->value.whole = to_int16_truncated(v) != 0 ? 1 : 0;
+    }
+    return true;
+}
+
+}  // namespace orvek

@@ -1,0 +1,54 @@
+// Equations of plain arithmetic (numbers, cell references, + - * /,
+// parentheses) turned once into a short stack program, so that a
+// recalculation that tries a cell again does not scan its text again.
+// Everything else, and every evaluation that would show a message, goes
+// through evaluate_cell: a compiled evaluation either gives exactly what
+// evaluate_cell in plain mode gives or declines before changing anything.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "equations/evaluation.h"
+
+namespace orvek {
+
+// One step: the code in the low byte, above it the cell, the index into
+// `numbers`, or (kPushWhole) the whole number itself.
+using CompiledStep = uint32_t;
+enum CompiledCode : uint8_t {
+    kPushNumber,
+    kPushWhole,
+    kPushCell,
+    kPushNegatedCell,
+    kNegate,
+    kAdd,
+    kSubtract,
+    kMultiply,
+    kDivide,
+};
+
+// Programs for the cells of one open file while no content, name or form
+// changes: made afresh for each recalculation.
+struct CompiledEquations {
+    static constexpr int32_t kUnknown = -1;   // not tried yet
+    static constexpr int32_t kGeneral = -2;   // needs the general evaluator
+    std::vector<int32_t> start;   // per cell: first step, or one of the above
+    std::vector<uint8_t> length;  // per cell: steps
+    std::vector<uint8_t> round_off;
+    std::vector<CompiledStep> steps;
+    std::vector<double> numbers;
+};
+
+// Evaluates cell n as evaluate_cell(ctx, n, report, Plain) would and
+// returns true; false, with nothing changed, when the general evaluator
+// must do it (other content, or an outcome that shows a message).
+bool evaluate_compiled(CompiledEquations& programs, EvaluationContext& ctx, int n, bool report,
+                       EvaluationOutcome& outcome);
+
+// The decimal number a text of number characters begins with; every "$"
+// is dropped first, and a text without digits reads as 0.
+double read_number(std::string_view text);
+
+}  // namespace orvek

@@ -1,0 +1,200 @@
+// Compiled evaluation against evaluate_cell in plain mode: whenever a
+// program is taken it must store the same value bits, set the same flags,
+// report the same pending cell and leave no message behind it; what it
+// declines must be exactly what the general evaluator has to handle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "equations/compiled.h"
+#include "equations/evaluation.h"
+#include "support/tax_model.h"
+
+namespace orvek {
+namespace {
+
+struct Fixture {
+    testing::TaxModel m;
+    int form = 0, unrounded = 0, x = 0, y = 0;
+    std::vector<int> pending_reads;
+
+    Fixture() {
+        form = m.add_form("F1040");
+        unrounded = m.add_form("NR", false);
+        set("a", CellType::DollarAmount, 5.5f, 0);
+        set("b", CellType::Number, 0, -7);
+        set("c", CellType::DollarAmount, 0.0000001f, 0);  // a divisor too close to 0
+        set("big", CellType::DollarAmount, 3.0e38f, 0);
+        set("yn", CellType::YesNo, 0, 1);
+        set("ck", CellType::CheckMark, 0, 1);
+        int p = set("p", CellType::DollarAmount, 0, 0);
+        m.cell(p).pending = true;
+        m.add_cell(form, "t", CellType::Text, "hello");
+        m.add_cell(form, "two w", CellType::Number);  // a name with a blank inside
+        int other = m.add_cell(unrounded, "a", CellType::DollarAmount);
+        m.cell(other).value.amount = 0.25f;
+        x = m.add_cell(form, "X", CellType::DollarAmount);
+        y = m.add_cell(unrounded, "Y", CellType::DollarAmount);
+        m.ctx.references.pending_read = [this](EvaluationContext&, int c) { pending_reads.push_back(c); };
+    }
+    int set(const char* name, CellType type, float amount, int16_t whole) {
+        int n = m.add_cell(form, name, type);
+        m.cell(n).value.amount = amount;
+        m.cell(n).value.whole = whole;
+        return n;
+    }
+
+    struct Result {
+        bool taken = false;
+        EvaluationOutcome outcome;
+        CellValue value;
+        bool pending = false, calc = false;
+        std::vector<int> reads;
+        size_t messages = 0;
+    };
+    // Cell n with this content and type, evaluated by one of the two.
+    Result run(int n, const std::string& content, CellType type, bool compiled) {
+        Cell& cell = m.cell(n);
+        cell.rec.content = content;
+        cell.rec.type = static_cast<uint8_t>(type);
+        cell.value.amount = 777.0f;
+        cell.value.whole = 777;
+        cell.pending = false;
+        m.tf.calc = false;
+        m.clear_log();
+        pending_reads.clear();
+        Result r;
+        if (compiled) {
+            CompiledEquations programs;  // fresh: contents change between runs
+            r.taken = evaluate_compiled(programs, m.ctx, n, true, r.outcome);
+        } else {
+            r.outcome = evaluate_cell(m.ctx, n, true, EvaluationMode::Plain);
+        }
+        r.value = m.cell(n).value;
+        r.pending = m.cell(n).pending;
+        r.calc = m.tf.calc;
+        r.reads = pending_reads;
+        r.messages = m.messages.size();
+        return r;
+    }
+    // The compiled result where one is taken; whether it was taken.
+    bool agrees(int n, const std::string& content, CellType type) {
+        Result fast = run(n, content, type, true);
+        Result general = run(n, content, type, false);
+        SCOPED_TRACE("content [" + content + "] type " + std::to_string(static_cast<int>(type)));
+        if (!fast.taken) {
+            EXPECT_EQ(fast.value.amount, 777.0f);  // nothing changed before declining
+            EXPECT_FALSE(fast.pending);
+            EXPECT_TRUE(fast.reads.empty());
+            return false;
+        }
+        EXPECT_EQ(general.messages, 0u) << "the general evaluator showed a message";
+        EXPECT_EQ(fast.outcome.error, general.outcome.error);
+        EXPECT_EQ(fast.outcome.waiting, general.outcome.waiting);
+        EXPECT_EQ(std::memcmp(&fast.value.amount, &general.value.amount, sizeof(float)), 0)
+            << fast.value.amount << " vs " << general.value.amount;
+        EXPECT_EQ(fast.value.whole, general.value.whole);
+        EXPECT_EQ(fast.pending, general.pending);
+        EXPECT_EQ(fast.calc, general.calc);
+        EXPECT_EQ(fast.reads, general.reads);
+        return true;
+    }
+};
+
+// The shortcuts in the number reader and the rounding give the bits the
+// library routines give.
+TEST(NumberShortcuts, SameBitsAsTheLibrary) {
+    auto bits = [](double v) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    struct Case {
+        const char* text;
+        double value;
+    } numbers[] = {
+        {"0", 0.0}, {"007", 7.0}, {"123456789012345", 123456789012345.0},
+        {"12345678901234567", 12345678901234567.0},  // past 15 digits: the parser
+        {"12.5", 12.5}, {"$1$2", 12.0}, {"1.2.3", 1.2}, {".", 0.0}, {"$", 0.0}, {"", 0.0},
+    };
+    for (const Case& c : numbers) EXPECT_EQ(bits(read_number(c.text)), bits(c.value)) << c.text;
+    const double rounding[] = {-0.3, 0.3, -0.0, 0.0, 2.5, -2.5, 0.4999, -0.5, 1e15 + 0.5, -8.9e15, 9.5e15,
+                               1e300, -1e300, 4503599627370497.0};
+    for (double v : rounding) {
+        const double shifted = v > 0 ? v + 0.5 : v - 0.5;
+        EXPECT_EQ(bits(round_to_dollars(v)), bits(std::trunc(shifted))) << v;
+    }
+    EXPECT_TRUE(std::isnan(round_to_dollars(std::nan(""))));
+}
+
+TEST(CompiledEvaluation, TakesPlainArithmeticAndDeclinesTheRest) {
+    Fixture f;
+    struct Case {
+        const char* content;
+        bool taken;
+    } cases[] = {
+        {"a+b*2", true},
+        {"  = a - b / 4 ", true},         // the leading "=" and blanks go
+        {"-(a-b)/4", true},               // a negated group
+        {"(((a)))*(b+1.5)-$12.25", true},
+        {"a*b/3+yn-ck", true},            // Yes/no and Check mark read as 0 or 1
+        {"NR.a*4+a", true},               // another form's cell of the same name
+        {"two w + 1", true},
+        {"", true},
+        {"()", true},
+        {"a-b-1-2*3*4/5", true},          // left to right in both passes
+        {"big*big", true},                // past the float range
+        {"a+p", true},                    // waits for p
+        {"p+a/c", true},                  // waits before the division is reached
+        {"a/c", false},                   // division by zero: its message
+        {"a/(b+7)", false},
+        {"t+1", false},                   // a Text cell: its message
+        {"a*-b", false},                  // consecutive operators
+        {"a+", false},                    // dangling operator
+        {"(a)b", false},                  // the general scanner drops the b
+        {"- a", false},
+        {"a+(b", false},
+        {"nosuch+1", false},
+        {"NOFORM.a", false},
+        {"NR.b", false},
+        {"@if(a>1,2,3)", false},
+        {"\\E1+1", false},
+        {"1+2+3+4+5+6+7+8+9+10+11+12+13+14+15+16+17+18+19+20+21", false},  // 21 operands
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(f.agrees(f.x, c.content, CellType::DollarAmount), c.taken) << c.content;
+        f.agrees(f.y, c.content, CellType::DollarAmount);  // no rounding on that form
+        f.agrees(f.x, c.content, CellType::Number);
+        f.agrees(f.x, c.content, CellType::YesNo);
+    }
+    // Text and Check mark cells are never compiled.
+    EXPECT_FALSE(f.agrees(f.x, "a+1", CellType::Text));
+    EXPECT_FALSE(f.agrees(f.x, "a+1", CellType::CheckMark));
+}
+
+TEST(CompiledEvaluation, RandomContentsAgreeWithTheGeneralEvaluator) {
+    Fixture f;
+    const char* const pieces[] = {"a", "b", "c", "p", "t", "yn", "ck", "big", "two w", "NR.", "NR.a", "F1040.b",
+                                  "(", ")", "-(", "+", "-", "*", "/", " ", "=", "$", ".", "0", "1", "2.5",
+                                  "40000", "0.0000001", "nosuch", "@if(", "\\E1"};
+    constexpr int kPieces = sizeof pieces / sizeof pieces[0];
+    std::mt19937 random(7031u);
+    const CellType types[] = {CellType::DollarAmount, CellType::Number, CellType::YesNo};
+    int taken = 0;
+    for (int round = 0; round < 30000; ++round) {
+        std::string content;
+        const size_t target = random() % 30;
+        while (content.size() < target) content += pieces[random() % kPieces];
+        if (f.agrees(random() % 2 ? f.x : f.y, content, types[random() % 3])) ++taken;
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(taken, 1500);  // the comparison must not be vacuous
+}
+
+}  // namespace
+}  // namespace orvek
