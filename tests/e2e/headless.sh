@@ -168,6 +168,19 @@ OUT="$TMP/print_file/TELMIR.OUT"
 grep -q 'INCOME SUMMARY' "$OUT" || fail "print_file: form text missing"
 grep -q $'\f' "$OUT" && fail "print_file: a form-feed byte in the file"
 
+# Print Form(s) of the Income form alone, in each style, to TELMIR.OUT:
+# the file must be exactly the reference written from the form's text and
+# the demo's known figures (tests/e2e/reference/income_style*.txt). The
+# style menu starts on style 2.
+REF="${2:-$(dirname "$0")/../..}/tests/e2e/reference"
+for style in 1 2 3 4; do
+    case $style in 1) pick='<Up><Enter>' ;; 2) pick='<Enter>' ;; 3) pick='<Down><Enter>' ;; 4) pick='<Down><Down><Enter>' ;; esac
+    run_printing "print_style$style" File 'Daisy Wheel' "$DEMO_START"'2p<Down><Enter>'"$pick"'<snap><Esc><Esc>y'
+    [ "$RC" -eq 0 ] || fail "print_style$style: exit code $RC"
+    cmp -s "$TMP/print_style$style/TELMIR.OUT" "$REF/income_style$style.txt" \
+        || fail "print_style$style: TELMIR.OUT differs from the reference: $(diff <(cat -A "$REF/income_style$style.txt") <(cat -A "$TMP/print_style$style/TELMIR.OUT") | head -5)"
+done
+
 # Print Form(s) to the printer: each page goes to the spooler client as its
 # own job, ending in the form feed. A dot-matrix printer does not pause.
 mkdir -p "$TMP/lp"
