@@ -18,27 +18,7 @@
 #include "taxfile/tax_file_io.h"
 #include "util/user_io.h"
 
-namespace {
-
 using namespace orvek;
-
-// Opens the named file read-only; every question takes its way out.
-struct ReadOnlyIo : PlainIo {
-    explicit ReadOnlyIo(std::ostream* err) : PlainIo(err) {}
-    FileOutcome locate_file(FileRequest& request) override {
-        FileOutcome out;
-        const std::string path = request.directory + request.name;
-        if (!probe_file(path).exists || !file_open(path, OpenMode::ReadOnly, out.handle)) {
-            out.cancelled = true;
-            return out;
-        }
-        out.outcome = kFileOpened;
-        out.writable = false;
-        return out;
-    }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -53,7 +33,8 @@ int main(int argc, char** argv) {
     }
     // The load's own messages (equations over register data that is not
     // read here fail) are not what this tool reports.
-    ReadOnlyIo io(nullptr);
+    PlainIo io(nullptr);
+    io.read_only = true;
     TaxFile tf;
     EvaluationContext ctx;
     ctx.tax = &tf;

@@ -230,23 +230,8 @@ int edit_categories(Ui& ui, RegisterData& reg, int kind, int top, int rows, bool
         if (register_command_menu(u, live, explanation((b.cursor_col - 1) % 4 + 1), "quit")) e.done = true;
     };
 
-    const int slot = open_scroll_box(ui, box);
-    if (slot == 0) {
-        internal_error(ui, "No scroll box free for the category editor.");
-        if (saved) scr_restore(ui, saved, true);
+    if (!run_editor_box(ui, box, EditorRun{"category editor", kStatus1, kStatus2, e.help(), top, rows, saved}, e.stop, e.done))
         return 0;
-    }
-    put_status_text(ui, box, -2, 1, role_attr(ui, kRoleNormal), kStatus1);
-    put_status_text(ui, box, -1, 1, role_attr(ui, kRoleNormal), kStatus2);
-    show_help_line(ui, box, e.help());
-    EditorButtons buttons = make_editor_buttons(ui, top + rows - 2);
-    run_scroll_box(ui, slot, e.stop, e.done);
-    free_editor_buttons(ui, buttons);
-    if (scroll_box_in_slot(ui, slot) == &box) close_scroll_box(ui, slot);
-    if (saved)
-        scr_restore(ui, saved, true);
-    else
-        clear_area(ui, top, rows);
     save_changed_categories(reg);
     write_register_header(reg);
     return e.result;

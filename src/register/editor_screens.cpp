@@ -3,6 +3,7 @@
 
 #include "ui/field_editor.h"
 #include "ui/gadgets.h"
+#include "ui/messages.h"
 #include "ui/screen.h"
 #include "util/text.h"
 
@@ -56,6 +57,27 @@ void free_editor_buttons(Ui& ui, EditorButtons& b) {
 void clear_area(Ui& ui, int top, int rows) {
     for (int r = std::max(1, top); r < top + rows && r <= kScreenRows; ++r)
         put_str(ui, r, 1, role_attr(ui, kRoleBackground), blanks(kScreenCols));
+}
+
+bool run_editor_box(Ui& ui, ScrollBox& box, const EditorRun& run, bool& stop, bool& done) {
+    const int slot = open_scroll_box(ui, box);
+    if (slot == 0) {
+        internal_error(ui, "No scroll box free for the " + std::string(run.name) + ".");
+        if (run.saved) scr_restore(ui, run.saved, true);
+        return false;
+    }
+    put_status_text(ui, box, -2, 1, role_attr(ui, kRoleNormal), run.status1);
+    put_status_text(ui, box, -1, 1, role_attr(ui, kRoleNormal), run.status2);
+    show_help_line(ui, box, run.help);
+    EditorButtons buttons = make_editor_buttons(ui, run.top + run.rows - 2);
+    run_scroll_box(ui, slot, stop, done);
+    free_editor_buttons(ui, buttons);
+    if (scroll_box_in_slot(ui, slot) == &box) close_scroll_box(ui, slot);
+    if (run.saved)
+        scr_restore(ui, run.saved, true);
+    else
+        clear_area(ui, run.top, run.rows);
+    return true;
 }
 
 }  // namespace orvek

@@ -36,11 +36,23 @@ struct EditorButtons {
 EditorButtons make_editor_buttons(Ui& ui, int row);
 void free_editor_buttons(Ui& ui, EditorButtons& b);
 
-// Blanks rows top..top + rows - 1 in the background colour.
-void clear_area(Ui& ui, int top, int rows);
-
 // The rows an editor takes when the menu opens it: the screen above the
 // key indicator row.
 constexpr int kEditorRows = 24;
+
+// Blanks rows top..top + rows - 1 in the background colour.
+void clear_area(Ui& ui, int top, int rows);
+
+// Runs an editor's box over rows top..top + rows - 1: the two status
+// lines, the help line and the buttons, until stop or done; then puts back
+// the screen save (or blanks the rows). false, with the internal error,
+// when no scroll box was free.
+struct EditorRun {
+    std::string_view name;  // "account editor", for the internal error
+    std::string_view status1, status2, help;
+    int top = 1, rows = kEditorRows;
+    int saved = 0;          // screen save under the editor, 0 when none
+};
+bool run_editor_box(Ui& ui, ScrollBox& box, const EditorRun& run, bool& stop, bool& done);
 
 }  // namespace orvek

@@ -30,25 +30,6 @@ namespace {
 
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// Messages as plain lines on standard error; the file opens where it is
-// named, read-only when nothing may be written.
-struct BatchIo : PlainIo {
-    bool read_only = false;
-    explicit BatchIo(std::ostream* err) : PlainIo(err) {}
-    FileOutcome locate_file(FileRequest& request) override {
-        if (!read_only) return PlainIo::locate_file(request);
-        FileOutcome out;
-        const std::string path = request.directory + request.name;
-        if (!probe_file(path).exists || !file_open(path, OpenMode::ReadOnly, out.handle)) {
-            out.cancelled = true;
-            return out;
-        }
-        out.outcome = kFileOpened;
-        out.writable = false;
-        return out;
-    }
-};
-
 const char* type_name(CellType type) {
     switch (type) {
         case CellType::DollarAmount: return "Dollar amount";
@@ -374,7 +355,7 @@ int run_batch(const BatchOptions& options, std::ostream& out, std::ostream& err)
         return 2;
     }
 
-    BatchIo io(&err);
+    PlainIo io(&err);  // messages as plain lines on standard error
     io.read_only = exporting;
     // A version "A" file is converted in memory only when exporting: the
     // file is never written.

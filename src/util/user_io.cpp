@@ -50,6 +50,16 @@ Answer PlainIo::yes_no(const YesNoQuestion& question) {
 }
 bool PlainIo::ask_text(const TextQuestion&, std::string&) { return false; }
 FileOutcome PlainIo::locate_file(FileRequest& request) {
+    if (read_only) {
+        FileOutcome out;
+        const std::string path = request.directory + request.name;
+        if (!probe_file(path).exists || !file_open(path, OpenMode::ReadOnly, out.handle)) {
+            out.cancelled = true;
+            return out;
+        }
+        out.outcome = kFileOpened;
+        return out;
+    }
     FileOutcome found = open_located(request);
     if (found.outcome != kFileOpened) found.cancelled = true;
     return found;

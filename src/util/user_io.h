@@ -102,6 +102,7 @@ struct PlainIo : UserIo {
     std::ostream* out = nullptr;  // null: messages are only counted
     bool proceed = false;         // caution boxes
     Answer answer = Answer::No;   // yes/no questions
+    bool read_only = false;       // files are opened read-only
     int errors = 0, warnings = 0;
 
     explicit PlainIo(std::ostream* stream = nullptr) : out(stream) {}
@@ -112,7 +113,8 @@ struct PlainIo : UserIo {
     bool caution(std::string_view text) override;
     Answer yes_no(const YesNoQuestion& question) override;
     bool ask_text(const TextQuestion& question, std::string& text) override;
-    // Opens the file where the request says, never asking.
+    // Opens the file where the request says, never asking (read-only when
+    // read_only is set).
     FileOutcome locate_file(FileRequest& request) override;
     bool choose_new_file_place(std::string& directory, std::string_view name, int64_t offset) override;
 };
