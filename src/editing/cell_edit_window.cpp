@@ -19,7 +19,6 @@ namespace orvek {
 namespace {
 
 constexpr int kShownDependents = 30;
-constexpr const char* kNotAvailableYet = "This command is not available yet.";
 
 enum Field { kLabel = 0, kProtected = 1, kValueType = 2, kContent = 3, kWidth = 4 };
 

@@ -21,7 +21,6 @@ namespace orvek {
 
 namespace {
 
-constexpr const char* kNotAvailableYet = "This command is not available yet.";
 constexpr const char* kFormatHelp =
     "Enter first letter of either Printing, Hidden, Footnote, Centered, Newpage or Overprint.";
 constexpr const char* kInsertDeleteHelp =

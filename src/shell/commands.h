@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "ui/messages.h"
 #include "ui/ui.h"
 #include "util/dates.h"
 
@@ -52,7 +53,6 @@ struct DispatchTable {
     std::array<MenuCommand, kCommandCount> commands;
 };
 
-inline constexpr std::string_view kNotAvailableYet = "This command is not available yet.";
 inline constexpr std::string_view kRegisterNotRead =
     "This function not available until TELMIR register file has been read.";
 inline constexpr std::string_view kRegisterWriteProtected = "Register file must be write-enabled for this function.";

@@ -23,6 +23,9 @@ int message_box(Ui& ui, int flags, std::string_view title, std::string_view text
                 const std::vector<std::string>& buttons);
 void error_box(Ui& ui, std::string_view text);
 void warning_box(Ui& ui, std::string_view text);
+// What a command or key that is not there yet says.
+inline constexpr std::string_view kNotAvailableYet = "This command is not available yet.";
+
 void note_box(Ui& ui, std::string_view text);
 void note_box_at(Ui& ui, int flags, std::string_view text);
 void internal_error(Ui& ui, std::string_view text);
