@@ -1,5 +1,7 @@
 #include "shell/batch.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -46,8 +48,14 @@ std::string value_text(const Cell& cell) {
     switch (cell_type(cell)) {
         case CellType::DollarAmount: {
             if (cell.pending) return "";
+            // What "%.2f" gives, without printf's slow multi-precision digits.
+            const double amount = static_cast<double>(cell.value.amount) + 0.0;
             char buffer[64];
-            std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(cell.value.amount) + 0.0);
+            if (std::isfinite(amount)) {
+                const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, amount, std::chars_format::fixed, 2);
+                if (ec == std::errc()) return std::string(buffer, end);
+            }
+            std::snprintf(buffer, sizeof buffer, "%.2f", amount);
             return buffer;
         }
         case CellType::Number:
