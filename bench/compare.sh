@@ -30,6 +30,12 @@ if ! command -v sc >/dev/null; then
 fi
 
 mkdir -p "$OUT"
+# Timed as copies, the way make install and the package put them in place:
+# the file the linker wrote starts slower (about 0.06 ms here) since the
+# kernel maps it from smaller page-cache pieces than a file copied whole.
+cp "$ORVEK" "$OUT/orvek" && cp "$MINIMAL" "$OUT/orvek_minimal_evaluator" || exit 1
+ORVEK=$OUT/orvek
+MINIMAL=$OUT/orvek_minimal_evaluator
 for w in "${WORKLOADS[@]}"; do
   if [ ! -f "$OUT/$w/TELMIR.TAX" ] || [ "$BUILD/orvek_make_bench_files" -nt "$OUT/$w.check" ]; then
     "$BUILD/orvek_make_bench_files" "$OUT" "$w" || exit 1
