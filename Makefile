@@ -77,7 +77,7 @@ bench-deps:
 	@bash tools/install_deps.sh compare || true
 
 bench-compare: bench-deps program
-	@cmake --build $(BUILD) -j $(JOBS) --target orvek_make_bench_files $(QUIET)
+	@cmake --build $(BUILD) -j $(JOBS) --target orvek_make_bench_files orvek_minimal_evaluator $(QUIET)
 	@bash bench/compare.sh $(BUILD)
 
 fuzz:

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages one purpose of ORVEK needs, when missing:
-#   install_deps.sh run    the compiler, CMake, Ninja, curses and libharu (PDF
-#                          output): enough to build, run and install the program
+#   install_deps.sh run    the compiler, CMake, Ninja and curses: enough to
+#                          build, run and install the program
 #   install_deps.sh test   run's, GoogleTest and what the end-to-end tests use
 #                          (tmux, Python, man, the PDF tools, the tools of make deb)
 #   install_deps.sh bench  run's, Google Benchmark and hyperfine
@@ -9,7 +9,7 @@
 #   install_deps.sh fuzz   run's and clang
 #   install_deps.sh deb    run's and what dpkg-shlibdeps needs for make deb
 set -euo pipefail
-RUN=(build-essential cmake ninja-build libncurses-dev libhpdf-dev)
+RUN=(build-essential cmake ninja-build libncurses-dev)
 case "${1:-run}" in
   run)   PKGS=("${RUN[@]}") ;;
   test)  PKGS=("${RUN[@]}" libgtest-dev libgmock-dev tmux python3 man-db poppler-utils dpkg-dev file) ;;

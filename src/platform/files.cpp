@@ -144,7 +144,11 @@ bool resolve_path(std::string_view dos_name, std::string& path) {
     const bool trailing = name.back() == '/';
 
     std::string resolved = absolute ? "/" : "";
-    bool matching = true;  // once a component is missing, the rest stays as typed
+    // A name that exists as typed has every component as typed: one look-up
+    // instead of one for each component.
+    struct stat whole;
+    const bool as_typed = lstat(name.c_str(), &whole) == 0;
+    bool matching = !as_typed;  // once a component is missing, the rest stays as typed
     for (const std::string& component : components) {
         std::string candidate = join(resolved, component);
         if (matching && component != "." && component != "..") {

@@ -1,8 +1,8 @@
 #include "printing/pdf_pages.h"
 
-#include <hpdf.h>
-
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <vector>
 
 #include "printing/print_output.h"
@@ -10,8 +10,6 @@
 namespace orvek {
 
 namespace {
-
-void on_error(HPDF_STATUS, HPDF_STATUS, void* data) { *static_cast<bool*>(data) = true; }
 
 // A printed line: the strikes over it, the first its text, the others what
 // a carriage return without a line feed printed over it (underlining).
@@ -50,44 +48,164 @@ std::vector<std::vector<PrintedLine>> split_pages(std::string_view bytes) {
     return pages;
 }
 
+// PDF numbers are written the same whatever the C locale says.
+void append_number(std::string& out, double value) {
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
+    if (ec != std::errc()) {
+        out += '0';
+        return;
+    }
+    char* last = end;
+    while (last > buffer && last[-1] == '0') --last;
+    if (last > buffer && last[-1] == '.') --last;
+    if (last == buffer || (last - buffer == 1 && buffer[0] == '-')) {
+        out += '0';
+        return;
+    }
+    out.append(buffer, last);
+}
+
+void append_int(std::string& out, size_t value) { out += std::to_string(value); }
+
+// A literal string: the delimiters and the escape character escaped, any
+// byte outside printable ASCII as an octal escape.
+void append_string(std::string& out, std::string_view text) {
+    out += '(';
+    for (const char c : text) {
+        const auto ch = static_cast<unsigned char>(c);
+        if (c == '(' || c == ')' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (ch < 32 || ch > 126) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "\\%03o", ch);
+            out += octal;
+        } else {
+            out += c;
+        }
+    }
+    out += ')';
+}
+
+constexpr double kPageWidth = 612, kPageHeight = 792;  // US Letter, in points
+constexpr double kMargin = 36, kSize = 9.5, kLeading = 10.8;
+
+std::string page_contents(const std::vector<PrintedLine>& lines) {
+    size_t widest = 80;
+    for (const PrintedLine& l : lines)
+        for (const std::string& strike : l) widest = std::max(widest, strike.size());
+    // Courier's advance is 0.6 em: 132-column lines get a smaller size.
+    const double size = std::min(kSize, (kPageWidth - 2 * kMargin) / (0.6 * static_cast<double>(widest)));
+    const double leading = std::max(kLeading * size / kSize, size * 1.1);
+    std::string out = "BT\n/F1 ";
+    append_number(out, size);
+    out += " Tf\n";
+    const double top = kPageHeight - kMargin - size;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        // From the top each time, so that long pages gather no rounding.
+        const double y = top - static_cast<double>(i) * leading;
+        for (const std::string& strike : lines[i]) {
+            if (strike.empty()) continue;
+            out += "1 0 0 1 ";
+            append_number(out, kMargin);
+            out += ' ';
+            append_number(out, y);
+            out += " Tm\n";
+            append_string(out, without_line_drawing(strike));
+            out += " Tj\n";
+        }
+    }
+    out += "ET";
+    return out;
+}
+
+// Objects 1 to 3 are the catalogue, the page tree and the font; page i
+// (0-based) is object 4 + 2i and its contents 5 + 2i.
+struct PdfFile {
+    std::string bytes;
+    std::vector<size_t> offsets{0};  // of object k at [k]; entry 0 is the free head
+
+    void begin_object() {
+        offsets.push_back(bytes.size());
+        append_int(bytes, offsets.size() - 1);
+        bytes += " 0 obj\n";
+    }
+    void end_object() { bytes += "\nendobj\n"; }
+};
+
 }  // namespace
 
-bool write_pdf_pages(std::string_view printer_bytes, const std::string& path, std::string& error) {
-    bool failed = false;
-    HPDF_Doc pdf = HPDF_New(on_error, &failed);
-    if (pdf == nullptr) {
-        error = "cannot start a PDF document";
-        return false;
-    }
-    HPDF_Font font = HPDF_GetFont(pdf, "Courier", nullptr);
+std::string pdf_document(std::string_view printer_bytes) {
     const std::vector<std::vector<PrintedLine>> pages = split_pages(printer_bytes);
-    constexpr float kMargin = 36.0f, kSize = 9.5f, kLeading = 10.8f;
-    for (const std::vector<PrintedLine>& lines : pages) {
-        if (failed) break;
-        HPDF_Page page = HPDF_AddPage(pdf);
-        HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_LETTER, HPDF_PAGE_PORTRAIT);
-        const float height = HPDF_Page_GetHeight(page);
-        const float width = HPDF_Page_GetWidth(page) - 2 * kMargin;
-        size_t widest = 80;
-        for (const PrintedLine& l : lines)
-            for (const std::string& strike : l) widest = std::max(widest, strike.size());
-        // Courier's advance is 0.6 em: 132-column lines get a smaller size.
-        const float size = std::min(kSize, width / (0.6f * static_cast<float>(widest)));
-        const float leading = std::max(kLeading * size / kSize, size * 1.1f);
-        HPDF_Page_BeginText(page);
-        HPDF_Page_SetFontAndSize(page, font, size);
-        float y = height - kMargin - size;
-        for (const PrintedLine& l : lines) {
-            for (const std::string& strike : l)
-                if (!strike.empty()) HPDF_Page_TextOut(page, kMargin, y, without_line_drawing(strike).c_str());
-            y -= leading;
-        }
-        HPDF_Page_EndText(page);
+    PdfFile pdf;
+    // The comment of bytes above 127 marks the file as binary for transfers.
+    pdf.bytes = "%PDF-1.3\n%\xE2\xE3\xCF\xD3\n";
+    pdf.begin_object();
+    pdf.bytes += "<< /Type /Catalog /Pages 2 0 R >>";
+    pdf.end_object();
+    pdf.begin_object();
+    pdf.bytes += "<< /Type /Pages /Kids [";
+    for (size_t i = 0; i < pages.size(); ++i) {
+        pdf.bytes += ' ';
+        append_int(pdf.bytes, 4 + 2 * i);
+        pdf.bytes += " 0 R";
     }
-    if (!failed) HPDF_SaveToFile(pdf, path.c_str());
-    HPDF_Free(pdf);
-    if (failed) error = "cannot write " + path;
-    return !failed;
+    pdf.bytes += " ] /Count ";
+    append_int(pdf.bytes, pages.size());
+    pdf.bytes += " >>";
+    pdf.end_object();
+    pdf.begin_object();
+    // The printer's bytes are ASCII after without_line_drawing; the font's
+    // own encoding shows them as the printer did.
+    pdf.bytes += "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /StandardEncoding >>";
+    pdf.end_object();
+    for (size_t i = 0; i < pages.size(); ++i) {
+        pdf.begin_object();
+        pdf.bytes += "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 ";
+        append_number(pdf.bytes, kPageWidth);
+        pdf.bytes += ' ';
+        append_number(pdf.bytes, kPageHeight);
+        pdf.bytes += " ] /Resources << /ProcSet [ /PDF /Text ] /Font << /F1 3 0 R >> >> /Contents ";
+        append_int(pdf.bytes, 5 + 2 * i);
+        pdf.bytes += " 0 R >>";
+        pdf.end_object();
+        const std::string contents = page_contents(pages[i]);
+        pdf.begin_object();
+        pdf.bytes += "<< /Length ";
+        append_int(pdf.bytes, contents.size());
+        pdf.bytes += " >>\nstream\n";
+        pdf.bytes += contents;
+        pdf.bytes += "\nendstream";
+        pdf.end_object();
+    }
+    // Cross-reference entries are exactly 20 bytes: ten digits of offset,
+    // five of generation, the kind, and a two-byte line end.
+    const size_t xref = pdf.bytes.size();
+    pdf.bytes += "xref\n0 ";
+    append_int(pdf.bytes, pdf.offsets.size());
+    pdf.bytes += "\n0000000000 65535 f \n";
+    for (size_t k = 1; k < pdf.offsets.size(); ++k) {
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", pdf.offsets[k]);
+        pdf.bytes += entry;
+    }
+    pdf.bytes += "trailer\n<< /Size ";
+    append_int(pdf.bytes, pdf.offsets.size());
+    pdf.bytes += " /Root 1 0 R >>\nstartxref\n";
+    append_int(pdf.bytes, xref);
+    pdf.bytes += "\n%%EOF\n";
+    return std::move(pdf.bytes);
+}
+
+bool write_pdf_pages(std::string_view printer_bytes, const std::string& path, std::string& error) {
+    const std::string document = pdf_document(printer_bytes);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool ok = file != nullptr;
+    if (ok) ok = std::fwrite(document.data(), 1, document.size(), file) == document.size();
+    if (file != nullptr && std::fclose(file) != 0) ok = false;
+    if (!ok) error = "cannot write " + path;
+    return ok;
 }
 
 }  // namespace orvek

@@ -13,4 +13,9 @@ namespace orvek {
 // the PDF could not be made or written.
 bool write_pdf_pages(std::string_view printer_bytes, const std::string& path, std::string& error);
 
+// The whole PDF file write_pdf_pages writes: US Letter pages, the standard
+// Courier font (not embedded), a line overstruck after a bare CR drawn
+// over itself, 132-column pages set smaller so that they fit.
+std::string pdf_document(std::string_view printer_bytes);
+
 }  // namespace orvek

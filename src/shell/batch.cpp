@@ -1,5 +1,7 @@
 #include "shell/batch.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -46,8 +48,14 @@ std::string value_text(const Cell& cell) {
     switch (cell_type(cell)) {
         case CellType::DollarAmount: {
             if (cell.pending) return "";
+            // What "%.2f" gives, without printf's slow multi-precision digits.
+            const double amount = static_cast<double>(cell.value.amount) + 0.0;
             char buffer[64];
-            std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(cell.value.amount) + 0.0);
+            if (std::isfinite(amount)) {
+                const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, amount, std::chars_format::fixed, 2);
+                if (ec == std::errc()) return std::string(buffer, end);
+            }
+            std::snprintf(buffer, sizeof buffer, "%.2f", amount);
             return buffer;
         }
         case CellType::Number:
@@ -95,7 +103,7 @@ bool ends_with_pdf(const std::string& path) {
 // Prints the chosen forms as the program would: to the printer's bytes for
 // a PDF, else the very bytes of the file destination.
 bool print_batch(const BatchOptions& options, TaxFile& tf, DateContext& dates, DayNumber today, UserIo& io,
-                 std::ostream& err) {
+                 TextSink& err) {
     int first = 1, last = form_count(tf);
     if (upper_ascii(options.print) != "ALL") {
         first = last = form_by_name(tf, options.print);
@@ -163,7 +171,7 @@ bool print_batch(const BatchOptions& options, TaxFile& tf, DateContext& dates, D
     return true;
 }
 
-bool open_register(RegisterData& reg, const std::string& path, PlainIo& io, std::ostream& err) {
+bool open_register(RegisterData& reg, const std::string& path, PlainIo& io, TextSink& err) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
@@ -335,7 +343,7 @@ std::string json_string(const std::string& text) {
     return out + "\"";
 }
 
-int run_batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
+int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
     if (options.mode == BatchMode::Help) {
         out << batch_usage();
         return 0;

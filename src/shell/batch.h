@@ -2,9 +2,10 @@
 // and other programs. Engine only: no screen is opened.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <vector>
+
+#include "util/text_sink.h"
 
 namespace orvek {
 
@@ -37,7 +38,7 @@ std::string version_line();
 // could not be calculated (the output is still written), 2 bad usage (what
 // was wrong and a hint to --help on err) or a file that cannot be opened or
 // read (nothing written, the reason on err).
-int run_batch(const BatchOptions& options, std::ostream& out, std::ostream& err);
+int run_batch(const BatchOptions& options, TextSink& out, TextSink& err);
 
 // Text quoted for a CSV field and for a JSON string.
 std::string csv_field(const std::string& text);

@@ -1,6 +1,5 @@
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +12,10 @@
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     // Options starting with "--" run without a terminal.
-    if (orvek::wants_batch(args)) return orvek::run_batch(orvek::parse_batch_args(args), std::cout, std::cerr);
+    if (orvek::wants_batch(args)) {
+        orvek::TextSink out = orvek::file_sink(stdout), err = orvek::file_sink(stderr, stdout);
+        return orvek::run_batch(orvek::parse_batch_args(args), out, err);
+    }
     std::string error;
     std::unique_ptr<orvek::Device> device = orvek::open_device(error);
     if (!device) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <vector>
@@ -103,6 +104,37 @@ bool usable_double_format(std::string_view f, int& width) {
     return conversions == 1;
 }
 
+// "%W.Pf" and "%.Pf" (width W, precision P) written straight from the
+// shortest exact digits instead of through printf, whose multi-precision
+// conversion took most of a batch export's time. The same text: fixed
+// notation with a precision is specified to give what printf gives in the
+// C locale, blanks pad on the left to the width, and a non-finite value
+// goes to printf. false for any other format.
+bool fixed_format_text(double value, std::string_view f, std::string& text) {
+    if (f.size() < 4 || f[0] != '%' || f.back() != 'f' || !std::isfinite(value)) return false;
+    size_t k = 1;
+    int width = 0, precision = 0;
+    for (; k < f.size() && f[k] >= '0' && f[k] <= '9'; ++k) {
+        if (k == 1 && f[k] == '0') return false;  // the 0 flag pads with zeros
+        width = width * 10 + (f[k] - '0');
+        if (width > 200) return false;
+    }
+    if (k >= f.size() || f[k] != '.') return false;
+    const size_t digits = ++k;
+    for (; k < f.size() && f[k] >= '0' && f[k] <= '9'; ++k) {
+        precision = precision * 10 + (f[k] - '0');
+        if (precision > 100) return false;
+    }
+    if (k == digits || k + 1 != f.size()) return false;
+    char buf[512];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
+    if (ec != std::errc()) return false;
+    const size_t n = static_cast<size_t>(end - buf);
+    text.assign(n < static_cast<size_t>(width) ? static_cast<size_t>(width) - n : 0, ' ');
+    text.append(buf, n);
+    return true;
+}
+
 // printf follows LC_NUMERIC, which a terminal set-up may have changed.
 void use_decimal_point(std::string& text) {
     const char* point = std::localeconv()->decimal_point;
@@ -189,10 +221,15 @@ std::string format_double(double value, std::string_view prefix, std::string_vie
     int width = -1;
     std::string text;
     if (format.empty() || !usable_double_format(format, width)) {
-        char buf[512];
-        std::snprintf(buf, sizeof buf, "%9.2f", value);
-        text = trim_left(buf);
+        if (!fixed_format_text(value, "%9.2f", text)) {
+            char buf[512];
+            std::snprintf(buf, sizeof buf, "%9.2f", value);
+            text = buf;
+        }
+        text = trim_left(text);
         width = -1;
+    } else if (fixed_format_text(value, format, text)) {
+        if (width >= 0 && text.size() > static_cast<size_t>(width)) text = stars(static_cast<size_t>(width));
     } else {
         std::string f(format);
         int n = std::snprintf(nullptr, 0, f.c_str(), value);

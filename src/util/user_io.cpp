@@ -17,7 +17,7 @@ const char* message_kind_name(MessageKind kind) {
 
 namespace {
 
-void put_line(std::ostream* out, MessageKind kind, std::string_view text) {
+void put_line(TextSink* out, MessageKind kind, std::string_view text) {
     if (out != nullptr) *out << message_kind_name(kind) << ": " << text << '\n';
 }
 

@@ -6,13 +6,13 @@
 
 #include <cstdint>
 #include <deque>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/file_places.h"
+#include "util/text_sink.h"
 
 namespace orvek {
 
@@ -97,15 +97,15 @@ struct UserIo {
 };
 
 // Answers from fixed settings and writes every message as one plain line
-// ("Error: ...") to a stream: batch mode.
+// ("Error: ...") to a sink: batch mode.
 struct PlainIo : UserIo {
-    std::ostream* out = nullptr;  // null: messages are only counted
+    TextSink* out = nullptr;  // null: messages are only counted
     bool proceed = false;         // caution boxes
     Answer answer = Answer::No;   // yes/no questions
     bool read_only = false;       // files are opened read-only
     int errors = 0, warnings = 0;
 
-    explicit PlainIo(std::ostream* stream = nullptr) : out(stream) {}
+    explicit PlainIo(TextSink* sink = nullptr) : out(sink) {}
     void error(std::string_view text) override;
     void warning(std::string_view text) override;
     void note(std::string_view text) override;

@@ -57,14 +57,33 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
     deb=$(ls "$BUILD"/orvek_4.01_*.deb 2>/dev/null | head -1)
     if [ -n "$deb" ]; then
         depends=$(dpkg-deb -f "$deb" Depends)
-        for lib in libc6 libncursesw6 libstdc++6; do
-            printf '%s' "$depends" | grep -q "$lib" || fail "the package does not depend on $lib: $depends"
+        printf '%s' "$depends" | grep -q 'libc6' || fail "the package does not depend on libc6: $depends"
+        # It depends on the package of each shared library the program
+        # names, and on no library package besides (a library linked into
+        # the program is no dependency).
+        mkdir -p "$TMP/deb" && dpkg-deb -x "$deb" "$TMP/deb"
+        names=" $(printf '%s' "$depends" | tr ',|' '\n\n' | awk '{ printf "%s ", $1 }')"
+        wanted=" "
+        for lib in $(objdump -p "$TMP/deb/usr/bin/orvek" | awk '$1 == "NEEDED" { print $2 }'); do
+            case $lib in ld-linux*) continue;; esac  # the loader, which is libc6's
+            path=$(ldd "$TMP/deb/usr/bin/orvek" | awk -v l="$lib" '$1 == l && $3 ~ /^\// { print $3 }')
+            if [ -z "$path" ]; then fail "the loader does not find $lib"; continue; fi
+            owner=""
+            for p in "$path" "/usr$path" "$(readlink -f "$path")"; do
+                owner=$(dpkg -S "$p" 2>/dev/null | head -1 | cut -d: -f1)
+                [ -n "$owner" ] && break
+            done
+            if [ -z "$owner" ]; then fail "no package owns $path"; continue; fi
+            wanted="$wanted$owner "
+            case $names in *" $owner "*) ;; *) fail "the package does not depend on $owner for $lib: $depends";; esac
+        done
+        for dep in $names; do
+            case $dep in lib*) case $wanted in *" $dep "*) ;; *) fail "the package depends on $dep, which the program does not load";; esac;; esac
         done
         [ "$(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)" = "orvek 4.01" ] || fail "package name or version"
         contents=$(dpkg-deb -c "$deb")
         printf '%s\n' "$contents" | grep -q ' ./usr/bin/orvek$' || fail "the package has no /usr/bin/orvek"
         printf '%s\n' "$contents" | grep -q ' ./usr/share/man/man1/orvek.1' || fail "the package has no manual page"
-        mkdir -p "$TMP/deb" && dpkg-deb -x "$deb" "$TMP/deb"
         [ "$("$TMP/deb/usr/bin/orvek" --version)" = "orvek 4.01" ] || fail "the packaged program"
     else
         fail "make deb left no package"

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,13 +49,14 @@ TEST(BatchArgs, HelpVersionAndBadUsageOutput) {
         {{"--bogus", "A.TAX"}, 2, "", "orvek: unknown option --bogus\nTry 'orvek --help' for more information.\n"},
     };
     for (const Row& r : rows) {
-        std::ostringstream out, err;
+        std::string out_text, err_text;
+        TextSink out = string_sink(out_text), err = string_sink(err_text);
         EXPECT_EQ(run_batch(parse_batch_args(r.args), out, err), r.code);
-        EXPECT_EQ(out.str().substr(0, r.out_starts.size()), r.out_starts);
+        EXPECT_EQ(out_text.substr(0, r.out_starts.size()), r.out_starts);
         if (r.out_starts.empty()) {
-            EXPECT_EQ(out.str(), "");
+            EXPECT_EQ(out_text, "");
         }
-        EXPECT_EQ(err.str(), r.err);
+        EXPECT_EQ(err_text, r.err);
     }
 }
 

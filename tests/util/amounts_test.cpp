@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace orvek {
 namespace {
@@ -207,6 +213,42 @@ TEST(FormatDouble, WidthsAndStars) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(format_double(c.value, c.prefix, c.format, c.suffix), c.expected) << c.format;
+}
+
+// Fixed formats are written without printf: the text must be printf's for
+// every value, halfway cases and extremes included.
+TEST(FormatDouble, FixedFormatsGivePrintfsText) {
+    std::vector<double> values = {0.0, -0.0, 0.005, 0.015, 0.125, 0.375, 2.675, -2.675, 1.005, 0.5, 1.5, 2.5,
+                                  -0.5, 999999.995, 1e15 + 0.5, 123456789.125, 1e20, -1e22, 5e-324,
+                                  2.2250738585072014e-308, 1.7976931348623157e308, 314356.0, 47156.25f};
+    uint64_t seed = 0x2545F4914F6CDD1Dull;
+    for (int i = 0; i < 4000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;  // [0, 1)
+        const double magnitude = std::pow(10.0, static_cast<int>(seed % 19) - 6);
+        double v = (unit - 0.5) * magnitude;
+        if (i % 3 == 0) v = static_cast<float>(v);  // a stored Dollar amount
+        if (i % 5 == 0) v = std::round(v * 1000.0) / 1000.0 + 0.0005;  // near a cent's halfway point
+        values.push_back(v);
+    }
+    const char* formats[] = {"%.2f", "%9.2f", "%12.0f", "%.0f", "%310.3f", "%1.1f", "%20.10f", "%.17f",
+                             "%09.2f", "%-9.2f", "%+9.2f"};  // flags: printf itself
+    for (const char* format : formats) {
+        for (const double v : values) {
+            std::vector<char> buffer(static_cast<size_t>(std::snprintf(nullptr, 0, format, v)) + 1);
+            std::snprintf(buffer.data(), buffer.size(), format, v);
+            std::string expected(buffer.data());
+            const char* w = format + 1;
+            while (*w != '\0' && std::string_view("-+ #0").find(*w) != std::string_view::npos) ++w;
+            int width = std::atoi(w);  // "%.2f": 0, no width
+            // Wider than the width: stars, as for every format (widths over 200 count as 200).
+            width = std::min(width, 200);
+            if (width > 0 && expected.size() > static_cast<size_t>(width)) expected = std::string(static_cast<size_t>(width), '*');
+            if (expected.size() > 20) expected.resize(20);  // the text is cut at 20 characters
+            ASSERT_EQ(format_double(v, "", format, ""), expected) << format << " of " << v;
+        }
+    }
+    EXPECT_EQ(format_double(1e300, "", "", ""), "10000000000000000525");  // the default, %9.2f, cut at 20
 }
 
 TEST(IsNumericText, OnlyAmountCharacters) {
