@@ -347,13 +347,21 @@ void file_unmap(FileMapping& mapping) {
     mapping.length = 0;
 }
 
+void file_map_forget(FileMapping& mapping, int64_t offset, int64_t length) {
+    if (mapping.data == nullptr || offset < 0 || length <= 0 || offset + length > mapping.length) return;
+    madvise(const_cast<uint8_t*>(mapping.data) + offset, static_cast<size_t>(length), MADV_DONTNEED);
+}
+
 bool file_map(FileHandle& handle, int64_t length, FileMapping& mapping) {
     // A file held in memory is read as it is: there is nothing to map.
     if (!handle.is_open() || handle.memory || length <= 0 || mapping.data != nullptr) return false;
     if (!armed_faults().empty()) return false;
     if (file_size(handle) < length) return false;
-    void* at = mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle.fd, 0);
+    // Pages come in as they are touched, many at a time from the page
+    // cache; file_map_forget lets them go again.
+    void* at = mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_PRIVATE, handle.fd, 0);
     if (at == MAP_FAILED) return false;
+    madvise(at, static_cast<size_t>(length), MADV_SEQUENTIAL);
     mapping.data = static_cast<const uint8_t*>(at);
     mapping.length = length;
     return true;

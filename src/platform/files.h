@@ -97,6 +97,10 @@ struct FileMapping {
 bool file_map(FileHandle& handle, int64_t length, FileMapping& mapping);
 // Gives the mapping back (the destructor does it too); it is empty afterwards.
 void file_unmap(FileMapping& mapping);
+// The pages of a part of the mapping (offset a multiple of the page size)
+// stop counting as the program's memory; the bytes stay readable, the file
+// gives them again when touched.
+void file_map_forget(FileMapping& mapping, int64_t offset, int64_t length);
 
 // exists is false for a missing file (and for a folder of that name); the
 // result is false only when the name cannot be looked up at all.

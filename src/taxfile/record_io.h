@@ -56,8 +56,11 @@ constexpr int64_t record_offset(int record) { return int64_t{kRecordSize} * reco
 // Takes an open handle: the file size comes from positioning at its end.
 // disk_space is the estimate from the file-location dialog (-1 unknown).
 // path: the name it was opened by, for the identity check (empty: none).
-// Returns false when the size cannot be found.
-bool record_file_attach(RecordFile& file, FileHandle handle, int64_t disk_space, std::string path = {});
+// A file attached read-only is never written: no copy of it is kept, and
+// it holds no memory beyond the handle. Returns false when the size
+// cannot be found.
+bool record_file_attach(RecordFile& file, FileHandle handle, int64_t disk_space, std::string path = {},
+                        bool writable = true);
 bool record_file_close(RecordFile& file);
 
 // A run of writes that reaches the file whole or not at all (a conversion,

@@ -1,6 +1,7 @@
 #include "taxfile/tax_file_io.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "equations/recalc.h"
@@ -38,7 +39,7 @@ void attach(TaxFileSession& s, FileHandle handle, bool writable, int64_t free_by
     RecordFile& file = s.tax->file;
     const bool header_changed = file.header_changed;
     const bool free_list_changed = file.free_list_changed;
-    record_file_attach(file, handle, free_bytes, full_name);
+    record_file_attach(file, handle, free_bytes, full_name, writable);
     // A re-open keeps what a failed save left to write.
     file.header_changed = header_changed;
     file.free_list_changed = free_list_changed;
@@ -195,10 +196,19 @@ void take_cell(TaxFile& tf, const RecordBytes& bytes, int record, int n) {
 // mapped where the system allows it, which spares a copy into fresh
 // memory, most of a large file's load time.
 struct LoadImage {
+    // A mapping's pages below every offset read lately are given back as
+    // the load moves on, so that a file stored in cell order never counts
+    // whole as the program's memory. A file read out of order keeps them:
+    // touching them again would cost more than they weigh.
+    static constexpr int kReadsBetweenForgets = 512;
+
     FileMapping mapped;
     std::vector<uint8_t> bytes;
     const uint8_t* data = nullptr;
     int64_t size = 0;
+    int reads = 0;
+    int64_t lowest_read = INT64_MAX;
+    int64_t forgotten = 0;
 
     LoadImage(TaxFile& tf, UserIo& io) {
         const int64_t length = tf.file.file_size;
@@ -224,11 +234,32 @@ struct LoadImage {
         data = nullptr;
         size = 0;
     }
-    bool read(TaxFile& tf, UserIo& io, int record, RecordBytes& out) const {
+    // The record's bytes where the image holds them whole, else null.
+    const uint8_t* at(int record) {
         const int64_t offset = record_offset(record);
-        if (record < 0 || offset + kRecordSize > size) return read_record(tf.file, io, record, out);
-        std::copy_n(data + offset, kRecordSize, out.begin());
+        if (record < 0 || offset + kRecordSize > size) return nullptr;
+        if (mapped.data != nullptr) note_read(offset);
+        return data + offset;
+    }
+    bool read(TaxFile& tf, UserIo& io, int record, RecordBytes& out) {
+        const uint8_t* bytes_at = at(record);
+        if (bytes_at == nullptr) return read_record(tf.file, io, record, out);
+        std::copy_n(bytes_at, kRecordSize, out.begin());
         return true;
+    }
+
+private:
+    void note_read(int64_t offset) {
+        lowest_read = std::min(lowest_read, offset);
+        if (++reads < kReadsBetweenForgets) return;
+        constexpr int64_t kPage = 4096;
+        const int64_t below = lowest_read / kPage * kPage;
+        if (below > forgotten) {
+            file_map_forget(mapped, forgotten, below - forgotten);
+            forgotten = below;
+        }
+        reads = 0;
+        lowest_read = INT64_MAX;
     }
 };
 
