@@ -223,21 +223,39 @@ StoreBuild build_cell_store(TaxFile& tf, UserIo& io) {
     store.block_count = 2;
     store.memory_limit = -1;
 
-    int block_cells = count >= 50 ? (count < kMaxLoadBlockCells ? count : kMaxLoadBlockCells) : kCellsPerNewBlock;
-    int first = 0;
-    while (first <= count) {
-        int cells = block_cells;
-        if (first + cells - 1 > capacity) cells = capacity - first + 1;
-        auto block = new_block(store, cells);
-        if (!block) {
-            io.warning("Insufficient memory for reading basic tax file.");
-            return StoreBuild::Incomplete;
+    // The loaded cells take one allocation; they count as the blocks of
+    // block_cells the store has always been made of, and the allocation
+    // budget is met block by block as it always was.
+    const int block_cells =
+        count >= 50 ? (count < kMaxLoadBlockCells ? count : kMaxLoadBlockCells) : kCellsPerNewBlock;
+    int cells = 0, blocks = 0;
+    bool short_of_memory = false;
+    while (cells <= count) {
+        int take = block_cells;
+        if (cells + take - 1 > capacity) take = capacity - cells + 1;
+        if (!budget_allows(store, take)) {
+            short_of_memory = true;
+            break;
         }
-        for (int i = 0; i < cells; ++i) store.cells[first + i] = &block[i];
-        store.blocks.push_back(std::move(block));
-        ++store.block_count;
-        first += cells;
-        store.memory_limit = first - 1;
+        cells += take;
+        ++blocks;
+    }
+    if (cells > 0) {
+        std::unique_ptr<Cell[]> block(new (std::nothrow) Cell[static_cast<size_t>(cells)]);
+        if (!block) {
+            cells = 0;
+            blocks = 0;
+            short_of_memory = true;
+        } else {
+            for (int i = 0; i < cells; ++i) store.cells[i] = &block[i];
+            store.blocks.push_back(std::move(block));
+            store.block_count += blocks;
+            store.memory_limit = cells - 1;
+        }
+    }
+    if (short_of_memory) {
+        io.warning("Insufficient memory for reading basic tax file.");
+        return StoreBuild::Incomplete;
     }
     return StoreBuild::Ok;
 }

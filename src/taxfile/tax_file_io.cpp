@@ -1,7 +1,9 @@
 #include "taxfile/tax_file_io.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "equations/recalc.h"
@@ -178,13 +180,35 @@ bool rewrite_cell_index(TaxFile& tf, UserIo& io) {
     return true;
 }
 
-// Cell n from the bytes of its record r.
-void take_cell(TaxFile& tf, const RecordBytes& bytes, int record, int n) {
-    Cell* cell = cell_at(tf, n);
-    *cell = Cell{};
-    cell->rec = decode_cell(bytes);
-    cell->record = static_cast<int16_t>(record);
-    cell->pending = true;
+// A zero-ended text of at most max_len characters.
+void take_text(std::string& text, const uint8_t* bytes, int max_len) {
+    const void* end = std::memchr(bytes, 0, static_cast<size_t>(max_len));
+    const size_t length = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - bytes) : max_len;
+    text.assign(reinterpret_cast<const char*>(bytes), length);
+}
+
+// Cell n from the bytes of its record r, decoded in place (as decode_cell
+// decodes them) so that a load makes no copy of a record or its texts.
+void take_cell(TaxFile& tf, const uint8_t* bytes, int record, int n) {
+    Cell& cell = *cell_at(tf, n);
+    CellRecord& rec = cell.rec;
+    rec.register_linked = bytes[1];
+    take_text(rec.name, bytes + 2, kCellNameMax);
+    rec.protection = bytes[11];
+    rec.type = bytes[12];
+    rec.column = bytes[13];
+    rec.width = bytes[14];
+    take_text(rec.content, bytes + 16, kContentMax);
+    rec.form_id = get16(bytes + 88);
+    rec.dependents_count = get16(bytes + 90);
+    for (int k = 0; k < kInlineDependents; ++k) rec.dependents[k] = get16(bytes + 92 + 2 * k);
+    rec.dependents_record = get16(bytes + 98);
+    cell.record = static_cast<int16_t>(record);
+    cell.pending = true;
+    cell.dirty = false;
+    cell.mark_a = 0;
+    cell.mark_b = 0;
+    cell.value = CellValue{};
     rehash_cell(tf, n);
 }
 
@@ -468,7 +492,7 @@ bool read_cell(TaxFile& tf, UserIo& io, int record, int n) {
     if (cell_at(tf, n) == nullptr) return false;
     RecordBytes bytes;
     if (!read_record(tf.file, io, record, bytes)) return false;
-    take_cell(tf, bytes, record, n);
+    take_cell(tf, bytes.data(), record, n);
     return true;
 }
 
@@ -504,12 +528,11 @@ bool load_cells(TaxFileSession& s) {
 
     const int count = cell_count(tf);
     LoadImage image(tf, io);
-    std::vector<int16_t> walked;
+    std::bitset<1 << 16> walked;  // every 16-bit record number
     int16_t record = kFirstCellIndexRecordNumber;
     int n = 1;
     while (n <= count) {
-        bool repeated = false;
-        for (int16_t r : walked) repeated = repeated || r == record;
+        const bool repeated = walked[static_cast<uint16_t>(record)];
         if (repeated || (record != kFirstCellIndexRecordNumber && !allocated_records(tf, record))) {
             complete = false;
             break;
@@ -519,7 +542,7 @@ bool load_cells(TaxFileSession& s) {
             complete = false;
             break;
         }
-        walked.push_back(record);
+        walked[static_cast<uint16_t>(record)] = true;
         const CellIndexRecord index = decode_cell_index(bytes);
         for (int k = 0; k < kCellsPerIndexRecord && n <= count; ++k, ++n) {
             Cell* cell = cell_at(tf, n);
@@ -534,8 +557,10 @@ bool load_cells(TaxFileSession& s) {
                 continue;
             }
             io.progress_count(ProgressKind::ReadingCells, 0, count - n);
-            RecordBytes cell_bytes;
-            if (!image.read(tf, io, entry, cell_bytes)) {
+            const uint8_t* cell_bytes = image.at(entry);
+            RecordBytes read_alone;
+            if (cell_bytes == nullptr && image.read(tf, io, entry, read_alone)) cell_bytes = read_alone.data();
+            if (cell_bytes == nullptr) {
                 // Nothing usable at that record: the number is treated as
                 // free in memory; the file keeps its entry until saved.
                 *cell = Cell{};

@@ -136,5 +136,43 @@ TEST(LargeLoad, ReadOnlyAndWritableLoadsHoldTheFileRecords) {
     EXPECT_EQ(last->value.amount, static_cast<float>(kForms * (kPerForm - kPerForm / 10)));
 }
 
+// Any record, terminated texts or not, reads into a cell as decode_cell
+// reads it: a damaged record's bytes are taken as they are.
+TEST(LargeLoad, ReadCellTakesEveryFieldAsDecodeCell) {
+    constexpr int kRecords = 200;
+    MemoryFile memory;
+    memory.bytes.resize(static_cast<size_t>(kRecords) * kRecordSize);
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int r = 0; r < kRecords; ++r) {
+        uint8_t* b = memory.bytes.data() + static_cast<size_t>(r) * kRecordSize;
+        for (int i = 0; i < kRecordSize; ++i) {
+            // Mostly letters; now and then a zero, so that texts end at every length.
+            const uint32_t v = next() >> 16;
+            b[i] = v % 11 == 0 ? 0 : static_cast<uint8_t>(v % 2 == 0 ? 'A' + v % 26 : v);
+        }
+        if (r % 4 == 0) std::fill_n(b + 2, 9, 'N');    // a name with no terminator
+        if (r % 4 == 1) std::fill_n(b + 16, 72, 'x');  // a content with none either
+    }
+    PlainIo io;
+    TaxFile tf;
+    tf.file.header.cell_count = 2;
+    ASSERT_EQ(build_cell_store(tf, io), StoreBuild::Ok);
+    ASSERT_TRUE(record_file_attach(tf.file, memory_handle(memory), -1));
+    for (int r = 0; r < kRecords; ++r) {
+        const int n = 1 + r % 2;
+        ASSERT_TRUE(read_cell(tf, io, r, n));
+        RecordBytes bytes;
+        std::copy_n(memory.bytes.begin() + static_cast<long>(r) * kRecordSize, kRecordSize, bytes.begin());
+        const Cell& cell = *cell_at(tf, n);
+        EXPECT_TRUE(same_cell(cell.rec, decode_cell(bytes))) << "record " << r;
+        EXPECT_EQ(cell.record, r);
+        EXPECT_TRUE(cell.pending);
+        EXPECT_FALSE(cell.dirty);
+        EXPECT_EQ(cell.value.amount, 0.0f);
+    }
+    release_cell_store(tf);
+}
+
 }  // namespace
 }  // namespace orvek
