@@ -21,7 +21,10 @@
 #include "equations/recalc.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <queue>
 #include <string>
 #include <vector>
@@ -38,7 +41,42 @@ namespace {
 struct Watch {
     int cell;
     uint32_t generation;
-    int next;
+    int next;  // 1 + the index of the next watch of the same cell; 0: none
+};
+
+// A per-cell array that reads as zeros from the start without writing
+// them: memory fresh from calloc is the system's zero pages until it is
+// written, so a run that never waits for most cells never pays for their
+// entries. A later run of the same size clears what the last one wrote.
+template <typename T>
+class ZeroedArray {
+public:
+    ZeroedArray() = default;
+    ~ZeroedArray() { std::free(data_); }
+    ZeroedArray(const ZeroedArray&) = delete;
+    ZeroedArray& operator=(const ZeroedArray&) = delete;
+
+    // n zeros. Like a vector's, the allocation throws when memory is short.
+    void reset(size_t n) {
+        if (data_ != nullptr && n <= capacity_) {
+            std::memset(data_, 0, n * sizeof(T));
+        } else {
+            std::free(data_);
+            capacity_ = size_ = 0;
+            data_ = static_cast<T*>(std::calloc(n, sizeof(T)));
+            if (data_ == nullptr) throw std::bad_alloc();
+            capacity_ = n;
+        }
+        size_ = n;
+    }
+    void clear_all() {
+        if (data_ != nullptr) std::memset(data_, 0, size_ * sizeof(T));
+    }
+    T& operator[](size_t i) { return data_[i]; }
+
+private:
+    T* data_ = nullptr;
+    size_t size_ = 0, capacity_ = 0;
 };
 
 struct Frame {
@@ -83,11 +121,13 @@ struct Scratch {
     CompiledEquations programs;
     std::vector<std::string> captured;
     std::vector<int> consulted;
-    std::vector<uint8_t> cached;
-    std::vector<uint32_t> generation;
-    std::vector<int> message_slot;
+    // Per cell: a remembered wait, its generation, 1 + the slot of the
+    // messages it showed (0: none), 1 + its newest watch (0: none).
+    ZeroedArray<uint8_t> cached;
+    ZeroedArray<uint32_t> generation;
+    ZeroedArray<int> message_slot;
     std::vector<std::vector<std::string>> stored_messages;
-    std::vector<int> watch_head;
+    ZeroedArray<int> watch_head;
     std::vector<Watch> watches;
     std::vector<int> unclean_in;
     std::vector<uint8_t> clean, source;
@@ -111,10 +151,10 @@ public:
         : ctx_(ctx), tf_(*ctx.tax), options_(options), scratch_(scratch_of(ctx)) {
         count_ = std::max(cell_count(tf_), 0);
         size_t n = static_cast<size_t>(count_) + 1;
-        cached_.assign(n, 0);
-        generation_.assign(n, 0);
-        message_slot_.assign(n, -1);
-        watch_head_.assign(n, -1);
+        cached_.reset(n);
+        generation_.reset(n);
+        message_slot_.reset(n);
+        watch_head_.reset(n);
         stored_messages_.clear();
         watches_.clear();
         captured_.clear();
@@ -211,15 +251,15 @@ private:
         cached_[i] = 1;
         ++generation_[i];
         if (captured_.empty()) {
-            message_slot_[i] = -1;
+            message_slot_[i] = 0;
         } else {
-            message_slot_[i] = static_cast<int>(stored_messages_.size());
             stored_messages_.push_back(captured_);
+            message_slot_[i] = static_cast<int>(stored_messages_.size());
         }
         for (int w : consulted_) {
             if (w < 1 || w > count_) continue;
             watches_.push_back({i, generation_[i], watch_head_[w]});
-            watch_head_[w] = static_cast<int>(watches_.size()) - 1;
+            watch_head_[w] = static_cast<int>(watches_.size());
         }
     }
 
@@ -231,14 +271,15 @@ private:
     // Cell w was calculated: every wait that found it pending is void.
     template <typename OnWoken>
     void wake_watchers(int w, OnWoken on_woken) {
-        for (int k = watch_head_[w]; k >= 0; k = watches_[k].next) {
-            int c = watches_[k].cell;
-            if (cached_[c] && generation_[c] == watches_[k].generation) {
+        for (int k = watch_head_[w]; k > 0; k = watches_[k - 1].next) {
+            const Watch& watch = watches_[k - 1];
+            int c = watch.cell;
+            if (cached_[c] && generation_[c] == watch.generation) {
                 forget(c);
                 on_woken(c);
             }
         }
-        watch_head_[w] = -1;
+        watch_head_[w] = 0;
     }
 
     void emit(const std::string& text) {
@@ -301,6 +342,11 @@ private:
         now.listed.clear();
         now.woken = {};
         later.clear();
+        // Room for every cell at once: growing copies them, and pages
+        // reserved but never reached cost nothing.
+        now.listed.reserve(static_cast<size_t>(count_));
+        later.reserve(static_cast<size_t>(count_));
+        scratch_.undo.reserve(static_cast<size_t>(count_));
         for (int i = 1; i <= count_; ++i)
             if (const Cell* c = cell(i); c && triable(*c)) later.push_back(i);
         std::vector<Undo>& undo = scratch_.undo;
@@ -323,7 +369,7 @@ private:
                     ++left_;
                 }
                 for (int b : b_cleared) cell(b)->mark_b = 1;
-                std::fill(cached_.begin(), cached_.end(), 0);
+                cached_.clear_all();
                 result_.fell_back = true;
             };
             while (!now.empty()) {
@@ -334,12 +380,12 @@ private:
                 if (c == nullptr || !triable(*c)) continue;
                 bool sure = unclean_in_[i] == 0;
                 if (cached_[i]) {
-                    if (message_slot_[i] < 0) continue;  // a silent wait again
+                    if (message_slot_[i] == 0) continue;  // a silent wait again
                     if (!sure) {
                         take_back();
                         return false;
                     }
-                    const auto& held = stored_messages_[message_slot_[i]];
+                    const auto& held = stored_messages_[message_slot_[i] - 1];
                     messages.insert(messages.end(), held.begin(), held.end());
                     later.push_back(i);
                     continue;
@@ -401,8 +447,8 @@ private:
                 bool waited;
                 bool failed = false;
                 if (cached_[i]) {
-                    if (message_slot_[i] >= 0)
-                        for (const std::string& m : stored_messages_[message_slot_[i]]) emit(m);
+                    if (message_slot_[i] > 0)
+                        for (const std::string& m : stored_messages_[message_slot_[i] - 1]) emit(m);
                     waited = true;
                 } else {
                     EvaluationOutcome o = evaluate(i);
@@ -475,11 +521,11 @@ private:
     CompiledEquations& programs_ = scratch_.programs;
     std::vector<std::string>& captured_ = scratch_.captured;
     std::vector<int>& consulted_ = scratch_.consulted;
-    std::vector<uint8_t>& cached_ = scratch_.cached;
-    std::vector<uint32_t>& generation_ = scratch_.generation;
-    std::vector<int>& message_slot_ = scratch_.message_slot;
+    ZeroedArray<uint8_t>& cached_ = scratch_.cached;
+    ZeroedArray<uint32_t>& generation_ = scratch_.generation;
+    ZeroedArray<int>& message_slot_ = scratch_.message_slot;
     std::vector<std::vector<std::string>>& stored_messages_ = scratch_.stored_messages;
-    std::vector<int>& watch_head_ = scratch_.watch_head;
+    ZeroedArray<int>& watch_head_ = scratch_.watch_head;
     std::vector<Watch>& watches_ = scratch_.watches;
 
     std::vector<int>& unclean_in_ = scratch_.unclean_in;
