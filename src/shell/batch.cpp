@@ -1,9 +1,12 @@
 #include "shell/batch.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -455,39 +458,61 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
 
     if (exporting) {
         const bool json = options.mode == BatchMode::ExportJson;
-        if (json)
-            out << "[";
-        else
-            out << "form,cell,type,value,display\n";
+        // The lines are gathered and written a large piece at a time.
+        std::string text = json ? "[" : "form,cell,type,value,display\n";
+        auto flush = [&](size_t above) {
+            if (text.size() <= above) return;
+            out << std::string_view(text);
+            text.clear();
+        };
+        // Each form id's cells in cell order, found in one walk over the
+        // cells and kept under the first form of that id.
+        std::array<std::vector<int>, kMaxForms + 1> cells_of;
+        for (int n = 1; n <= cell_count(tf); ++n) {
+            const Cell* c = cell_at(tf, n);
+            if (c == nullptr || !is_live(*c)) continue;
+            if (form_position != 0 && c->rec.form_id != tf.forms[form_position].form_id) continue;
+            if (const int p = form_by_id(tf, c->rec.form_id)) cells_of[p].push_back(n);
+        }
         bool first = true;
         for (int p = 1; p <= form_count(tf); ++p) {
             if (form_position != 0 && p != form_position) continue;
             const Form& form = tf.forms[p];
-            for (int n = 1; n <= cell_count(tf); ++n) {
+            const std::vector<int>& cells = cells_of[form_by_id(tf, form.form_id)];
+            for (int n : cells) {
                 const Cell* c = cell_at(tf, n);
-                if (c == nullptr || !is_live(*c) || c->rec.form_id != form.form_id) continue;
                 const std::string value = value_text(*c);
                 const std::string display = cell_display_text(tf, n, dates, today_day);
+                const std::string name(trim_right(c->rec.name));
                 if (json) {
-                    out << (first ? "\n" : ",\n") << "  {\"form\": " << json_string(form.name)
-                        << ", \"cell\": " << json_string(std::string(trim_right(c->rec.name)))
-                        << ", \"type\": " << json_string(type_name(cell_type(*c))) << ", \"value\": ";
+                    text += first ? "\n" : ",\n";
+                    text += "  {\"form\": " + json_string(form.name) + ", \"cell\": " + json_string(name) +
+                            ", \"type\": " + json_string(type_name(cell_type(*c))) + ", \"value\": ";
                     if (value.empty() && is_number_type(cell_type(*c)))
-                        out << "null";
+                        text += "null";
                     else if (is_number_type(cell_type(*c)))
-                        out << value;
+                        text += value;
                     else
-                        out << json_string(value);
-                    out << ", \"display\": " << json_string(display) << "}";
+                        text += json_string(value);
+                    text += ", \"display\": " + json_string(display) + "}";
                 } else {
-                    out << csv_field(form.name) << ',' << csv_field(std::string(trim_right(c->rec.name))) << ','
-                        << csv_field(type_name(cell_type(*c))) << ',' << csv_field(value) << ','
-                        << csv_field(display) << "\n";
+                    text += csv_field(form.name);
+                    text += ',';
+                    text += csv_field(name);
+                    text += ',';
+                    text += csv_field(type_name(cell_type(*c)));
+                    text += ',';
+                    text += csv_field(value);
+                    text += ',';
+                    text += csv_field(display);
+                    text += '\n';
                 }
                 first = false;
+                flush(1 << 16);
             }
         }
-        if (json) out << (first ? "]\n" : "\n]\n");
+        if (json) text += first ? "]\n" : "\n]\n";
+        flush(0);
     }
 
     const bool closed = close_tax_file(s);
