@@ -194,7 +194,9 @@ bool evaluate_compiled(CompiledEquations& programs, EvaluationContext& ctx, int 
         programs.length.resize(size, 0);
         programs.round_off.resize(size, 1);
     }
-    if (programs.start[n] == CompiledEquations::kUnknown) compile(programs, tf, *cell, n);
+    const bool fresh = programs.start[n] == CompiledEquations::kUnknown;
+    const size_t steps_before = programs.steps.size(), numbers_before = programs.numbers.size();
+    if (fresh) compile(programs, tf, *cell, n);
     if (programs.start[n] < 0) return false;
 
     double stack[kMaxStack];
@@ -246,6 +248,13 @@ bool evaluate_compiled(CompiledEquations& programs, EvaluationContext& ctx, int 
         cell->pending = true;
         tf.calc = true;
         return true;
+    }
+    // A calculated cell is not tried again while the programs hold: a
+    // program just made for it goes, and its room serves the next one.
+    if (fresh) {
+        programs.steps.resize(steps_before);
+        programs.numbers.resize(numbers_before);
+        programs.start[n] = CompiledEquations::kUnknown;
     }
     double v = stack[0];
     if (type == CellType::DollarAmount) {

@@ -30,7 +30,8 @@ enum CompiledCode : uint8_t {
 };
 
 // Programs for the cells of one open file while no content, name or form
-// changes: made afresh for each recalculation.
+// changes: made afresh for each recalculation. A program is kept while its
+// cell waits; one whose cell calculated is dropped at once.
 struct CompiledEquations {
     static constexpr int32_t kUnknown = -1;   // not tried yet
     static constexpr int32_t kGeneral = -2;   // needs the general evaluator

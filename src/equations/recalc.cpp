@@ -21,6 +21,7 @@
 #include "equations/recalc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -89,6 +90,23 @@ struct Undo {
     CellValue value;
 };
 
+// The cells calculated in a pass, to be made pending again with the values
+// they had if the pass is thrown away. Most had none yet (a loaded cell's
+// value is zero), so only the others keep theirs.
+struct UndoList {
+    std::vector<int> cells;
+    std::vector<Undo> values;
+
+    void clear() {
+        cells.clear();
+        values.clear();
+    }
+    void push(int cell, const CellValue& before) {
+        cells.push_back(cell);
+        if (std::bit_cast<uint32_t>(before.amount) != 0 || before.whole != 0) values.push_back({cell, before});
+    }
+};
+
 // The cells due in one pass, lowest first: the pass's starting list, put
 // in order once, and a heap for the cells woken during the pass.
 struct DueCells {
@@ -135,7 +153,7 @@ struct Scratch {
     std::vector<Frame> frames;
     DueCells now;
     std::vector<int> later;
-    std::vector<Undo> undo;
+    UndoList undo;
     std::vector<int> b_cleared;
     std::vector<std::string> messages;
 };
@@ -346,10 +364,10 @@ private:
         // reserved but never reached cost nothing.
         now.listed.reserve(static_cast<size_t>(count_));
         later.reserve(static_cast<size_t>(count_));
-        scratch_.undo.reserve(static_cast<size_t>(count_));
+        scratch_.undo.cells.reserve(static_cast<size_t>(count_));
         for (int i = 1; i <= count_; ++i)
             if (const Cell* c = cell(i); c && triable(*c)) later.push_back(i);
-        std::vector<Undo>& undo = scratch_.undo;
+        UndoList& undo = scratch_.undo;
         std::vector<int>& b_cleared = scratch_.b_cleared;
         std::vector<std::string>& messages = scratch_.messages;
         for (;;) {
@@ -362,12 +380,13 @@ private:
             bool progress = false;
             int last = 0;
             auto take_back = [&] {
-                for (const Undo& u : undo) {
-                    Cell& c = *cell(u.cell);
+                for (int u : undo.cells) {
+                    Cell& c = *cell(u);
                     c.pending = true;
-                    c.value = u.value;
+                    c.value = CellValue{};
                     ++left_;
                 }
+                for (const Undo& u : undo.values) cell(u.cell)->value = u.value;
                 for (int b : b_cleared) cell(b)->mark_b = 1;
                 cached_.clear_all();
                 result_.fell_back = true;
@@ -405,7 +424,7 @@ private:
                 messages.insert(messages.end(), captured_.begin(), captured_.end());
                 if (!o.error && !o.waiting) {
                     c->pending = false;
-                    undo.push_back({i, before});
+                    undo.push(i, before);
                     progress = true;
                     --left_;
                     show_left();
