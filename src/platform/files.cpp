@@ -281,26 +281,24 @@ bool name_identity(std::string_view name, FileIdentity& out) {
     return true;
 }
 
-bool file_read_all(FileHandle& handle, std::vector<uint8_t>& bytes) {
-    bytes.clear();
+int64_t file_read_at(FileHandle& handle, int64_t offset, void* buffer, int64_t count) {
+    if (!handle.is_open() || offset < 0 || count < 0) return -1;
     if (handle.memory) {
-        bytes = handle.memory->bytes;
-        return true;
+        const int64_t size = static_cast<int64_t>(handle.memory->bytes.size());
+        const int64_t n = std::clamp<int64_t>(size - offset, 0, count);
+        if (n > 0) std::memcpy(buffer, handle.memory->bytes.data() + offset, static_cast<size_t>(n));
+        return n;
     }
-    struct stat st;
-    if (!handle.is_open() || fstat(handle.fd, &st) != 0) return false;
-    bytes.resize(static_cast<size_t>(st.st_size));
-    size_t total = 0;
-    while (total < bytes.size()) {
-        ssize_t n = pread(handle.fd, bytes.data() + total, bytes.size() - total, static_cast<off_t>(total));
+    auto* out = static_cast<uint8_t*>(buffer);
+    int64_t total = 0;
+    while (total < count) {
+        ssize_t n = pread(handle.fd, out + total, static_cast<size_t>(count - total), static_cast<off_t>(offset + total));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            bytes.clear();
-            return false;
-        }
-        total += static_cast<size_t>(n);
+        if (n < 0) return total > 0 ? total : -1;
+        if (n == 0) break;
+        total += n;
     }
-    return true;
+    return total;
 }
 
 bool file_sync(FileHandle& handle) {

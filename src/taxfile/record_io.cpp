@@ -33,7 +33,7 @@ void remember_identity(RecordFile& file) { file.identity_known = file_identity(f
 // file attached afterwards is the new one. Nothing said on failure.
 bool write_mirror_to(RecordFile& file, const std::string& target) {
     if (file.handle.memory != nullptr) {
-        file.handle.memory->bytes = file.mirror;
+        file.handle.memory->bytes.assign(file.mirror.begin(), file.mirror.end());
         file.file_size = static_cast<int64_t>(file.mirror.size());
         remember_identity(file);
         return true;
@@ -94,7 +94,7 @@ bool record_file_attach(RecordFile& file, FileHandle handle, int64_t disk_space,
     if (writable) {
         file.mirror_known = file_read_all(file.handle, file.mirror);
     } else {
-        std::vector<uint8_t>().swap(file.mirror);
+        FileBytes().swap(file.mirror);
         file.mirror_known = false;
     }
     file.identity_known = file_identity(file.handle, file.identity);
