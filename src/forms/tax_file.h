@@ -46,6 +46,27 @@ struct Cell {
 inline bool is_live(const Cell& cell) { return cell.record > 0; }
 inline CellType cell_type(const Cell& cell) { return static_cast<CellType>(cell.rec.type); }
 
+// A run of cells in one piece of memory, made (every cell as Cell{}) and
+// given back whole. Empty when memory was short.
+class CellBlock {
+public:
+    CellBlock() = default;
+    explicit CellBlock(size_t count);
+    ~CellBlock();
+    CellBlock(CellBlock&& other) noexcept;
+    CellBlock& operator=(CellBlock&& other) noexcept;
+    CellBlock(const CellBlock&) = delete;
+    CellBlock& operator=(const CellBlock&) = delete;
+
+    explicit operator bool() const { return cells_ != nullptr; }
+    Cell& operator[](size_t i) { return cells_[i]; }
+
+private:
+    void release();
+    Cell* cells_ = nullptr;
+    size_t count_ = 0;
+};
+
 constexpr int kNameBuckets = 129;      // 0..128, keyed by the last character
 constexpr int kExtraCellCapacity = 300;
 constexpr int kMaxMemoryBlocks = 30;   // pointer array and name chains count too
@@ -56,7 +77,7 @@ struct CellStore {
     int capacity = 0;                 // highest usable cell number until the next load
     std::vector<Cell*> cells;         // capacity + 1 entries, [0] unused
     int memory_limit = -1;            // highest cell number with memory behind it
-    std::vector<std::unique_ptr<Cell[]>> blocks;  // cell memory
+    std::vector<CellBlock> blocks;    // cell memory
     int block_count = 0;              // blocks in use, including pointer and chain arrays
     // The name hash: an open-addressed table keyed by the form and the
     // name packed into 8 bytes (upper-cased, trailing blanks dropped). Each
