@@ -33,20 +33,27 @@ bool in_store(const CellStore& store, int n) {
 
 }  // namespace
 
-CellBlock::CellBlock(size_t count) {
+CellBlock::CellBlock(size_t count, size_t hashed) {
+    static_assert(sizeof(HashedCell) % alignof(Cell) == 0, "the cells follow the hash entries aligned");
     // A large store's memory comes on huge pages where the system has them:
     // it is filled whole at once, and the load of a 28,000-cell file took
-    // some 800 page faults for it otherwise.
-    void* memory = count > 0 ? array_memory(count * sizeof(Cell)) : nullptr;
-    if (memory == nullptr) return;
-    cells_ = static_cast<Cell*>(memory);
+    // some 900 page faults for it otherwise.
+    const size_t bytes = hashed * sizeof(HashedCell) + count * sizeof(Cell);
+    memory_ = bytes > 0 ? array_memory(bytes) : nullptr;
+    if (memory_ == nullptr) return;
+    hashed_ = static_cast<HashedCell*>(memory_);
+    for (size_t i = 0; i < hashed; ++i) ::new (static_cast<void*>(hashed_ + i)) HashedCell();
+    cells_ = reinterpret_cast<Cell*>(hashed_ + hashed);
     for (size_t i = 0; i < count; ++i) ::new (static_cast<void*>(cells_ + i)) Cell();
     count_ = count;
 }
 
 CellBlock::~CellBlock() { release(); }
 
-CellBlock::CellBlock(CellBlock&& other) noexcept : cells_(other.cells_), count_(other.count_) {
+CellBlock::CellBlock(CellBlock&& other) noexcept
+    : memory_(other.memory_), hashed_(other.hashed_), cells_(other.cells_), count_(other.count_) {
+    other.memory_ = nullptr;
+    other.hashed_ = nullptr;
     other.cells_ = nullptr;
     other.count_ = 0;
 }
@@ -54,8 +61,12 @@ CellBlock::CellBlock(CellBlock&& other) noexcept : cells_(other.cells_), count_(
 CellBlock& CellBlock::operator=(CellBlock&& other) noexcept {
     if (this != &other) {
         release();
+        memory_ = other.memory_;
+        hashed_ = other.hashed_;
         cells_ = other.cells_;
         count_ = other.count_;
+        other.memory_ = nullptr;
+        other.hashed_ = nullptr;
         other.cells_ = nullptr;
         other.count_ = 0;
     }
@@ -63,9 +74,11 @@ CellBlock& CellBlock::operator=(CellBlock&& other) noexcept {
 }
 
 void CellBlock::release() {
-    if (cells_ == nullptr) return;
+    if (memory_ == nullptr) return;
     for (size_t i = 0; i < count_; ++i) cells_[i].~Cell();
-    release_array_memory(cells_);
+    release_array_memory(memory_);
+    memory_ = nullptr;
+    hashed_ = nullptr;
     cells_ = nullptr;
     count_ = 0;
 }
@@ -118,7 +131,7 @@ long find_slot(const CellStore& store, uint64_t name, int form) {
         const uint32_t slot = store.name_slots[i];
         if (slot == 0) return -1;
         const int c = slot_cell(slot);
-        if (c != 0 && (slot >> 16) == tag && store.hashed_name[c] == name && store.hashed_form[c] == form)
+        if (c != 0 && (slot >> 16) == tag && store.hashed[c].name == name && store.hashed[c].form == form)
             return static_cast<long>(i);
     }
 }
@@ -145,7 +158,7 @@ void grow_slots(CellStore& store, size_t keys = 0) {
         const int c = slot_cell(slot);
         if (c == 0) continue;
         // The tag depends on the table's size: made again for the new one.
-        const uint64_t hash = slot_hash(store.hashed_name[c], store.hashed_form[c]);
+        const uint64_t hash = slot_hash(store.hashed[c].name, store.hashed[c].form);
         store.name_slots[free_slot(store, hash)] = slot_tag(hash, slot_bits(store)) << 16 | static_cast<uint32_t>(c);
     }
 }
@@ -156,42 +169,42 @@ void index_add(CellStore& store, int n, uint64_t name) {
     if (2 * (store.name_slots_used + 1) > static_cast<int>(store.name_slots.size())) grow_slots(store);
     const int16_t form = store.cells[n]->rec.form_id;
     const long found = find_slot(store, name, form);
-    store.hashed_name[n] = name;
-    store.hashed_form[n] = form;
+    store.hashed[n].name = name;
+    store.hashed[n].form = form;
     if (found >= 0) {
         uint32_t& slot = store.name_slots[static_cast<size_t>(found)];
-        store.next_hashed[n] = static_cast<int16_t>(slot_cell(slot));
+        store.hashed[n].next = static_cast<int16_t>(slot_cell(slot));
         slot = (slot & 0xFFFF0000u) | static_cast<uint32_t>(n);
         return;
     }
     const uint64_t hash = slot_hash(name, form);
-    store.next_hashed[n] = 0;
+    store.hashed[n].next = 0;
     store.name_slots[free_slot(store, hash)] = slot_tag(hash, slot_bits(store)) << 16 | static_cast<uint32_t>(n);
 }
 
 void index_remove(CellStore& store, int n) {
     if (store.name_slots.empty()) return;
-    const long found = find_slot(store, store.hashed_name[n], store.hashed_form[n]);
+    const long found = find_slot(store, store.hashed[n].name, store.hashed[n].form);
     if (found < 0) return;
     uint32_t& slot = store.name_slots[static_cast<size_t>(found)];
     if (slot_cell(slot) == n) {
-        slot = (slot & 0xFFFF0000u) | static_cast<uint16_t>(store.next_hashed[n]);
+        slot = (slot & 0xFFFF0000u) | static_cast<uint16_t>(store.hashed[n].next);
     } else {
-        for (int c = slot_cell(slot); c != 0; c = store.next_hashed[c]) {
-            if (store.next_hashed[c] == n) {
-                store.next_hashed[c] = store.next_hashed[n];
+        for (int c = slot_cell(slot); c != 0; c = store.hashed[c].next) {
+            if (store.hashed[c].next == n) {
+                store.hashed[c].next = store.hashed[n].next;
                 break;
             }
         }
     }
-    store.next_hashed[n] = 0;
+    store.hashed[n].next = 0;
 }
 
 // The newest live cell under (key, form) whose name still is the one asked for.
 int newest_under(const CellStore& store, uint64_t key, int form, std::string_view name) {
     const long found = find_slot(store, key, form);
     if (found < 0) return 0;
-    for (int c = slot_cell(store.name_slots[static_cast<size_t>(found)]); c != 0; c = store.next_hashed[c]) {
+    for (int c = slot_cell(store.name_slots[static_cast<size_t>(found)]); c != 0; c = store.hashed[c].next) {
         if (!in_store(store, c)) continue;
         const Cell& cell = *store.cells[c];
         if (is_live(cell) && cell.rec.form_id == form && same_name(cell.rec.name, name)) return c;
@@ -204,20 +217,20 @@ int newest_under(const CellStore& store, uint64_t key, int form, std::string_vie
 int cell_by_name(const TaxFile& tf, std::string_view name, int form_id) {
     if (name.empty() || name.size() > static_cast<size_t>(kCellNameMax)) return 0;
     const CellStore& store = tf.store;
-    if (store.chained_at.empty() || store.name_slots.empty()) return 0;
+    if (store.hashed == nullptr || store.name_slots.empty()) return 0;
     const uint64_t key = pack_name(name);
     if (form_id != 0) return newest_under(store, key, form_id, name);
     // Any form: among several matches the chain would give the most
     // recently chained first. Rare enough to walk every hashed cell.
     int found = 0;
     uint32_t newest = 0;
-    const int last = static_cast<int>(store.chained_at.size()) - 1;
+    const int last = store.hashed_size - 1;
     for (int c = 1; c <= last; ++c) {
-        if (store.chained_at[c] == 0 || store.hashed_name[c] != key || !in_store(store, c)) continue;
+        if (store.hashed[c].chained_at == 0 || store.hashed[c].name != key || !in_store(store, c)) continue;
         const Cell& cell = *store.cells[c];
-        if (is_live(cell) && same_name(cell.rec.name, name) && (found == 0 || store.chained_at[c] > newest)) {
+        if (is_live(cell) && same_name(cell.rec.name, name) && (found == 0 || store.hashed[c].chained_at > newest)) {
             found = c;
-            newest = store.chained_at[c];
+            newest = store.hashed[c].chained_at;
         }
     }
     return found;
@@ -225,16 +238,16 @@ int cell_by_name(const TaxFile& tf, std::string_view name, int form_id) {
 
 void unhash_cell(TaxFile& tf, int n) {
     CellStore& store = tf.store;
-    if (n < 1 || n >= static_cast<int>(store.chained_at.size()) || store.chained_at[n] == 0) return;
+    if (n < 1 || n >= store.hashed_size || store.hashed[n].chained_at == 0) return;
     index_remove(store, n);
-    store.chained_at[n] = 0;
+    store.hashed[n].chained_at = 0;
 }
 
 void rehash_cell(TaxFile& tf, int n) {
     CellStore& store = tf.store;
-    if (!in_store(store, n) || n >= static_cast<int>(store.chained_at.size())) return;
+    if (!in_store(store, n) || n >= store.hashed_size) return;
     unhash_cell(tf, n);
-    store.chained_at[n] = ++store.chain_clock;
+    store.hashed[n].chained_at = ++store.chain_clock;
     index_add(store, n, pack_name(store.cells[n]->rec.name));
 }
 
@@ -250,10 +263,6 @@ StoreBuild build_cell_store(TaxFile& tf, UserIo& io) {
     }
     store.capacity = capacity;
     store.cells.assign(capacity + 1, nullptr);
-    store.hashed_name.assign(capacity + 1, 0);
-    store.hashed_form.assign(capacity + 1, 0);
-    store.next_hashed.assign(capacity + 1, 0);
-    store.chained_at.assign(capacity + 1, 0);
     store.chain_clock = 0;
     store.name_slots.clear();
     store.name_slots_used = 0;
@@ -278,18 +287,17 @@ StoreBuild build_cell_store(TaxFile& tf, UserIo& io) {
         cells += take;
         ++blocks;
     }
-    if (cells > 0) {
-        CellBlock block(static_cast<size_t>(cells));
-        if (!block) {
-            cells = 0;
-            blocks = 0;
-            short_of_memory = true;
-        } else {
-            for (int i = 0; i < cells; ++i) store.cells[i] = &block[i];
-            store.blocks.push_back(std::move(block));
-            store.block_count += blocks;
-            store.memory_limit = cells - 1;
-        }
+    // The hash entries for every number come first in the same memory.
+    CellBlock block(static_cast<size_t>(cells), static_cast<size_t>(capacity) + 1);
+    if (!block) {
+        short_of_memory = true;
+    } else {
+        for (int i = 0; i < cells; ++i) store.cells[i] = &block[i];
+        store.hashed = block.hashed();
+        store.hashed_size = capacity + 1;
+        store.blocks.push_back(std::move(block));
+        store.block_count += blocks;
+        store.memory_limit = cells - 1;
     }
     if (short_of_memory) {
         io.warning("Insufficient memory for reading basic tax file.");
@@ -325,10 +333,8 @@ void release_cell_store(TaxFile& tf) {
     CellStore& store = tf.store;
     store.blocks.clear();
     store.cells.clear();
-    store.hashed_name.clear();
-    store.hashed_form.clear();
-    store.next_hashed.clear();
-    store.chained_at.clear();
+    store.hashed = nullptr;
+    store.hashed_size = 0;
     store.chain_clock = 0;
     store.name_slots.clear();
     store.name_slots_used = 0;

@@ -46,23 +46,37 @@ struct Cell {
 inline bool is_live(const Cell& cell) { return cell.record > 0; }
 inline CellType cell_type(const Cell& cell) { return static_cast<CellType>(cell.rec.type); }
 
+// Per cell number, for the name hash: the key the cell was hashed under
+// and its form then, the next older cell under that key, and when it was
+// hashed (0: not hashed).
+struct HashedCell {
+    uint64_t name = 0;
+    uint32_t chained_at = 0;
+    int16_t form = 0;
+    int16_t next = 0;
+};
+
 // A run of cells in one piece of memory, made (every cell as Cell{}) and
-// given back whole. Empty when memory was short.
+// given back whole; the piece may begin with `hashed` HashedCell entries.
+// Empty when memory was short.
 class CellBlock {
 public:
     CellBlock() = default;
-    explicit CellBlock(size_t count);
+    explicit CellBlock(size_t count, size_t hashed = 0);
     ~CellBlock();
     CellBlock(CellBlock&& other) noexcept;
     CellBlock& operator=(CellBlock&& other) noexcept;
     CellBlock(const CellBlock&) = delete;
     CellBlock& operator=(const CellBlock&) = delete;
 
-    explicit operator bool() const { return cells_ != nullptr; }
+    explicit operator bool() const { return memory_ != nullptr; }
     Cell& operator[](size_t i) { return cells_[i]; }
+    HashedCell* hashed() { return hashed_; }
 
 private:
     void release();
+    void* memory_ = nullptr;
+    HashedCell* hashed_ = nullptr;
     Cell* cells_ = nullptr;
     size_t count_ = 0;
 };
@@ -87,10 +101,10 @@ struct CellStore {
     // keys whose list has emptied stay until the table grows.
     std::vector<uint32_t> name_slots;   // a power of two in size, or empty
     int name_slots_used = 0;
-    std::vector<uint64_t> hashed_name;  // per cell: the key it was hashed under
-    std::vector<int16_t> hashed_form;   // and its form then
-    std::vector<int16_t> next_hashed;   // per cell: the next older cell under its key
-    std::vector<uint32_t> chained_at;   // per cell: when it was hashed, 0: not hashed
+    // capacity + 1 entries in the memory of the loaded cells, which is
+    // filled whole at once; null when the store could not be built.
+    HashedCell* hashed = nullptr;
+    int hashed_size = 0;
     uint32_t chain_clock = 0;
     // Cells the store may still take before allocations fail; -1: no limit.
     // Lets a test run out of memory on purpose.
