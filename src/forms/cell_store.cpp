@@ -1,5 +1,6 @@
 // The cell store: cells live in a few large blocks reached through one
 // pointer array, and a name hash finds them by name.
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -33,17 +34,29 @@ bool in_store(const CellStore& store, int n) {
 
 }  // namespace
 
-CellBlock::CellBlock(size_t count, size_t hashed) {
-    static_assert(sizeof(HashedCell) % alignof(Cell) == 0, "the cells follow the hash entries aligned");
+CellBlock::CellBlock(size_t count, const StoreTables& tables) {
+    static_assert(sizeof(HashedCell) % alignof(Cell*) == 0 && alignof(Cell*) % alignof(uint32_t) == 0 &&
+                      alignof(Cell) <= alignof(Cell*),
+                  "each table follows the one before aligned");
     // A large store's memory comes on huge pages where the system has them:
     // it is filled whole at once, and the load of a 28,000-cell file took
-    // some 900 page faults for it otherwise.
-    const size_t bytes = hashed * sizeof(HashedCell) + count * sizeof(Cell);
+    // some 1,000 page faults for it otherwise.
+    const size_t slot_bytes = (tables.slots * sizeof(uint32_t) + alignof(Cell) - 1) / alignof(Cell) * alignof(Cell);
+    const size_t bytes = tables.hashed * sizeof(HashedCell) + tables.pointers * sizeof(Cell*) + slot_bytes +
+                         count * sizeof(Cell);
     memory_ = bytes > 0 ? array_memory(bytes) : nullptr;
     if (memory_ == nullptr) return;
-    hashed_ = static_cast<HashedCell*>(memory_);
-    for (size_t i = 0; i < hashed; ++i) ::new (static_cast<void*>(hashed_ + i)) HashedCell();
-    cells_ = reinterpret_cast<Cell*>(hashed_ + hashed);
+    auto* at = static_cast<unsigned char*>(memory_);
+    hashed_ = reinterpret_cast<HashedCell*>(at);
+    for (size_t i = 0; i < tables.hashed; ++i) ::new (static_cast<void*>(hashed_ + i)) HashedCell();
+    at += tables.hashed * sizeof(HashedCell);
+    pointers_ = reinterpret_cast<Cell**>(at);
+    std::fill_n(pointers_, tables.pointers, nullptr);
+    at += tables.pointers * sizeof(Cell*);
+    slots_ = reinterpret_cast<uint32_t*>(at);
+    std::fill_n(slots_, tables.slots, 0u);
+    at += slot_bytes;
+    cells_ = reinterpret_cast<Cell*>(at);
     for (size_t i = 0; i < count; ++i) ::new (static_cast<void*>(cells_ + i)) Cell();
     count_ = count;
 }
@@ -51,9 +64,16 @@ CellBlock::CellBlock(size_t count, size_t hashed) {
 CellBlock::~CellBlock() { release(); }
 
 CellBlock::CellBlock(CellBlock&& other) noexcept
-    : memory_(other.memory_), hashed_(other.hashed_), cells_(other.cells_), count_(other.count_) {
+    : memory_(other.memory_),
+      hashed_(other.hashed_),
+      pointers_(other.pointers_),
+      slots_(other.slots_),
+      cells_(other.cells_),
+      count_(other.count_) {
     other.memory_ = nullptr;
     other.hashed_ = nullptr;
+    other.pointers_ = nullptr;
+    other.slots_ = nullptr;
     other.cells_ = nullptr;
     other.count_ = 0;
 }
@@ -63,10 +83,14 @@ CellBlock& CellBlock::operator=(CellBlock&& other) noexcept {
         release();
         memory_ = other.memory_;
         hashed_ = other.hashed_;
+        pointers_ = other.pointers_;
+        slots_ = other.slots_;
         cells_ = other.cells_;
         count_ = other.count_;
         other.memory_ = nullptr;
         other.hashed_ = nullptr;
+        other.pointers_ = nullptr;
+        other.slots_ = nullptr;
         other.cells_ = nullptr;
         other.count_ = 0;
     }
@@ -79,6 +103,8 @@ void CellBlock::release() {
     release_array_memory(memory_);
     memory_ = nullptr;
     hashed_ = nullptr;
+    pointers_ = nullptr;
+    slots_ = nullptr;
     cells_ = nullptr;
     count_ = 0;
 }
@@ -145,14 +171,21 @@ size_t free_slot(CellStore& store, uint64_t hash) {
     return i;
 }
 
-// Room for at least `keys` keys at most half full; emptied keys are dropped.
-void grow_slots(CellStore& store, size_t keys = 0) {
-    std::vector<uint32_t> old = std::move(store.name_slots);
-    size_t live = 0;
-    for (uint32_t slot : old) live += slot_cell(slot) != 0;
+// A table for `live` keys and room for at least `keys` keys at most half full.
+size_t slots_for(size_t live, size_t keys) {
     size_t size = 64;
     while (size < 4 * (live + 1) || size < 2 * keys) size *= 2;
-    store.name_slots.assign(size, 0);
+    return size;
+}
+
+// The table laid anew, larger; emptied keys are dropped.
+void grow_slots(CellStore& store) {
+    const std::vector<uint32_t> old(store.name_slots.items, store.name_slots.items + store.name_slots.count);
+    size_t live = 0;
+    for (uint32_t slot : old) live += slot_cell(slot) != 0;
+    const size_t size = slots_for(live, 0);
+    store.grown_slots.assign(size, 0);
+    store.name_slots = {store.grown_slots.data(), size};
     store.name_slots_used = 0;
     for (uint32_t slot : old) {
         const int c = slot_cell(slot);
@@ -262,11 +295,8 @@ StoreBuild build_cell_store(TaxFile& tf, UserIo& io) {
         return StoreBuild::NoPointerMemory;  // the caller ends the program
     }
     store.capacity = capacity;
-    store.cells.assign(capacity + 1, nullptr);
     store.chain_clock = 0;
-    store.name_slots.clear();
     store.name_slots_used = 0;
-    grow_slots(store, static_cast<size_t>(count) + 1);
     store.block_count = 2;
     store.memory_limit = -1;
 
@@ -287,11 +317,16 @@ StoreBuild build_cell_store(TaxFile& tf, UserIo& io) {
         cells += take;
         ++blocks;
     }
-    // The hash entries for every number come first in the same memory.
-    CellBlock block(static_cast<size_t>(cells), static_cast<size_t>(capacity) + 1);
+    // The tables for every number come first in the same memory.
+    StoreTables tables;
+    tables.hashed = tables.pointers = static_cast<size_t>(capacity) + 1;
+    tables.slots = slots_for(0, static_cast<size_t>(count) + 1);
+    CellBlock block(static_cast<size_t>(cells), tables);
     if (!block) {
         short_of_memory = true;
     } else {
+        store.cells = {block.pointers(), tables.pointers};
+        store.name_slots = {block.slots(), tables.slots};
         for (int i = 0; i < cells; ++i) store.cells[i] = &block[i];
         store.hashed = block.hashed();
         store.hashed_size = capacity + 1;
@@ -315,7 +350,8 @@ bool cell_memory_for(TaxFile& tf, UserIo& io, int s) {
         io.warning("Too many memory blocks - exit and restart ORVEK.");
         return false;
     }
-    auto block = new_block(store, kCellsPerNewBlock);
+    // Without the store's tables (memory ran out as it was built) no cell can be added.
+    auto block = store.cells.empty() ? CellBlock() : new_block(store, kCellsPerNewBlock);
     if (!block) {
         io.warning("Insufficient memory for defining additional cells.");
         return false;
@@ -332,11 +368,12 @@ bool cell_memory_for(TaxFile& tf, UserIo& io, int s) {
 void release_cell_store(TaxFile& tf) {
     CellStore& store = tf.store;
     store.blocks.clear();
-    store.cells.clear();
+    store.cells = {};
     store.hashed = nullptr;
     store.hashed_size = 0;
     store.chain_clock = 0;
-    store.name_slots.clear();
+    store.name_slots = {};
+    std::vector<uint32_t>().swap(store.grown_slots);
     store.name_slots_used = 0;
     store.block_count = 0;
     store.memory_limit = -1;
