@@ -201,18 +201,37 @@ void grow_slots(CellStore& store) {
 void index_add(CellStore& store, int n, uint64_t name) {
     if (2 * (store.name_slots_used + 1) > static_cast<int>(store.name_slots.size())) grow_slots(store);
     const int16_t form = store.cells[n]->rec.form_id;
-    const long found = find_slot(store, name, form);
     store.hashed[n].name = name;
     store.hashed[n].form = form;
-    if (found >= 0) {
-        uint32_t& slot = store.name_slots[static_cast<size_t>(found)];
-        store.hashed[n].next = static_cast<int16_t>(slot_cell(slot));
-        slot = (slot & 0xFFFF0000u) | static_cast<uint32_t>(n);
-        return;
-    }
+    // One walk along the probe path: the key's slot if it is there (n goes
+    // to the head of its list), else the first slot free on the way.
+    const size_t mask = store.name_slots.size() - 1;
+    const int bits = slot_bits(store);
     const uint64_t hash = slot_hash(name, form);
-    store.hashed[n].next = 0;
-    store.name_slots[free_slot(store, hash)] = slot_tag(hash, slot_bits(store)) << 16 | static_cast<uint32_t>(n);
+    const uint32_t tag = slot_tag(hash, bits);
+    size_t free = mask + 1;
+    for (size_t i = slot_position(hash, bits);; i = (i + 1) & mask) {
+        uint32_t& slot = store.name_slots[i];
+        const int c = slot_cell(slot);
+        if (slot != 0 && c == 0) {
+            if (free > mask) free = i;
+            continue;
+        }
+        if (slot == 0) {
+            if (free > mask) {
+                free = i;
+                ++store.name_slots_used;
+            }
+            store.hashed[n].next = 0;
+            store.name_slots[free] = tag << 16 | static_cast<uint32_t>(n);
+            return;
+        }
+        if ((slot >> 16) == tag && store.hashed[c].name == name && store.hashed[c].form == form) {
+            store.hashed[n].next = static_cast<int16_t>(c);
+            slot = (slot & 0xFFFF0000u) | static_cast<uint32_t>(n);
+            return;
+        }
+    }
 }
 
 void index_remove(CellStore& store, int n) {
