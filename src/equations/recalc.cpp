@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "equations/compiled.h"
+#include "equations/zeroed_array.h"
 #include "util/amounts.h"
 #include "util/user_io.h"
 
@@ -43,41 +44,6 @@ struct Watch {
     int cell;
     uint32_t generation;
     int next;  // 1 + the index of the next watch of the same cell; 0: none
-};
-
-// A per-cell array that reads as zeros from the start without writing
-// them: memory fresh from calloc is the system's zero pages until it is
-// written, so a run that never waits for most cells never pays for their
-// entries. A later run of the same size clears what the last one wrote.
-template <typename T>
-class ZeroedArray {
-public:
-    ZeroedArray() = default;
-    ~ZeroedArray() { std::free(data_); }
-    ZeroedArray(const ZeroedArray&) = delete;
-    ZeroedArray& operator=(const ZeroedArray&) = delete;
-
-    // n zeros. Like a vector's, the allocation throws when memory is short.
-    void reset(size_t n) {
-        if (data_ != nullptr && n <= capacity_) {
-            std::memset(data_, 0, n * sizeof(T));
-        } else {
-            std::free(data_);
-            capacity_ = size_ = 0;
-            data_ = static_cast<T*>(std::calloc(n, sizeof(T)));
-            if (data_ == nullptr) throw std::bad_alloc();
-            capacity_ = n;
-        }
-        size_ = n;
-    }
-    void clear_all() {
-        if (data_ != nullptr) std::memset(data_, 0, size_ * sizeof(T));
-    }
-    T& operator[](size_t i) { return data_[i]; }
-
-private:
-    T* data_ = nullptr;
-    size_t size_ = 0, capacity_ = 0;
 };
 
 struct Frame {
@@ -178,9 +144,9 @@ public:
         captured_.clear();
         consulted_.clear();
         // Programs hold cell numbers and names resolved now: made afresh.
-        programs_.start.assign(n, CompiledEquations::kUnknown);
-        programs_.length.assign(n, 0);
-        programs_.round_off.assign(n, 1);
+        programs_.start.reset(n);
+        programs_.length.reset(n);
+        programs_.round_off.reset(n);
         programs_.steps.clear();
         programs_.numbers.clear();
         outer_ = ctx.io != nullptr ? ctx.io : &silent_;
