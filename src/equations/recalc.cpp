@@ -164,9 +164,15 @@ public:
 
     RecalcResult run() {
         open_progress();
-        for (int i = 1; i <= count_; ++i)
-            if (Cell* c = cell_at(tf_, i)) c->mark_b = 1;
-        left_ = count_left();
+        // One walk over the cells: each one walked costs a pass over
+        // megabytes for a large file.
+        left_ = 0;
+        for (int i = 1; i <= count_; ++i) {
+            if (Cell* c = cell_at(tf_, i)) {
+                c->mark_b = 1;
+                if (c->pending && is_live(*c)) ++left_;
+            }
+        }
         int pass = 1;
         bool done = false;
         if (!options_.pass_by_pass) done = scheduled(pass);
@@ -271,7 +277,8 @@ private:
     }
 
     // --- the scheduled simulation ----------------------------------------
-    void build_cleanliness() {
+    // Also lists the triable cells ("sources"), in increasing order.
+    void build_cleanliness(std::vector<int>& sources) {
         size_t n = static_cast<size_t>(count_) + 1;
         unclean_in_.assign(n, 0);
         clean_.assign(n, 0);
@@ -281,7 +288,10 @@ private:
             if (c == nullptr) continue;
             for (int k = 0; k < slots(*c); ++k)
                 if (cell(c->rec.dependents[k]) != nullptr) ++unclean_in_[c->rec.dependents[k]];
-            source_[i] = triable(*c) ? 1 : 0;
+            if (triable(*c)) {
+                source_[i] = 1;
+                sources.push_back(i);
+            }
         }
         for (int i = 1; i <= count_; ++i)
             if (cell(i) != nullptr && !source_[i] && unclean_in_[i] == 0) make_clean(i);
@@ -320,7 +330,6 @@ private:
     // True when the recalculation is complete; false when pass `pass` must
     // be walked literally (its effects have been taken back).
     bool scheduled(int& pass) {
-        build_cleanliness();
         DueCells& now = scratch_.now;
         std::vector<int>& later = scratch_.later;
         now.listed.clear();
@@ -331,8 +340,7 @@ private:
         now.listed.reserve(static_cast<size_t>(count_));
         later.reserve(static_cast<size_t>(count_));
         scratch_.undo.cells.reserve(static_cast<size_t>(count_));
-        for (int i = 1; i <= count_; ++i)
-            if (const Cell* c = cell(i); c && triable(*c)) later.push_back(i);
+        build_cleanliness(later);  // the first pass tries every triable cell
         UndoList& undo = scratch_.undo;
         std::vector<int>& b_cleared = scratch_.b_cleared;
         std::vector<std::string>& messages = scratch_.messages;
