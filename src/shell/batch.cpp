@@ -451,9 +451,19 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
         }
     }
 
+    // The cells still pending, and for an export each form id's cells in
+    // cell order (kept under the first form of that id), in one walk.
     int left = 0;
-    for (int n = 1; n <= cell_count(tf); ++n)
-        if (const Cell* c = cell_at(tf, n); c != nullptr && is_live(*c) && c->pending) ++left;
+    std::array<std::vector<int>, kMaxForms + 1> cells_of;
+    const int16_t only_form = form_position != 0 ? tf.forms[form_position].form_id : 0;
+    const bool listing = options.mode == BatchMode::ExportCsv || options.mode == BatchMode::ExportJson;
+    for (int n = 1; n <= cell_count(tf); ++n) {
+        const Cell* c = cell_at(tf, n);
+        if (c == nullptr || !is_live(*c)) continue;
+        if (c->pending) ++left;
+        if (!listing || (form_position != 0 && c->rec.form_id != only_form)) continue;
+        if (const int p = form_by_id(tf, c->rec.form_id)) cells_of[p].push_back(n);
+    }
 
     if (options.mode == BatchMode::Print) {
         const bool printed = print_batch(options, tf, dates, today_day, io, err);
@@ -473,15 +483,6 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
             out << std::string_view(text);
             text.clear();
         };
-        // Each form id's cells in cell order, found in one walk over the
-        // cells and kept under the first form of that id.
-        std::array<std::vector<int>, kMaxForms + 1> cells_of;
-        for (int n = 1; n <= cell_count(tf); ++n) {
-            const Cell* c = cell_at(tf, n);
-            if (c == nullptr || !is_live(*c)) continue;
-            if (form_position != 0 && c->rec.form_id != tf.forms[form_position].form_id) continue;
-            if (const int p = form_by_id(tf, c->rec.form_id)) cells_of[p].push_back(n);
-        }
         bool first = true;
         for (int p = 1; p <= form_count(tf); ++p) {
             if (form_position != 0 && p != form_position) continue;
