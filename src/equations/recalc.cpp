@@ -141,6 +141,7 @@ public:
         watch_head_.reset(n);
         stored_messages_.clear();
         watches_.clear();
+        watches_.reserve(static_cast<size_t>(count_));  // pages reserved and not reached cost nothing
         captured_.clear();
         consulted_.clear();
         // Programs hold cell numbers and names resolved now: made afresh.
@@ -164,18 +165,19 @@ public:
 
     RecalcResult run() {
         open_progress();
-        // One walk over the cells: each one walked costs a pass over
-        // megabytes for a large file.
+        // Every mark B is set and the pending cells counted in one walk
+        // over the cells (for a large file each walk is a pass over
+        // megabytes); the scheduled passes do it in the walk that finds
+        // their sources.
         left_ = 0;
-        for (int i = 1; i <= count_; ++i) {
-            if (Cell* c = cell_at(tf_, i)) {
-                c->mark_b = 1;
-                if (c->pending && is_live(*c)) ++left_;
-            }
-        }
         int pass = 1;
         bool done = false;
-        if (!options_.pass_by_pass) done = scheduled(pass);
+        if (options_.pass_by_pass) {
+            for (int i = 1; i <= count_; ++i)
+                if (Cell* c = cell_at(tf_, i)) mark_and_count(*c);
+        } else {
+            done = scheduled(pass);
+        }
         if (!done) walk_passes(pass);
         finish();
         return result_;
@@ -277,15 +279,22 @@ private:
     }
 
     // --- the scheduled simulation ----------------------------------------
-    // Also lists the triable cells ("sources"), in increasing order.
+    void mark_and_count(Cell& c) {
+        c.mark_b = 1;
+        if (c.pending && is_live(c)) ++left_;
+    }
+
+    // Also sets every mark B, counts the pending cells and lists the
+    // triable ones ("sources") in increasing order.
     void build_cleanliness(std::vector<int>& sources) {
         size_t n = static_cast<size_t>(count_) + 1;
         unclean_in_.assign(n, 0);
         clean_.assign(n, 0);
         source_.assign(n, 0);
         for (int i = 1; i <= count_; ++i) {
-            const Cell* c = cell(i);
+            Cell* c = cell(i);
             if (c == nullptr) continue;
+            mark_and_count(*c);
             for (int k = 0; k < slots(*c); ++k)
                 if (cell(c->rec.dependents[k]) != nullptr) ++unclean_in_[c->rec.dependents[k]];
             if (triable(*c)) {

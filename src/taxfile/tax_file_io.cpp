@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "equations/recalc.h"
@@ -182,9 +181,9 @@ bool rewrite_cell_index(TaxFile& tf, UserIo& io) {
 
 // A zero-ended text of at most max_len characters.
 void take_text(std::string& text, const uint8_t* bytes, int max_len) {
-    const void* end = std::memchr(bytes, 0, static_cast<size_t>(max_len));
-    const size_t length = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - bytes) : max_len;
-    text.assign(reinterpret_cast<const char*>(bytes), length);
+    int length = 0;
+    while (length < max_len && bytes[length] != 0) ++length;
+    text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
 }
 
 // Cell n from the bytes of its record r, decoded in place (as decode_cell
