@@ -18,6 +18,7 @@
 #include "taxfile/tax_builder.h"
 #include "util/user_io.h"
 #include "taxfile/tax_file_io.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -104,12 +105,15 @@ long peak_rss_kb() {
     return usage.ru_maxrss;
 }
 
+// Opened for writing (the record layer keeps a copy of the file) or, with
+// the argument 1, read-only as the batch export opens it.
 void BM_OpenLoadRecalculate(benchmark::State& state) {
     const std::string& file = bench_file();
     if (!std::filesystem::exists(file)) {
         state.SkipWithError("no benchmark file");
         return;
     }
+    const bool read_only = state.range(0) != 0;
     int cells = 0, left = 0;
     for (auto _ : state) {
         RecordingIo io;  // answers a question, none is expected
@@ -119,7 +123,15 @@ void BM_OpenLoadRecalculate(benchmark::State& state) {
         s.io = &io;
         EvaluationContext ctx;
         s.eval = &ctx;
-        if (!find_and_open(s, false, false, file) || !read_header_and_directories(s) || !load_cells(s)) {
+        bool opened = false;
+        if (read_only) {
+            FileHandle handle;
+            opened = file_open(file, OpenMode::ReadOnly, handle);
+            if (opened) attach_tax_file(s, handle, false, file);
+        } else {
+            opened = find_and_open(s, false, false, file);
+        }
+        if (!opened || !read_header_and_directories(s) || !load_cells(s)) {
             state.SkipWithError("load failed");
             return;
         }
@@ -142,6 +154,6 @@ void BM_OpenLoadRecalculate(benchmark::State& state) {
     state.counters["peak_rss_MB"] = static_cast<double>(peak_rss_kb()) / 1024.0;
 }
 
-BENCHMARK(BM_OpenLoadRecalculate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_OpenLoadRecalculate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace

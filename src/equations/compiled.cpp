@@ -143,7 +143,16 @@ struct Compiler {
     }
 };
 
-void compile(CompiledEquations& programs, const TaxFile& tf, const Cell& cell, int n) {
+struct Program {
+    size_t first = 0;
+    uint8_t length = 0;
+    bool round_off = true;
+};
+
+// The cell's program, made at the end of the steps; false (with nothing
+// left of it, and the cell marked for the general evaluator) when the
+// compiler does not take the content.
+bool compile(CompiledEquations& programs, const TaxFile& tf, const Cell& cell, int n, Program& program) {
     if (programs.steps.empty()) programs.steps.reserve(8 * programs.start.size());
     const size_t first = programs.steps.size(), numbers = programs.numbers.size();
     Compiler compiler{tf, cell.rec.form_id, programs};
@@ -151,12 +160,19 @@ void compile(CompiledEquations& programs, const TaxFile& tf, const Cell& cell, i
         programs.steps.resize(first);
         programs.numbers.resize(numbers);
         programs.start[n] = CompiledEquations::kGeneral;
-        return;
+        return false;
     }
-    programs.start[n] = static_cast<int32_t>(first);
-    programs.length[n] = static_cast<uint8_t>(programs.steps.size() - first);
+    program.first = first;
+    program.length = static_cast<uint8_t>(programs.steps.size() - first);
     const int position = form_by_id(tf, cell.rec.form_id);
-    programs.round_off[n] = position == 0 || tf.forms[position].round_off;
+    program.round_off = position == 0 || tf.forms[position].round_off;
+    return true;
+}
+
+void keep(CompiledEquations& programs, int n, const Program& program) {
+    programs.start[n] = static_cast<int32_t>(program.first) + 1;
+    programs.length[n] = program.length;
+    programs.round_off[n] = program.round_off ? 1 : 0;
 }
 
 }  // namespace
@@ -190,18 +206,33 @@ bool evaluate_compiled(CompiledEquations& programs, EvaluationContext& ctx, int 
     if (type != CellType::DollarAmount && type != CellType::Number && type != CellType::YesNo) return false;
     if (static_cast<size_t>(n) >= programs.start.size()) {
         const size_t size = static_cast<size_t>(std::max(n, cell_count(tf))) + 1;
-        programs.start.resize(size, CompiledEquations::kUnknown);
-        programs.length.resize(size, 0);
-        programs.round_off.resize(size, 1);
+        programs.start.grow(size);
+        programs.length.grow(size);
+        programs.round_off.grow(size);
     }
-    if (programs.start[n] == CompiledEquations::kUnknown) compile(programs, tf, *cell, n);
-    if (programs.start[n] < 0) return false;
+    if (programs.start[n] == CompiledEquations::kGeneral) return false;
+    // A program made now is kept only when it is needed again: its cell
+    // waits, or the general evaluator must take over.
+    const bool fresh = programs.start[n] == CompiledEquations::kUnknown;
+    const size_t steps_before = programs.steps.size(), numbers_before = programs.numbers.size();
+    Program program;
+    if (fresh) {
+        if (!compile(programs, tf, *cell, n, program)) return false;
+    } else {
+        program.first = static_cast<size_t>(programs.start[n] - 1);
+        program.length = programs.length[n];
+        program.round_off = programs.round_off[n] != 0;
+    }
+    auto decline = [&] {
+        if (fresh) keep(programs, n, program);
+        return false;
+    };
 
     double stack[kMaxStack];
     int top = -1;
     int waits_for = 0;
-    const CompiledStep* step = programs.steps.data() + programs.start[n];
-    const CompiledStep* end = step + programs.length[n];
+    const CompiledStep* step = programs.steps.data() + program.first;
+    const CompiledStep* end = step + program.length;
     for (; step != end; ++step) {
         const uint32_t argument = *step >> 8;
         switch (static_cast<CompiledCode>(*step & 0xFF)) {
@@ -210,7 +241,7 @@ bool evaluate_compiled(CompiledEquations& programs, EvaluationContext& ctx, int 
             case kPushCell:
             case kPushNegatedCell: {
                 const Cell* r = cell_at(tf, static_cast<int>(argument));
-                if (r == nullptr || cell_type(*r) == CellType::Text) return false;
+                if (r == nullptr || cell_type(*r) == CellType::Text) return decline();
                 if (r->pending) {
                     waits_for = static_cast<int>(argument);
                     step = end - 1;  // a plain evaluation stops at the first pending operand
@@ -226,7 +257,7 @@ bool evaluate_compiled(CompiledEquations& programs, EvaluationContext& ctx, int 
             case kMultiply: --top, stack[top] = stack[top] * stack[top + 1]; break;
             case kDivide: {
                 const double d = stack[top--];
-                if (d > -kSmallestDivisor && d < kSmallestDivisor) return false;  // its message
+                if (d > -kSmallestDivisor && d < kSmallestDivisor) return decline();  // its message
                 stack[top] = stack[top] / d;
                 break;
             }
@@ -242,14 +273,21 @@ bool evaluate_compiled(CompiledEquations& programs, EvaluationContext& ctx, int 
     ctx.mode = EvaluationMode::Plain;
     outcome = {false, ctx.waiting};
     if (ctx.waiting) {
+        if (fresh) keep(programs, n, program);
         if (ctx.references.pending_read) ctx.references.pending_read(ctx, waits_for);
         cell->pending = true;
         tf.calc = true;
         return true;
     }
+    // A calculated cell is not tried again while the programs hold: a
+    // program just made for it goes, and its room serves the next one.
+    if (fresh) {
+        programs.steps.resize(steps_before);
+        programs.numbers.resize(numbers_before);
+    }
     double v = stack[0];
     if (type == CellType::DollarAmount) {
-        if (programs.round_off[n]) v = round_to_dollars(v);
+        if (program.round_off) v = round_to_dollars(v);
         cell->value.amount = to_stored_amount(v);
     } else if (type == CellType::Number) {
         cell->value.whole = to_int16_truncated(v);

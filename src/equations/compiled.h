@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "equations/evaluation.h"
+#include "equations/zeroed_array.h"
 
 namespace orvek {
 
@@ -30,13 +31,17 @@ enum CompiledCode : uint8_t {
 };
 
 // Programs for the cells of one open file while no content, name or form
-// changes: made afresh for each recalculation.
+// changes: made afresh for each recalculation. A program is kept while its
+// cell waits; one whose cell calculated is dropped at once.
 struct CompiledEquations {
-    static constexpr int32_t kUnknown = -1;   // not tried yet
-    static constexpr int32_t kGeneral = -2;   // needs the general evaluator
-    std::vector<int32_t> start;   // per cell: first step, or one of the above
-    std::vector<uint8_t> length;  // per cell: steps
-    std::vector<uint8_t> round_off;
+    static constexpr int32_t kUnknown = 0;    // not tried yet
+    static constexpr int32_t kGeneral = -1;   // needs the general evaluator
+    // Per cell: 1 + the first step of its kept program, or one of the
+    // above; its steps and whether its form rounds off. Only cells whose
+    // program is kept or that need the general evaluator are written.
+    ZeroedArray<int32_t> start;
+    ZeroedArray<uint8_t> length;
+    ZeroedArray<uint8_t> round_off;
     std::vector<CompiledStep> steps;
     std::vector<double> numbers;
 };

@@ -21,12 +21,17 @@
 #include "equations/recalc.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <queue>
 #include <string>
 #include <vector>
 
 #include "equations/compiled.h"
+#include "equations/zeroed_array.h"
 #include "util/amounts.h"
 #include "util/user_io.h"
 
@@ -38,7 +43,7 @@ namespace {
 struct Watch {
     int cell;
     uint32_t generation;
-    int next;
+    int next;  // 1 + the index of the next watch of the same cell; 0: none
 };
 
 struct Frame {
@@ -49,6 +54,23 @@ struct Frame {
 struct Undo {
     int cell;
     CellValue value;
+};
+
+// The cells calculated in a pass, to be made pending again with the values
+// they had if the pass is thrown away. Most had none yet (a loaded cell's
+// value is zero), so only the others keep theirs.
+struct UndoList {
+    std::vector<int> cells;
+    std::vector<Undo> values;
+
+    void clear() {
+        cells.clear();
+        values.clear();
+    }
+    void push(int cell, const CellValue& before) {
+        cells.push_back(cell);
+        if (std::bit_cast<uint32_t>(before.amount) != 0 || before.whole != 0) values.push_back({cell, before});
+    }
 };
 
 // The cells due in one pass, lowest first: the pass's starting list, put
@@ -83,11 +105,13 @@ struct Scratch {
     CompiledEquations programs;
     std::vector<std::string> captured;
     std::vector<int> consulted;
-    std::vector<uint8_t> cached;
-    std::vector<uint32_t> generation;
-    std::vector<int> message_slot;
+    // Per cell: a remembered wait, its generation, 1 + the slot of the
+    // messages it showed (0: none), 1 + its newest watch (0: none).
+    ZeroedArray<uint8_t> cached;
+    ZeroedArray<uint32_t> generation;
+    ZeroedArray<int> message_slot;
     std::vector<std::vector<std::string>> stored_messages;
-    std::vector<int> watch_head;
+    ZeroedArray<int> watch_head;
     std::vector<Watch> watches;
     std::vector<int> unclean_in;
     std::vector<uint8_t> clean, source;
@@ -95,7 +119,7 @@ struct Scratch {
     std::vector<Frame> frames;
     DueCells now;
     std::vector<int> later;
-    std::vector<Undo> undo;
+    UndoList undo;
     std::vector<int> b_cleared;
     std::vector<std::string> messages;
 };
@@ -111,18 +135,19 @@ public:
         : ctx_(ctx), tf_(*ctx.tax), options_(options), scratch_(scratch_of(ctx)) {
         count_ = std::max(cell_count(tf_), 0);
         size_t n = static_cast<size_t>(count_) + 1;
-        cached_.assign(n, 0);
-        generation_.assign(n, 0);
-        message_slot_.assign(n, -1);
-        watch_head_.assign(n, -1);
+        cached_.reset(n);
+        generation_.reset(n);
+        message_slot_.reset(n);
+        watch_head_.reset(n);
         stored_messages_.clear();
         watches_.clear();
+        watches_.reserve(static_cast<size_t>(count_));  // pages reserved and not reached cost nothing
         captured_.clear();
         consulted_.clear();
         // Programs hold cell numbers and names resolved now: made afresh.
-        programs_.start.assign(n, CompiledEquations::kUnknown);
-        programs_.length.assign(n, 0);
-        programs_.round_off.assign(n, 1);
+        programs_.start.reset(n);
+        programs_.length.reset(n);
+        programs_.round_off.reset(n);
         programs_.steps.clear();
         programs_.numbers.clear();
         outer_ = ctx.io != nullptr ? ctx.io : &silent_;
@@ -140,12 +165,19 @@ public:
 
     RecalcResult run() {
         open_progress();
-        for (int i = 1; i <= count_; ++i)
-            if (Cell* c = cell_at(tf_, i)) c->mark_b = 1;
-        left_ = count_left();
+        // Every mark B is set and the pending cells counted in one walk
+        // over the cells (for a large file each walk is a pass over
+        // megabytes); the scheduled passes do it in the walk that finds
+        // their sources.
+        left_ = 0;
         int pass = 1;
         bool done = false;
-        if (!options_.pass_by_pass) done = scheduled(pass);
+        if (options_.pass_by_pass) {
+            for (int i = 1; i <= count_; ++i)
+                if (Cell* c = cell_at(tf_, i)) mark_and_count(*c);
+        } else {
+            done = scheduled(pass);
+        }
         if (!done) walk_passes(pass);
         finish();
         return result_;
@@ -211,15 +243,15 @@ private:
         cached_[i] = 1;
         ++generation_[i];
         if (captured_.empty()) {
-            message_slot_[i] = -1;
+            message_slot_[i] = 0;
         } else {
-            message_slot_[i] = static_cast<int>(stored_messages_.size());
             stored_messages_.push_back(captured_);
+            message_slot_[i] = static_cast<int>(stored_messages_.size());
         }
         for (int w : consulted_) {
             if (w < 1 || w > count_) continue;
             watches_.push_back({i, generation_[i], watch_head_[w]});
-            watch_head_[w] = static_cast<int>(watches_.size()) - 1;
+            watch_head_[w] = static_cast<int>(watches_.size());
         }
     }
 
@@ -231,14 +263,15 @@ private:
     // Cell w was calculated: every wait that found it pending is void.
     template <typename OnWoken>
     void wake_watchers(int w, OnWoken on_woken) {
-        for (int k = watch_head_[w]; k >= 0; k = watches_[k].next) {
-            int c = watches_[k].cell;
-            if (cached_[c] && generation_[c] == watches_[k].generation) {
+        for (int k = watch_head_[w]; k > 0; k = watches_[k - 1].next) {
+            const Watch& watch = watches_[k - 1];
+            int c = watch.cell;
+            if (cached_[c] && generation_[c] == watch.generation) {
                 forget(c);
                 on_woken(c);
             }
         }
-        watch_head_[w] = -1;
+        watch_head_[w] = 0;
     }
 
     void emit(const std::string& text) {
@@ -246,17 +279,28 @@ private:
     }
 
     // --- the scheduled simulation ----------------------------------------
-    void build_cleanliness() {
+    void mark_and_count(Cell& c) {
+        c.mark_b = 1;
+        if (c.pending && is_live(c)) ++left_;
+    }
+
+    // Also sets every mark B, counts the pending cells and lists the
+    // triable ones ("sources") in increasing order.
+    void build_cleanliness(std::vector<int>& sources) {
         size_t n = static_cast<size_t>(count_) + 1;
         unclean_in_.assign(n, 0);
         clean_.assign(n, 0);
         source_.assign(n, 0);
         for (int i = 1; i <= count_; ++i) {
-            const Cell* c = cell(i);
+            Cell* c = cell(i);
             if (c == nullptr) continue;
+            mark_and_count(*c);
             for (int k = 0; k < slots(*c); ++k)
                 if (cell(c->rec.dependents[k]) != nullptr) ++unclean_in_[c->rec.dependents[k]];
-            source_[i] = triable(*c) ? 1 : 0;
+            if (triable(*c)) {
+                source_[i] = 1;
+                sources.push_back(i);
+            }
         }
         for (int i = 1; i <= count_; ++i)
             if (cell(i) != nullptr && !source_[i] && unclean_in_[i] == 0) make_clean(i);
@@ -295,15 +339,18 @@ private:
     // True when the recalculation is complete; false when pass `pass` must
     // be walked literally (its effects have been taken back).
     bool scheduled(int& pass) {
-        build_cleanliness();
         DueCells& now = scratch_.now;
         std::vector<int>& later = scratch_.later;
         now.listed.clear();
         now.woken = {};
         later.clear();
-        for (int i = 1; i <= count_; ++i)
-            if (const Cell* c = cell(i); c && triable(*c)) later.push_back(i);
-        std::vector<Undo>& undo = scratch_.undo;
+        // Room for every cell at once: growing copies them, and pages
+        // reserved but never reached cost nothing.
+        now.listed.reserve(static_cast<size_t>(count_));
+        later.reserve(static_cast<size_t>(count_));
+        scratch_.undo.cells.reserve(static_cast<size_t>(count_));
+        build_cleanliness(later);  // the first pass tries every triable cell
+        UndoList& undo = scratch_.undo;
         std::vector<int>& b_cleared = scratch_.b_cleared;
         std::vector<std::string>& messages = scratch_.messages;
         for (;;) {
@@ -316,14 +363,15 @@ private:
             bool progress = false;
             int last = 0;
             auto take_back = [&] {
-                for (const Undo& u : undo) {
-                    Cell& c = *cell(u.cell);
+                for (int u : undo.cells) {
+                    Cell& c = *cell(u);
                     c.pending = true;
-                    c.value = u.value;
+                    c.value = CellValue{};
                     ++left_;
                 }
+                for (const Undo& u : undo.values) cell(u.cell)->value = u.value;
                 for (int b : b_cleared) cell(b)->mark_b = 1;
-                std::fill(cached_.begin(), cached_.end(), 0);
+                cached_.clear_all();
                 result_.fell_back = true;
             };
             while (!now.empty()) {
@@ -334,12 +382,12 @@ private:
                 if (c == nullptr || !triable(*c)) continue;
                 bool sure = unclean_in_[i] == 0;
                 if (cached_[i]) {
-                    if (message_slot_[i] < 0) continue;  // a silent wait again
+                    if (message_slot_[i] == 0) continue;  // a silent wait again
                     if (!sure) {
                         take_back();
                         return false;
                     }
-                    const auto& held = stored_messages_[message_slot_[i]];
+                    const auto& held = stored_messages_[message_slot_[i] - 1];
                     messages.insert(messages.end(), held.begin(), held.end());
                     later.push_back(i);
                     continue;
@@ -359,7 +407,7 @@ private:
                 messages.insert(messages.end(), captured_.begin(), captured_.end());
                 if (!o.error && !o.waiting) {
                     c->pending = false;
-                    undo.push_back({i, before});
+                    undo.push(i, before);
                     progress = true;
                     --left_;
                     show_left();
@@ -401,8 +449,8 @@ private:
                 bool waited;
                 bool failed = false;
                 if (cached_[i]) {
-                    if (message_slot_[i] >= 0)
-                        for (const std::string& m : stored_messages_[message_slot_[i]]) emit(m);
+                    if (message_slot_[i] > 0)
+                        for (const std::string& m : stored_messages_[message_slot_[i] - 1]) emit(m);
                     waited = true;
                 } else {
                     EvaluationOutcome o = evaluate(i);
@@ -475,11 +523,11 @@ private:
     CompiledEquations& programs_ = scratch_.programs;
     std::vector<std::string>& captured_ = scratch_.captured;
     std::vector<int>& consulted_ = scratch_.consulted;
-    std::vector<uint8_t>& cached_ = scratch_.cached;
-    std::vector<uint32_t>& generation_ = scratch_.generation;
-    std::vector<int>& message_slot_ = scratch_.message_slot;
+    ZeroedArray<uint8_t>& cached_ = scratch_.cached;
+    ZeroedArray<uint32_t>& generation_ = scratch_.generation;
+    ZeroedArray<int>& message_slot_ = scratch_.message_slot;
     std::vector<std::vector<std::string>>& stored_messages_ = scratch_.stored_messages;
-    std::vector<int>& watch_head_ = scratch_.watch_head;
+    ZeroedArray<int>& watch_head_ = scratch_.watch_head;
     std::vector<Watch>& watches_ = scratch_.watches;
 
     std::vector<int>& unclean_in_ = scratch_.unclean_in;

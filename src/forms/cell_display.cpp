@@ -1,5 +1,7 @@
 #include "forms/cell_display.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -17,6 +19,28 @@ std::string right_aligned(std::string text, int w) {
 
 std::string left_aligned(std::string text, int w) {
     text.resize(static_cast<size_t>(w), ' ');
+    return text;
+}
+
+// What format_double(value, "", "%<w>.<decimals>f", "") gives, without
+// printf: to_chars gives printf's digits as the "C" locale writes them,
+// with the point format_double puts back whatever the locale. A width of 0
+// is printf's zero flag there, so no width at all; the text is cut at 20.
+std::string fixed_text(double value, int w, int decimals) {
+    char digits[400];
+    const auto done = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    if (done.ec != std::errc()) {
+        char format[16];
+        std::snprintf(format, sizeof format, decimals == 0 ? "%%%d.0f" : "%%%d.2f", w);
+        return format_double(value, "", format, "");
+    }
+    const size_t length = static_cast<size_t>(done.ptr - digits);
+    const size_t width = static_cast<size_t>(std::max(w, 0));
+    if (width > 0 && length > width) return std::string(std::min<size_t>(width, 20), '*');
+    std::string text;
+    if (length < width) text.assign(width - length, ' ');
+    text.append(digits, length);
+    if (text.size() > 20) text.resize(20);
     return text;
 }
 
@@ -54,9 +78,7 @@ std::string cell_display_text(const TaxFile& tf, int n, DateContext& dates, DayN
             const Form* form = nullptr;
             if (int p = form_by_id(tf, cell->rec.form_id)) form = &tf.forms[p];
             const bool whole = form != nullptr && form->round_off;
-            char format[16];
-            std::snprintf(format, sizeof format, whole ? "%%%d.0f" : "%%%d.2f", w);
-            return right_aligned(format_double(cents / 100.0, "", format, ""), w);
+            return right_aligned(fixed_text(cents / 100.0, w, whole ? 0 : 2), w);
         }
         case CellType::Number: {
             if (cell->pending) return unknown;

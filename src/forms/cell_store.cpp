@@ -1,10 +1,12 @@
 // The cell store: cells live in a few large blocks reached through one
 // pointer array, and a name hash finds them by name.
+#include <algorithm>
 #include <new>
 #include <string>
 
 #include "forms/names.h"
 #include "forms/tax_file.h"
+#include "platform/memory.h"
 
 namespace orvek {
 
@@ -19,10 +21,10 @@ bool budget_allows(CellStore& store, long cells) {
     return true;
 }
 
-// One zeroed block of cells, or null when memory is short.
-std::unique_ptr<Cell[]> new_block(CellStore& store, int count) {
-    if (!budget_allows(store, count)) return nullptr;
-    return std::unique_ptr<Cell[]>(new (std::nothrow) Cell[count]);
+// One block of fresh cells; empty when memory is short.
+CellBlock new_block(CellStore& store, int count) {
+    if (!budget_allows(store, count)) return CellBlock();
+    return CellBlock(static_cast<size_t>(count));
 }
 
 bool in_store(const CellStore& store, int n) {
@@ -31,6 +33,81 @@ bool in_store(const CellStore& store, int n) {
 }
 
 }  // namespace
+
+CellBlock::CellBlock(size_t count, const StoreTables& tables) {
+    static_assert(sizeof(HashedCell) % alignof(Cell*) == 0 && alignof(Cell*) % alignof(uint32_t) == 0 &&
+                      alignof(Cell) <= alignof(Cell*),
+                  "each table follows the one before aligned");
+    // A large store's memory comes on huge pages where the system has them:
+    // it is filled whole at once, and the load of a 28,000-cell file took
+    // some 1,000 page faults for it otherwise.
+    const size_t slot_bytes = (tables.slots * sizeof(uint32_t) + alignof(Cell) - 1) / alignof(Cell) * alignof(Cell);
+    const size_t bytes = tables.hashed * sizeof(HashedCell) + tables.pointers * sizeof(Cell*) + slot_bytes +
+                         count * sizeof(Cell);
+    memory_ = bytes > 0 ? array_memory(bytes) : nullptr;
+    if (memory_ == nullptr) return;
+    auto* at = static_cast<unsigned char*>(memory_);
+    hashed_ = reinterpret_cast<HashedCell*>(at);
+    for (size_t i = 0; i < tables.hashed; ++i) ::new (static_cast<void*>(hashed_ + i)) HashedCell();
+    at += tables.hashed * sizeof(HashedCell);
+    pointers_ = reinterpret_cast<Cell**>(at);
+    std::fill_n(pointers_, tables.pointers, nullptr);
+    at += tables.pointers * sizeof(Cell*);
+    slots_ = reinterpret_cast<uint32_t*>(at);
+    std::fill_n(slots_, tables.slots, 0u);
+    at += slot_bytes;
+    cells_ = reinterpret_cast<Cell*>(at);
+    for (size_t i = 0; i < count; ++i) ::new (static_cast<void*>(cells_ + i)) Cell();
+    count_ = count;
+}
+
+CellBlock::~CellBlock() { release(); }
+
+CellBlock::CellBlock(CellBlock&& other) noexcept
+    : memory_(other.memory_),
+      hashed_(other.hashed_),
+      pointers_(other.pointers_),
+      slots_(other.slots_),
+      cells_(other.cells_),
+      count_(other.count_) {
+    other.memory_ = nullptr;
+    other.hashed_ = nullptr;
+    other.pointers_ = nullptr;
+    other.slots_ = nullptr;
+    other.cells_ = nullptr;
+    other.count_ = 0;
+}
+
+CellBlock& CellBlock::operator=(CellBlock&& other) noexcept {
+    if (this != &other) {
+        release();
+        memory_ = other.memory_;
+        hashed_ = other.hashed_;
+        pointers_ = other.pointers_;
+        slots_ = other.slots_;
+        cells_ = other.cells_;
+        count_ = other.count_;
+        other.memory_ = nullptr;
+        other.hashed_ = nullptr;
+        other.pointers_ = nullptr;
+        other.slots_ = nullptr;
+        other.cells_ = nullptr;
+        other.count_ = 0;
+    }
+    return *this;
+}
+
+void CellBlock::release() {
+    if (memory_ == nullptr) return;
+    for (size_t i = 0; i < count_; ++i) cells_[i].~Cell();
+    release_array_memory(memory_);
+    memory_ = nullptr;
+    hashed_ = nullptr;
+    pointers_ = nullptr;
+    slots_ = nullptr;
+    cells_ = nullptr;
+    count_ = 0;
+}
 
 int name_bucket(std::string_view name) {
     name = trim_right(name);
@@ -80,7 +157,7 @@ long find_slot(const CellStore& store, uint64_t name, int form) {
         const uint32_t slot = store.name_slots[i];
         if (slot == 0) return -1;
         const int c = slot_cell(slot);
-        if (c != 0 && (slot >> 16) == tag && store.hashed_name[c] == name && store.hashed_form[c] == form)
+        if (c != 0 && (slot >> 16) == tag && store.hashed[c].name == name && store.hashed[c].form == form)
             return static_cast<long>(i);
     }
 }
@@ -94,20 +171,27 @@ size_t free_slot(CellStore& store, uint64_t hash) {
     return i;
 }
 
-// Room for at least `keys` keys at most half full; emptied keys are dropped.
-void grow_slots(CellStore& store, size_t keys = 0) {
-    std::vector<uint32_t> old = std::move(store.name_slots);
-    size_t live = 0;
-    for (uint32_t slot : old) live += slot_cell(slot) != 0;
+// A table for `live` keys and room for at least `keys` keys at most half full.
+size_t slots_for(size_t live, size_t keys) {
     size_t size = 64;
     while (size < 4 * (live + 1) || size < 2 * keys) size *= 2;
-    store.name_slots.assign(size, 0);
+    return size;
+}
+
+// The table laid anew, larger; emptied keys are dropped.
+void grow_slots(CellStore& store) {
+    const std::vector<uint32_t> old(store.name_slots.items, store.name_slots.items + store.name_slots.count);
+    size_t live = 0;
+    for (uint32_t slot : old) live += slot_cell(slot) != 0;
+    const size_t size = slots_for(live, 0);
+    store.grown_slots.assign(size, 0);
+    store.name_slots = {store.grown_slots.data(), size};
     store.name_slots_used = 0;
     for (uint32_t slot : old) {
         const int c = slot_cell(slot);
         if (c == 0) continue;
         // The tag depends on the table's size: made again for the new one.
-        const uint64_t hash = slot_hash(store.hashed_name[c], store.hashed_form[c]);
+        const uint64_t hash = slot_hash(store.hashed[c].name, store.hashed[c].form);
         store.name_slots[free_slot(store, hash)] = slot_tag(hash, slot_bits(store)) << 16 | static_cast<uint32_t>(c);
     }
 }
@@ -117,43 +201,62 @@ void grow_slots(CellStore& store, size_t keys = 0) {
 void index_add(CellStore& store, int n, uint64_t name) {
     if (2 * (store.name_slots_used + 1) > static_cast<int>(store.name_slots.size())) grow_slots(store);
     const int16_t form = store.cells[n]->rec.form_id;
-    const long found = find_slot(store, name, form);
-    store.hashed_name[n] = name;
-    store.hashed_form[n] = form;
-    if (found >= 0) {
-        uint32_t& slot = store.name_slots[static_cast<size_t>(found)];
-        store.next_hashed[n] = static_cast<int16_t>(slot_cell(slot));
-        slot = (slot & 0xFFFF0000u) | static_cast<uint32_t>(n);
-        return;
-    }
+    store.hashed[n].name = name;
+    store.hashed[n].form = form;
+    // One walk along the probe path: the key's slot if it is there (n goes
+    // to the head of its list), else the first slot free on the way.
+    const size_t mask = store.name_slots.size() - 1;
+    const int bits = slot_bits(store);
     const uint64_t hash = slot_hash(name, form);
-    store.next_hashed[n] = 0;
-    store.name_slots[free_slot(store, hash)] = slot_tag(hash, slot_bits(store)) << 16 | static_cast<uint32_t>(n);
+    const uint32_t tag = slot_tag(hash, bits);
+    size_t free = mask + 1;
+    for (size_t i = slot_position(hash, bits);; i = (i + 1) & mask) {
+        uint32_t& slot = store.name_slots[i];
+        const int c = slot_cell(slot);
+        if (slot != 0 && c == 0) {
+            if (free > mask) free = i;
+            continue;
+        }
+        if (slot == 0) {
+            if (free > mask) {
+                free = i;
+                ++store.name_slots_used;
+            }
+            store.hashed[n].next = 0;
+            store.name_slots[free] = tag << 16 | static_cast<uint32_t>(n);
+            return;
+        }
+        if ((slot >> 16) == tag && store.hashed[c].name == name && store.hashed[c].form == form) {
+            store.hashed[n].next = static_cast<int16_t>(c);
+            slot = (slot & 0xFFFF0000u) | static_cast<uint32_t>(n);
+            return;
+        }
+    }
 }
 
 void index_remove(CellStore& store, int n) {
     if (store.name_slots.empty()) return;
-    const long found = find_slot(store, store.hashed_name[n], store.hashed_form[n]);
+    const long found = find_slot(store, store.hashed[n].name, store.hashed[n].form);
     if (found < 0) return;
     uint32_t& slot = store.name_slots[static_cast<size_t>(found)];
     if (slot_cell(slot) == n) {
-        slot = (slot & 0xFFFF0000u) | static_cast<uint16_t>(store.next_hashed[n]);
+        slot = (slot & 0xFFFF0000u) | static_cast<uint16_t>(store.hashed[n].next);
     } else {
-        for (int c = slot_cell(slot); c != 0; c = store.next_hashed[c]) {
-            if (store.next_hashed[c] == n) {
-                store.next_hashed[c] = store.next_hashed[n];
+        for (int c = slot_cell(slot); c != 0; c = store.hashed[c].next) {
+            if (store.hashed[c].next == n) {
+                store.hashed[c].next = store.hashed[n].next;
                 break;
             }
         }
     }
-    store.next_hashed[n] = 0;
+    store.hashed[n].next = 0;
 }
 
 // The newest live cell under (key, form) whose name still is the one asked for.
 int newest_under(const CellStore& store, uint64_t key, int form, std::string_view name) {
     const long found = find_slot(store, key, form);
     if (found < 0) return 0;
-    for (int c = slot_cell(store.name_slots[static_cast<size_t>(found)]); c != 0; c = store.next_hashed[c]) {
+    for (int c = slot_cell(store.name_slots[static_cast<size_t>(found)]); c != 0; c = store.hashed[c].next) {
         if (!in_store(store, c)) continue;
         const Cell& cell = *store.cells[c];
         if (is_live(cell) && cell.rec.form_id == form && same_name(cell.rec.name, name)) return c;
@@ -166,20 +269,20 @@ int newest_under(const CellStore& store, uint64_t key, int form, std::string_vie
 int cell_by_name(const TaxFile& tf, std::string_view name, int form_id) {
     if (name.empty() || name.size() > static_cast<size_t>(kCellNameMax)) return 0;
     const CellStore& store = tf.store;
-    if (store.chained_at.empty() || store.name_slots.empty()) return 0;
+    if (store.hashed == nullptr || store.name_slots.empty()) return 0;
     const uint64_t key = pack_name(name);
     if (form_id != 0) return newest_under(store, key, form_id, name);
     // Any form: among several matches the chain would give the most
     // recently chained first. Rare enough to walk every hashed cell.
     int found = 0;
     uint32_t newest = 0;
-    const int last = static_cast<int>(store.chained_at.size()) - 1;
+    const int last = store.hashed_size - 1;
     for (int c = 1; c <= last; ++c) {
-        if (store.chained_at[c] == 0 || store.hashed_name[c] != key || !in_store(store, c)) continue;
+        if (store.hashed[c].chained_at == 0 || store.hashed[c].name != key || !in_store(store, c)) continue;
         const Cell& cell = *store.cells[c];
-        if (is_live(cell) && same_name(cell.rec.name, name) && (found == 0 || store.chained_at[c] > newest)) {
+        if (is_live(cell) && same_name(cell.rec.name, name) && (found == 0 || store.hashed[c].chained_at > newest)) {
             found = c;
-            newest = store.chained_at[c];
+            newest = store.hashed[c].chained_at;
         }
     }
     return found;
@@ -187,16 +290,16 @@ int cell_by_name(const TaxFile& tf, std::string_view name, int form_id) {
 
 void unhash_cell(TaxFile& tf, int n) {
     CellStore& store = tf.store;
-    if (n < 1 || n >= static_cast<int>(store.chained_at.size()) || store.chained_at[n] == 0) return;
+    if (n < 1 || n >= store.hashed_size || store.hashed[n].chained_at == 0) return;
     index_remove(store, n);
-    store.chained_at[n] = 0;
+    store.hashed[n].chained_at = 0;
 }
 
 void rehash_cell(TaxFile& tf, int n) {
     CellStore& store = tf.store;
-    if (!in_store(store, n) || n >= static_cast<int>(store.chained_at.size())) return;
+    if (!in_store(store, n) || n >= store.hashed_size) return;
     unhash_cell(tf, n);
-    store.chained_at[n] = ++store.chain_clock;
+    store.hashed[n].chained_at = ++store.chain_clock;
     index_add(store, n, pack_name(store.cells[n]->rec.name));
 }
 
@@ -211,33 +314,48 @@ StoreBuild build_cell_store(TaxFile& tf, UserIo& io) {
         return StoreBuild::NoPointerMemory;  // the caller ends the program
     }
     store.capacity = capacity;
-    store.cells.assign(capacity + 1, nullptr);
-    store.hashed_name.assign(capacity + 1, 0);
-    store.hashed_form.assign(capacity + 1, 0);
-    store.next_hashed.assign(capacity + 1, 0);
-    store.chained_at.assign(capacity + 1, 0);
     store.chain_clock = 0;
-    store.name_slots.clear();
     store.name_slots_used = 0;
-    grow_slots(store, static_cast<size_t>(count) + 1);
     store.block_count = 2;
     store.memory_limit = -1;
 
-    int block_cells = count >= 50 ? (count < kMaxLoadBlockCells ? count : kMaxLoadBlockCells) : kCellsPerNewBlock;
-    int first = 0;
-    while (first <= count) {
-        int cells = block_cells;
-        if (first + cells - 1 > capacity) cells = capacity - first + 1;
-        auto block = new_block(store, cells);
-        if (!block) {
-            io.warning("Insufficient memory for reading basic tax file.");
-            return StoreBuild::Incomplete;
+    // The loaded cells take one allocation; they count as the blocks of
+    // block_cells the store has always been made of, and the allocation
+    // budget is met block by block as it always was.
+    const int block_cells =
+        count >= 50 ? (count < kMaxLoadBlockCells ? count : kMaxLoadBlockCells) : kCellsPerNewBlock;
+    int cells = 0, blocks = 0;
+    bool short_of_memory = false;
+    while (cells <= count) {
+        int take = block_cells;
+        if (cells + take - 1 > capacity) take = capacity - cells + 1;
+        if (!budget_allows(store, take)) {
+            short_of_memory = true;
+            break;
         }
-        for (int i = 0; i < cells; ++i) store.cells[first + i] = &block[i];
+        cells += take;
+        ++blocks;
+    }
+    // The tables for every number come first in the same memory.
+    StoreTables tables;
+    tables.hashed = tables.pointers = static_cast<size_t>(capacity) + 1;
+    tables.slots = slots_for(0, static_cast<size_t>(count) + 1);
+    CellBlock block(static_cast<size_t>(cells), tables);
+    if (!block) {
+        short_of_memory = true;
+    } else {
+        store.cells = {block.pointers(), tables.pointers};
+        store.name_slots = {block.slots(), tables.slots};
+        for (int i = 0; i < cells; ++i) store.cells[i] = &block[i];
+        store.hashed = block.hashed();
+        store.hashed_size = capacity + 1;
         store.blocks.push_back(std::move(block));
-        ++store.block_count;
-        first += cells;
-        store.memory_limit = first - 1;
+        store.block_count += blocks;
+        store.memory_limit = cells - 1;
+    }
+    if (short_of_memory) {
+        io.warning("Insufficient memory for reading basic tax file.");
+        return StoreBuild::Incomplete;
     }
     return StoreBuild::Ok;
 }
@@ -251,7 +369,8 @@ bool cell_memory_for(TaxFile& tf, UserIo& io, int s) {
         io.warning("Too many memory blocks - exit and restart ORVEK.");
         return false;
     }
-    auto block = new_block(store, kCellsPerNewBlock);
+    // Without the store's tables (memory ran out as it was built) no cell can be added.
+    auto block = store.cells.empty() ? CellBlock() : new_block(store, kCellsPerNewBlock);
     if (!block) {
         io.warning("Insufficient memory for defining additional cells.");
         return false;
@@ -268,13 +387,12 @@ bool cell_memory_for(TaxFile& tf, UserIo& io, int s) {
 void release_cell_store(TaxFile& tf) {
     CellStore& store = tf.store;
     store.blocks.clear();
-    store.cells.clear();
-    store.hashed_name.clear();
-    store.hashed_form.clear();
-    store.next_hashed.clear();
-    store.chained_at.clear();
+    store.cells = {};
+    store.hashed = nullptr;
+    store.hashed_size = 0;
     store.chain_clock = 0;
-    store.name_slots.clear();
+    store.name_slots = {};
+    std::vector<uint32_t>().swap(store.grown_slots);
     store.name_slots_used = 0;
     store.block_count = 0;
     store.memory_limit = -1;

@@ -46,6 +46,63 @@ struct Cell {
 inline bool is_live(const Cell& cell) { return cell.record > 0; }
 inline CellType cell_type(const Cell& cell) { return static_cast<CellType>(cell.rec.type); }
 
+// Per cell number, for the name hash: the key the cell was hashed under
+// and its form then, the next older cell under that key, and when it was
+// hashed (0: not hashed).
+struct HashedCell {
+    uint64_t name = 0;
+    uint32_t chained_at = 0;
+    int16_t form = 0;
+    int16_t next = 0;
+};
+
+// A run of T in memory that the store keeps elsewhere.
+template <typename T>
+struct StoreArray {
+    T* items = nullptr;
+    size_t count = 0;
+    T& operator[](size_t i) const { return items[i]; }
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+};
+
+// The store's tables that may share the memory of its loaded cells, in
+// entries: hash entries, cell pointers and name slots, made empty (zero).
+struct StoreTables {
+    size_t hashed = 0;
+    size_t pointers = 0;
+    size_t slots = 0;
+};
+
+// A run of cells in one piece of memory, made (every cell as Cell{}) and
+// given back whole; the piece may begin with the tables. Empty when memory
+// was short.
+class CellBlock {
+public:
+    CellBlock() = default;
+    explicit CellBlock(size_t count, const StoreTables& tables = {});
+    ~CellBlock();
+    CellBlock(CellBlock&& other) noexcept;
+    CellBlock& operator=(CellBlock&& other) noexcept;
+    CellBlock(const CellBlock&) = delete;
+    CellBlock& operator=(const CellBlock&) = delete;
+
+    explicit operator bool() const { return memory_ != nullptr; }
+    Cell& operator[](size_t i) { return cells_[i]; }
+    HashedCell* hashed() { return hashed_; }
+    Cell** pointers() { return pointers_; }
+    uint32_t* slots() { return slots_; }
+
+private:
+    void release();
+    void* memory_ = nullptr;
+    HashedCell* hashed_ = nullptr;
+    Cell** pointers_ = nullptr;
+    uint32_t* slots_ = nullptr;
+    Cell* cells_ = nullptr;
+    size_t count_ = 0;
+};
+
 constexpr int kNameBuckets = 129;      // 0..128, keyed by the last character
 constexpr int kExtraCellCapacity = 300;
 constexpr int kMaxMemoryBlocks = 30;   // pointer array and name chains count too
@@ -54,9 +111,9 @@ constexpr int kMaxLoadBlockCells = 250;
 
 struct CellStore {
     int capacity = 0;                 // highest usable cell number until the next load
-    std::vector<Cell*> cells;         // capacity + 1 entries, [0] unused
+    StoreArray<Cell*> cells;          // capacity + 1 entries, [0] unused
     int memory_limit = -1;            // highest cell number with memory behind it
-    std::vector<std::unique_ptr<Cell[]>> blocks;  // cell memory
+    std::vector<CellBlock> blocks;    // cell memory
     int block_count = 0;              // blocks in use, including pointer and chain arrays
     // The name hash: an open-addressed table keyed by the form and the
     // name packed into 8 bytes (upper-cased, trailing blanks dropped). Each
@@ -64,12 +121,13 @@ struct CellStore {
     // look-ups prefer the most recently hashed cell as a chain pushed at
     // its head would. A slot holds a tag of the key and its newest cell;
     // keys whose list has emptied stay until the table grows.
-    std::vector<uint32_t> name_slots;   // a power of two in size, or empty
+    StoreArray<uint32_t> name_slots;    // a power of two in size, or empty
+    std::vector<uint32_t> grown_slots;  // the slots once the table outgrew its first room
     int name_slots_used = 0;
-    std::vector<uint64_t> hashed_name;  // per cell: the key it was hashed under
-    std::vector<int16_t> hashed_form;   // and its form then
-    std::vector<int16_t> next_hashed;   // per cell: the next older cell under its key
-    std::vector<uint32_t> chained_at;   // per cell: when it was hashed, 0: not hashed
+    // capacity + 1 entries in the memory of the loaded cells, which is
+    // filled whole at once; null when the store could not be built.
+    HashedCell* hashed = nullptr;
+    int hashed_size = 0;
     uint32_t chain_clock = 0;
     // Cells the store may still take before allocations fail; -1: no limit.
     // Lets a test run out of memory on purpose.

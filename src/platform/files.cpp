@@ -281,26 +281,24 @@ bool name_identity(std::string_view name, FileIdentity& out) {
     return true;
 }
 
-bool file_read_all(FileHandle& handle, std::vector<uint8_t>& bytes) {
-    bytes.clear();
+int64_t file_read_at(FileHandle& handle, int64_t offset, void* buffer, int64_t count) {
+    if (!handle.is_open() || offset < 0 || count < 0) return -1;
     if (handle.memory) {
-        bytes = handle.memory->bytes;
-        return true;
+        const int64_t size = static_cast<int64_t>(handle.memory->bytes.size());
+        const int64_t n = std::clamp<int64_t>(size - offset, 0, count);
+        if (n > 0) std::memcpy(buffer, handle.memory->bytes.data() + offset, static_cast<size_t>(n));
+        return n;
     }
-    struct stat st;
-    if (!handle.is_open() || fstat(handle.fd, &st) != 0) return false;
-    bytes.resize(static_cast<size_t>(st.st_size));
-    size_t total = 0;
-    while (total < bytes.size()) {
-        ssize_t n = pread(handle.fd, bytes.data() + total, bytes.size() - total, static_cast<off_t>(total));
+    auto* out = static_cast<uint8_t*>(buffer);
+    int64_t total = 0;
+    while (total < count) {
+        ssize_t n = pread(handle.fd, out + total, static_cast<size_t>(count - total), static_cast<off_t>(offset + total));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            bytes.clear();
-            return false;
-        }
-        total += static_cast<size_t>(n);
+        if (n < 0) return total > 0 ? total : -1;
+        if (n == 0) break;
+        total += n;
     }
-    return true;
+    return total;
 }
 
 bool file_sync(FileHandle& handle) {
@@ -347,13 +345,21 @@ void file_unmap(FileMapping& mapping) {
     mapping.length = 0;
 }
 
+void file_map_forget(FileMapping& mapping, int64_t offset, int64_t length) {
+    if (mapping.data == nullptr || offset < 0 || length <= 0 || offset + length > mapping.length) return;
+    madvise(const_cast<uint8_t*>(mapping.data) + offset, static_cast<size_t>(length), MADV_DONTNEED);
+}
+
 bool file_map(FileHandle& handle, int64_t length, FileMapping& mapping) {
     // A file held in memory is read as it is: there is nothing to map.
     if (!handle.is_open() || handle.memory || length <= 0 || mapping.data != nullptr) return false;
     if (!armed_faults().empty()) return false;
     if (file_size(handle) < length) return false;
-    void* at = mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle.fd, 0);
+    // Pages come in as they are touched, many at a time from the page
+    // cache; file_map_forget lets them go again.
+    void* at = mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_PRIVATE, handle.fd, 0);
     if (at == MAP_FAILED) return false;
+    madvise(at, static_cast<size_t>(length), MADV_SEQUENTIAL);
     mapping.data = static_cast<const uint8_t*>(at);
     mapping.length = length;
     return true;

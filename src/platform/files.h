@@ -71,9 +71,24 @@ int64_t file_seek(FileHandle& handle, int64_t offset, bool from_end = false);
 int64_t file_read(FileHandle& handle, void* buffer, int64_t count);
 int64_t file_write(FileHandle& handle, const void* buffer, int64_t count);
 int64_t file_size(FileHandle& handle);
-// Every byte of the file, without moving its position or counting as a read
-// for the fault layer. False when it cannot be read whole.
-bool file_read_all(FileHandle& handle, std::vector<uint8_t>& bytes);
+// count bytes from offset, without moving the file's position or counting
+// as a read for the fault layer: the count read, -1 on an error.
+int64_t file_read_at(FileHandle& handle, int64_t offset, void* buffer, int64_t count);
+// Every byte of the file into a vector of bytes (of any allocator), without
+// moving its position or counting as a read for the fault layer. False,
+// with bytes empty, when it cannot be read whole.
+template <typename Bytes>
+bool file_read_all(FileHandle& handle, Bytes& bytes) {
+    bytes.clear();
+    const int64_t size = handle.is_open() ? file_size(handle) : -1;
+    if (size < 0) return false;
+    bytes.resize(static_cast<size_t>(size));
+    if (size > 0 && file_read_at(handle, 0, bytes.data(), size) != size) {
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
 // Data on the disk before it returns (nothing to do for a memory file).
 bool file_sync(FileHandle& handle);
 // Gives `to` the permission bits of `from` (nothing for memory files).
@@ -97,6 +112,10 @@ struct FileMapping {
 bool file_map(FileHandle& handle, int64_t length, FileMapping& mapping);
 // Gives the mapping back (the destructor does it too); it is empty afterwards.
 void file_unmap(FileMapping& mapping);
+// The pages of a part of the mapping (offset a multiple of the page size)
+// stop counting as the program's memory; the bytes stay readable, the file
+// gives them again when touched.
+void file_map_forget(FileMapping& mapping, int64_t offset, int64_t length);
 
 // exists is false for a missing file (and for a folder of that name); the
 // result is false only when the name cannot be looked up at all.

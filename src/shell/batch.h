@@ -20,6 +20,10 @@ struct BatchOptions {
     int style = 2;              // --style: 1..4 as in the style menu
     std::string to;             // --to: where the printed pages go (".pdf": a PDF)
     std::string error;          // bad usage: what was wrong
+    // The program ends right after the run: the model of a run that went
+    // through is left to the system then instead of being given back
+    // piece by piece (which cost more than all of its output).
+    bool ends_program = false;
 };
 
 // Exit code of bad usage and of files that cannot be read.

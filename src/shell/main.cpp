@@ -14,7 +14,9 @@ int main(int argc, char** argv) {
     // Options starting with "--" run without a terminal.
     if (orvek::wants_batch(args)) {
         orvek::TextSink out = orvek::file_sink(stdout), err = orvek::file_sink(stderr, stdout);
-        return orvek::run_batch(orvek::parse_batch_args(args), out, err);
+        orvek::BatchOptions options = orvek::parse_batch_args(args);
+        options.ends_program = true;
+        return orvek::run_batch(options, out, err);
     }
     std::string error;
     std::unique_ptr<orvek::Device> device = orvek::open_device(error);

@@ -33,7 +33,7 @@ void remember_identity(RecordFile& file) { file.identity_known = file_identity(f
 // file attached afterwards is the new one. Nothing said on failure.
 bool write_mirror_to(RecordFile& file, const std::string& target) {
     if (file.handle.memory != nullptr) {
-        file.handle.memory->bytes = file.mirror;
+        file.handle.memory->bytes.assign(file.mirror.begin(), file.mirror.end());
         file.file_size = static_cast<int64_t>(file.mirror.size());
         remember_identity(file);
         return true;
@@ -85,12 +85,18 @@ bool write_failed(RecordFile& file, UserIo& io) {
 
 }  // namespace
 
-bool record_file_attach(RecordFile& file, FileHandle handle, int64_t disk_space, std::string path) {
+bool record_file_attach(RecordFile& file, FileHandle handle, int64_t disk_space, std::string path,
+                        bool writable) {
     file.handle = handle;
     file.path = std::move(path);
     file.staging = 0;
     file.staged_changes = false;
-    file.mirror_known = file_read_all(file.handle, file.mirror);
+    if (writable) {
+        file.mirror_known = file_read_all(file.handle, file.mirror);
+    } else {
+        FileBytes().swap(file.mirror);
+        file.mirror_known = false;
+    }
     file.identity_known = file_identity(file.handle, file.identity);
     file.disk_space = disk_space > kMaxFileOffset ? kMaxFileOffset : disk_space;
     file.header_changed = false;

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -13,6 +16,29 @@
 #include "util/user_io.h"
 
 namespace orvek {
+
+// Sizing a vector with it leaves the new bytes as they are instead of
+// zeroing them: for buffers that a read fills at once (a large file's
+// zeroing costs as much again as reading it).
+template <typename T>
+struct UnfilledAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnfilledAllocator<U>;
+    };
+    UnfilledAllocator() = default;
+    template <typename U>
+    UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* at) noexcept {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+using FileBytes = std::vector<uint8_t, UnfilledAllocator<uint8_t>>;
 
 // What the record layer keeps with the open tax file. The forms model's
 // TaxFile holds one; its counts live in `header`.
@@ -42,7 +68,7 @@ struct RecordFile {
     // Every byte of the file as this program last read or wrote it, kept
     // so that the whole file can be written back, and so that a run of
     // writes can reach the file all at once.
-    std::vector<uint8_t> mirror;
+    FileBytes mirror;
     bool mirror_known = false;
     int staging = 0;  // begun and not yet committed runs; > 0: writes stay in the mirror
     bool staged_changes = false;
@@ -56,8 +82,11 @@ constexpr int64_t record_offset(int record) { return int64_t{kRecordSize} * reco
 // Takes an open handle: the file size comes from positioning at its end.
 // disk_space is the estimate from the file-location dialog (-1 unknown).
 // path: the name it was opened by, for the identity check (empty: none).
-// Returns false when the size cannot be found.
-bool record_file_attach(RecordFile& file, FileHandle handle, int64_t disk_space, std::string path = {});
+// A file attached read-only is never written: no copy of it is kept, and
+// it holds no memory beyond the handle. Returns false when the size
+// cannot be found.
+bool record_file_attach(RecordFile& file, FileHandle handle, int64_t disk_space, std::string path = {},
+                        bool writable = true);
 bool record_file_close(RecordFile& file);
 
 // A run of writes that reaches the file whole or not at all (a conversion,

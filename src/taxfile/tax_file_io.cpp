@@ -1,6 +1,8 @@
 #include "taxfile/tax_file_io.h"
 
 #include <algorithm>
+#include <bitset>
+#include <cstdint>
 #include <vector>
 
 #include "equations/recalc.h"
@@ -38,7 +40,7 @@ void attach(TaxFileSession& s, FileHandle handle, bool writable, int64_t free_by
     RecordFile& file = s.tax->file;
     const bool header_changed = file.header_changed;
     const bool free_list_changed = file.free_list_changed;
-    record_file_attach(file, handle, free_bytes, full_name);
+    record_file_attach(file, handle, free_bytes, full_name, writable);
     // A re-open keeps what a failed save left to write.
     file.header_changed = header_changed;
     file.free_list_changed = free_list_changed;
@@ -177,13 +179,35 @@ bool rewrite_cell_index(TaxFile& tf, UserIo& io) {
     return true;
 }
 
-// Cell n from the bytes of its record r.
-void take_cell(TaxFile& tf, const RecordBytes& bytes, int record, int n) {
-    Cell* cell = cell_at(tf, n);
-    *cell = Cell{};
-    cell->rec = decode_cell(bytes);
-    cell->record = static_cast<int16_t>(record);
-    cell->pending = true;
+// A zero-ended text of at most max_len characters.
+void take_text(std::string& text, const uint8_t* bytes, int max_len) {
+    int length = 0;
+    while (length < max_len && bytes[length] != 0) ++length;
+    text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+}
+
+// Cell n from the bytes of its record r, decoded in place (as decode_cell
+// decodes them) so that a load makes no copy of a record or its texts.
+void take_cell(TaxFile& tf, const uint8_t* bytes, int record, int n) {
+    Cell& cell = *cell_at(tf, n);
+    CellRecord& rec = cell.rec;
+    rec.register_linked = bytes[1];
+    take_text(rec.name, bytes + 2, kCellNameMax);
+    rec.protection = bytes[11];
+    rec.type = bytes[12];
+    rec.column = bytes[13];
+    rec.width = bytes[14];
+    take_text(rec.content, bytes + 16, kContentMax);
+    rec.form_id = get16(bytes + 88);
+    rec.dependents_count = get16(bytes + 90);
+    for (int k = 0; k < kInlineDependents; ++k) rec.dependents[k] = get16(bytes + 92 + 2 * k);
+    rec.dependents_record = get16(bytes + 98);
+    cell.record = static_cast<int16_t>(record);
+    cell.pending = true;
+    cell.dirty = false;
+    cell.mark_a = 0;
+    cell.mark_b = 0;
+    cell.value = CellValue{};
     rehash_cell(tf, n);
 }
 
@@ -195,10 +219,19 @@ void take_cell(TaxFile& tf, const RecordBytes& bytes, int record, int n) {
 // mapped where the system allows it, which spares a copy into fresh
 // memory, most of a large file's load time.
 struct LoadImage {
+    // A mapping's pages below every offset read lately are given back as
+    // the load moves on, so that a file stored in cell order never counts
+    // whole as the program's memory. A file read out of order keeps them:
+    // touching them again would cost more than they weigh.
+    static constexpr int kReadsBetweenForgets = 512;
+
     FileMapping mapped;
     std::vector<uint8_t> bytes;
     const uint8_t* data = nullptr;
     int64_t size = 0;
+    int reads = 0;
+    int64_t lowest_read = INT64_MAX;
+    int64_t forgotten = 0;
 
     LoadImage(TaxFile& tf, UserIo& io) {
         const int64_t length = tf.file.file_size;
@@ -224,11 +257,32 @@ struct LoadImage {
         data = nullptr;
         size = 0;
     }
-    bool read(TaxFile& tf, UserIo& io, int record, RecordBytes& out) const {
+    // The record's bytes where the image holds them whole, else null.
+    const uint8_t* at(int record) {
         const int64_t offset = record_offset(record);
-        if (record < 0 || offset + kRecordSize > size) return read_record(tf.file, io, record, out);
-        std::copy_n(data + offset, kRecordSize, out.begin());
+        if (record < 0 || offset + kRecordSize > size) return nullptr;
+        if (mapped.data != nullptr) note_read(offset);
+        return data + offset;
+    }
+    bool read(TaxFile& tf, UserIo& io, int record, RecordBytes& out) {
+        const uint8_t* bytes_at = at(record);
+        if (bytes_at == nullptr) return read_record(tf.file, io, record, out);
+        std::copy_n(bytes_at, kRecordSize, out.begin());
         return true;
+    }
+
+private:
+    void note_read(int64_t offset) {
+        lowest_read = std::min(lowest_read, offset);
+        if (++reads < kReadsBetweenForgets) return;
+        constexpr int64_t kPage = 4096;
+        const int64_t below = lowest_read / kPage * kPage;
+        if (below > forgotten) {
+            file_map_forget(mapped, forgotten, below - forgotten);
+            forgotten = below;
+        }
+        reads = 0;
+        lowest_read = INT64_MAX;
     }
 };
 
@@ -437,7 +491,7 @@ bool read_cell(TaxFile& tf, UserIo& io, int record, int n) {
     if (cell_at(tf, n) == nullptr) return false;
     RecordBytes bytes;
     if (!read_record(tf.file, io, record, bytes)) return false;
-    take_cell(tf, bytes, record, n);
+    take_cell(tf, bytes.data(), record, n);
     return true;
 }
 
@@ -473,12 +527,11 @@ bool load_cells(TaxFileSession& s) {
 
     const int count = cell_count(tf);
     LoadImage image(tf, io);
-    std::vector<int16_t> walked;
+    std::bitset<1 << 16> walked;  // every 16-bit record number
     int16_t record = kFirstCellIndexRecordNumber;
     int n = 1;
     while (n <= count) {
-        bool repeated = false;
-        for (int16_t r : walked) repeated = repeated || r == record;
+        const bool repeated = walked[static_cast<uint16_t>(record)];
         if (repeated || (record != kFirstCellIndexRecordNumber && !allocated_records(tf, record))) {
             complete = false;
             break;
@@ -488,7 +541,7 @@ bool load_cells(TaxFileSession& s) {
             complete = false;
             break;
         }
-        walked.push_back(record);
+        walked[static_cast<uint16_t>(record)] = true;
         const CellIndexRecord index = decode_cell_index(bytes);
         for (int k = 0; k < kCellsPerIndexRecord && n <= count; ++k, ++n) {
             Cell* cell = cell_at(tf, n);
@@ -503,8 +556,10 @@ bool load_cells(TaxFileSession& s) {
                 continue;
             }
             io.progress_count(ProgressKind::ReadingCells, 0, count - n);
-            RecordBytes cell_bytes;
-            if (!image.read(tf, io, entry, cell_bytes)) {
+            const uint8_t* cell_bytes = image.at(entry);
+            RecordBytes read_alone;
+            if (cell_bytes == nullptr && image.read(tf, io, entry, read_alone)) cell_bytes = read_alone.data();
+            if (cell_bytes == nullptr) {
                 // Nothing usable at that record: the number is treated as
                 // free in memory; the file keeps its entry until saved.
                 *cell = Cell{};

@@ -315,9 +315,10 @@ int16_t parse_int(std::string_view text) {
 }
 
 bool is_numeric_text(std::string_view text) {
-    std::string t = trim(text);
-    if (t.empty()) return false;
-    return t.find_first_not_of("-$.1234567890") == std::string::npos;
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return false;
+    const size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1).find_first_not_of("-$.1234567890") == std::string_view::npos;
 }
 
 std::string_view yes_no_text(bool flag) { return flag ? "Yes" : "No "; }

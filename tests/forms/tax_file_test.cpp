@@ -96,6 +96,40 @@ TEST_F(Model, CellLookupByNameAndForm) {
     EXPECT_EQ(cell_by_name(m.tf, "line9", f1), 0);
 }
 
+// Names match ignoring the case of ASCII letters only, whatever the
+// byte: every byte value in several positions of a full-length name,
+// looked up as written, upper-cased and lower-cased.
+TEST_F(Model, NamesMatchIgnoringAsciiCaseForEveryByte) {
+    const int f = m.add_form("F");
+    auto lower = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    };
+    const int n = m.add_cell(f, "X", CellType::Number);
+    ASSERT_GT(n, 0);
+    for (int byte = 1; byte <= 255; ++byte) {
+        if (byte == ' ') continue;
+        for (size_t at : {size_t{0}, size_t{3}, size_t{7}}) {
+            std::string name = "Qz7&kB_x";
+            name[at] = static_cast<char>(byte);
+            m.cell(n).rec.name = name;
+            rehash_cell(m.tf, n);
+            for (const std::string& asked : {name, upper_ascii(name), lower(name)}) {
+                EXPECT_EQ(cell_by_name(m.tf, asked, f), n) << "byte " << byte << " at " << at;
+                EXPECT_EQ(cell_by_name(m.tf, asked, 0), n) << "byte " << byte << " at " << at;
+            }
+            // The same letters with one byte changed in case beyond ASCII, or
+            // dropped, name no cell.
+            std::string other = name;
+            other[at] = static_cast<char>(byte ^ 0x20);
+            const bool same = upper_ascii(other) == upper_ascii(name);
+            EXPECT_EQ(cell_by_name(m.tf, other, f) == n, same) << "byte " << byte << " at " << at;
+            EXPECT_EQ(cell_by_name(m.tf, name.substr(0, 7), f), 0);
+        }
+    }
+}
+
 TEST_F(Model, RehashKeepsEveryChainWalkable) {
     int f = m.add_form("F");
     // Ten cells in bucket '1', renamed one after another in the middle of the chain.

@@ -309,5 +309,29 @@ TEST_F(FilesTest, MappingGivesTheBytesOrRefuses) {
     EXPECT_FALSE(file_map(h, 10, closed));
 }
 
+TEST_F(FilesTest, ForgottenPagesOfAMappingReadTheSameAgain) {
+    std::string text(3 * 4096 + 100, ' ');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    put("BIG.BIN", text);
+    FileHandle h;
+    ASSERT_TRUE(file_open(dir + "/BIG.BIN", OpenMode::ReadOnly, h));
+    FileMapping whole;
+    const int64_t size = static_cast<int64_t>(text.size());
+    ASSERT_TRUE(file_map(h, size, whole));
+    auto mapped = [&] { return std::string(reinterpret_cast<const char*>(whole.data), text.size()); };
+    ASSERT_EQ(mapped(), text);
+    file_map_forget(whole, 4096, 2 * 4096);
+    EXPECT_EQ(mapped(), text);
+    file_map_forget(whole, 0, size);
+    EXPECT_EQ(mapped(), text);
+    // Parts outside the mapping are left alone.
+    file_map_forget(whole, 4096, size);
+    file_map_forget(whole, -4096, 4096);
+    EXPECT_EQ(mapped(), text);
+    file_unmap(whole);
+    file_map_forget(whole, 0, 4096);  // nothing mapped: nothing to do
+    file_close(h);
+}
+
 }  // namespace
 }  // namespace orvek
