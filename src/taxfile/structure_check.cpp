@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 #include <utility>
 
@@ -63,10 +64,11 @@ struct Walk {
     std::vector<uint8_t> free;
     StoredLists lists;
     std::vector<uint8_t> placed;
+    unsigned records;  // claims.size()
 
     Walk(TaxFile& t, UserIo& i, StructureReport* r) : tf(t), io(i), report(r) {
-        const int records = std::max<int>(tf.file.header.record_count, kFirstAllocatedRecord);
-        claims.assign(static_cast<size_t>(records), 0);
+        records = static_cast<unsigned>(std::max<int>(tf.file.header.record_count, kFirstAllocatedRecord));
+        claims.assign(records, 0);
         if (report) {
             first_owner.resize(static_cast<size_t>(records));
             free.assign(static_cast<size_t>(records), 0);
@@ -96,7 +98,8 @@ struct Walk {
     void note(StructureProblem p, int record, int cell, std::string text) {
         if (report) report->findings.push_back({p, record, cell, std::move(text)});
     }
-    bool in_range(int record) const { return record >= 0 && record < static_cast<int>(claims.size()); }
+    // One comparison: a negative record number wraps to a large one.
+    bool in_range(int record) const { return static_cast<unsigned>(record) < records; }
 
     // False when the record cannot be owned at all or already had an owner.
     // The free list's claims come last, so a record it shares is owned.
@@ -300,8 +303,13 @@ struct Walk {
 
     std::vector<int> lost() const {
         std::vector<int> out;
-        for (size_t r = kFirstAllocatedRecord; r < claims.size(); ++r)
-            if (claims[r] == 0) out.push_back(static_cast<int>(r));
+        const uint8_t* begin = claims.data();
+        const uint8_t* end = begin + claims.size();
+        for (const uint8_t* p = begin + kFirstAllocatedRecord; p < end; ++p) {
+            p = static_cast<const uint8_t*>(std::memchr(p, 0, static_cast<size_t>(end - p)));
+            if (p == nullptr) break;
+            out.push_back(static_cast<int>(p - begin));
+        }
         return out;
     }
 };

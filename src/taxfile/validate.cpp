@@ -16,6 +16,8 @@ namespace orvek {
 
 namespace {
 
+const RecordBytes kBlankLine = encode_line(LineRecord{});
+
 // Counts what validation tells the user about the file.
 struct CountingIo : ForwardingIo {
     int shown = 0;
@@ -41,19 +43,14 @@ struct RecordMap {
         used.assign(static_cast<size_t>(std::max<int>(tf.file.header.record_count, 0)) + 500, 0);
     }
     bool covers(int r) const { return r >= 0 && r < tf.file.header.record_count; }
-    void grow() {
-        const size_t need = static_cast<size_t>(std::max<int>(tf.file.header.record_count, 0));
-        if (used.size() < need) used.resize(need + 500, 0);
+    // r is covered: below record_count, which may have grown past the map.
+    uint8_t& at(int r) {
+        if (static_cast<size_t>(r) >= used.size()) used.resize(static_cast<size_t>(tf.file.header.record_count) + 500, 0);
+        return used[static_cast<size_t>(r)];
     }
-    bool is_used(int r) {
-        if (!covers(r)) return false;
-        grow();
-        return used[r] != 0;
-    }
+    bool is_used(int r) { return covers(r) && at(r) != 0; }
     void mark(int r) {
-        if (!covers(r)) return;
-        grow();
-        used[r] = 1;
+        if (covers(r)) at(r) = 1;
     }
 };
 
@@ -65,6 +62,9 @@ struct Validation {
     std::vector<int16_t> old_count;
     std::vector<uint8_t> copied;  // cell numbers that took a moved cell's copy in stage 2
     std::vector<uint8_t> seen;
+    // Stage 2: every cell number below it is live. A number becomes free
+    // there only when its cell gives up its record to move.
+    int free_from = 1;
     ValidationOutcome out;
 
     Validation(EvaluationContext& outer, UserIo& inner) : tf(*outer.tax), io(inner), ctx(outer), map(*outer.tax) {
@@ -150,7 +150,7 @@ struct Validation {
                 if (!map.covers(r)) {
                     // Unreadable, and an alias of a later allocation: a blank line instead.
                     const int16_t blank = allocate(tf.file, io, 1);
-                    if (blank == kNoRecord || !write_record(tf.file, io, blank, encode_line(LineRecord{}))) continue;
+                    if (blank == kNoRecord || !write_record(tf.file, io, blank, kBlankLine)) continue;
                     current.line_records[j] = blank;
                     map.mark(blank);
                     tf.changed.line_index = true;
@@ -165,7 +165,7 @@ struct Validation {
                 const int16_t copy = allocate(tf.file, io, 1);
                 if (copy == kNoRecord) continue;
                 RecordBytes bytes;
-                if (!read_record(tf.file, io, r, bytes)) bytes = encode_line(LineRecord{});
+                if (!read_record(tf.file, io, r, bytes)) bytes = kBlankLine;
                 if (!write_record(tf.file, io, copy, bytes)) continue;
                 current.line_records[j] = copy;
                 map.mark(copy);
@@ -201,8 +201,9 @@ struct Validation {
     // Cell s out of memory and the record layer: the lowest free number and
     // an appended record, as a new cell gets them.
     int new_cell_number(int16_t& record) {
-        int s = 1;
+        int s = free_from;
         while (s <= cell_count(tf) && live(s) != nullptr) ++s;
+        free_from = s;
         if (!cell_memory_for(tf, io, s)) return 0;
         record = allocate(tf.file, io, 1);
         if (record == kNoRecord) return 0;
@@ -226,6 +227,7 @@ struct Validation {
         if (cell->rec.dependents_count > 0 && mark_dependents_pending(tf, io, n)) tf.calc = true;
         unhash_cell(tf, n);
         cell->record = 0;
+        free_from = std::min(free_from, n);
         cell->rec.form_id = 0;
         cell->rec.dependents_count = 0;
         cell->pending = false;
@@ -321,12 +323,10 @@ struct Validation {
 
     // Stage 3.
     void rebuild_free_list() {
-        tf.file.header.free_list_head = kNoRecord;
-        reset_free_list_image(tf.file);
-        tf.file.header_changed = true;
-        tf.file.free_list_changed = false;
+        std::vector<int> unused;
         for (int r = kFirstAllocatedRecord; r < tf.file.header.record_count; ++r)
-            if (!map.is_used(r)) free_record(tf.file, io, r);
+            if (!map.is_used(r)) unused.push_back(r);
+        refill_free_list(tf.file, io, unused);
         map.used.clear();
         map.used.shrink_to_fit();
     }
@@ -410,8 +410,21 @@ struct Validation {
             const int lines = tf.current.line_count;
             for (int j = 1; j <= lines; ++j) {
                 count(ProgressKind::CheckingFormReferences, lines - j, 1);
+                // The cells alone; the text only once the line must be written back.
+                RecordBytes bytes;
+                if (!read_record(tf.file, io, tf.current.line_records[j - 1], bytes)) continue;
                 FormLine line;
-                if (!read_form_line(tf, io, j, line)) continue;
+                line.cells = decode_line_cells(bytes);
+                bool whole = false;
+                auto write_back = [&] {
+                    if (!whole) {
+                        const auto cells = line.cells;
+                        line = decode_line(bytes);
+                        line.cells = cells;
+                        whole = true;
+                    }
+                    write_form_line(tf, io, j, line);
+                };
                 int k = 0;
                 while (k < kCellsPerLine && line.cells[k] > 0) {
                     const int c = line.cells[k];
@@ -420,13 +433,13 @@ struct Validation {
                         io.warning("Form: " + form.name + " line: " + std::to_string(j) +
                                    " references non-existent cell. Fixed.");
                         remove_slot(line, k);
-                        write_form_line(tf, io, j, line);
+                        write_back();
                         continue;
                     }
                     if (seen[c]) {
                         io.warning("Form: " + form.name + " cell: " + cell->rec.name + " appears multiple times. Fixed. ");
                         remove_slot(line, k);
-                        write_form_line(tf, io, j, line);
+                        write_back();
                         continue;
                     }
                     seen[c] = 1;
@@ -485,12 +498,7 @@ struct Validation {
         tf.changed.cell_index = true;
         bool ok = save_all(tf, io);
         if (ok) {
-            const std::vector<int> unowned = unowned_records(tf, io);
-            tf.file.header.free_list_head = kNoRecord;
-            reset_free_list_image(tf.file);
-            tf.file.free_list_changed = false;
-            tf.file.header_changed = true;
-            for (int r : unowned) free_record(tf.file, io, r);
+            refill_free_list(tf.file, io, unowned_records(tf, io));
             ok = save_all(tf, io);
         }
         out.write_failed = !ok || tf.file.writes_disabled;
