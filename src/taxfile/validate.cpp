@@ -1,6 +1,7 @@
 #include "taxfile/validate.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,21 @@ struct RecordMap {
         return used[static_cast<size_t>(r)];
     }
     bool is_used(int r) { return covers(r) && at(r) != 0; }
+    // The unmarked numbers from first up to record_count, in order.
+    std::vector<int> unused_from(int first) const {
+        std::vector<int> out;
+        const int count = tf.file.header.record_count;
+        const int mapped = std::min(count, static_cast<int>(used.size()));
+        const uint8_t* begin = used.data();
+        for (int r = first; r < mapped; ++r) {
+            const void* zero = std::memchr(begin + r, 0, static_cast<size_t>(mapped - r));
+            if (zero == nullptr) break;
+            r = static_cast<int>(static_cast<const uint8_t*>(zero) - begin);
+            out.push_back(r);
+        }
+        for (int r = std::max(first, mapped); r < count; ++r) out.push_back(r);
+        return out;
+    }
     void mark(int r) {
         if (covers(r)) at(r) = 1;
     }
@@ -76,7 +92,8 @@ struct Validation {
         Cell* cell = cell_at(tf, n);
         return cell != nullptr && is_live(*cell) ? cell : nullptr;
     }
-    void count(ProgressKind kind, long remaining, int field = 0) { io.progress_count(kind, field, remaining); }
+    // Progress goes straight to the user's io: the counting layer only counts messages.
+    void count(ProgressKind kind, long remaining, int field = 0) { io.inner.progress_count(kind, field, remaining); }
     void evaluation_failed() { tf.file.header.needs_validation = true; }
 
     // True when any of the n records from first is taken or outside the file.
@@ -156,8 +173,8 @@ struct Validation {
                     tf.changed.line_index = true;
                     continue;
                 }
-                if (!map.is_used(r)) {
-                    map.mark(r);
+                if (uint8_t& used = map.at(r); !used) {
+                    used = 1;
                     continue;
                 }
                 // Two lines on one record: the later line gets a copy of its
@@ -285,7 +302,7 @@ struct Validation {
 
     // Stage 2.
     void cross_links() {
-        io.progress_begin(ProgressKind::CheckingCrossLinks);
+        io.inner.progress_begin(ProgressKind::CheckingCrossLinks);
         old_count.assign(static_cast<size_t>(std::max(cell_count(tf), 0)) + 1, 0);
         copied.assign(old_count.size(), 0);
         for (int n = 1; n <= cell_count(tf); ++n) {
@@ -314,7 +331,7 @@ struct Validation {
             }
             count(ProgressKind::CheckingCrossLinks, cell_count(tf) - n);
         }
-        io.progress_end(ProgressKind::CheckingCrossLinks);
+        io.inner.progress_end(ProgressKind::CheckingCrossLinks);
         if (out.cross_links) {
             io.warning("Existence of cross-linked cells indicates probably-serious file corruption.");
             io.warning("Recommend that you drop back to last good tax file backup.");
@@ -323,17 +340,14 @@ struct Validation {
 
     // Stage 3.
     void rebuild_free_list() {
-        std::vector<int> unused;
-        for (int r = kFirstAllocatedRecord; r < tf.file.header.record_count; ++r)
-            if (!map.is_used(r)) unused.push_back(r);
-        refill_free_list(tf.file, io, unused);
+        refill_free_list(tf.file, io, map.unused_from(kFirstAllocatedRecord));
         map.used.clear();
         map.used.shrink_to_fit();
     }
 
     // Stage 4.
     void empty_dependents() {
-        io.progress_begin(ProgressKind::CheckingDependentsPass1);
+        io.inner.progress_begin(ProgressKind::CheckingDependentsPass1);
         for (int n = 1; n <= cell_count(tf); ++n) {
             if (Cell* cell = live(n)) {
                 cell->rec.register_linked = 0;
@@ -341,7 +355,7 @@ struct Validation {
             }
             count(ProgressKind::CheckingDependentsPass1, cell_count(tf) - n);
         }
-        io.progress_end(ProgressKind::CheckingDependentsPass1);
+        io.inner.progress_end(ProgressKind::CheckingDependentsPass1);
         for (int n = 1; n <= cell_count(tf); ++n) {
             Cell* cell = live(n);
             if (cell == nullptr) continue;
@@ -379,12 +393,12 @@ struct Validation {
 
     // Stage 5.
     void rebuild_dependents() {
-        io.progress_begin(ProgressKind::CheckingDependentsPass2);
+        io.inner.progress_begin(ProgressKind::CheckingDependentsPass2);
         for (int n = 1; n <= cell_count(tf); ++n) {
             if (live(n) && evaluate_cell(ctx, n, false, EvaluationMode::Register).error) evaluation_failed();
             count(ProgressKind::CheckingDependentsPass2, cell_count(tf) - n);
         }
-        io.progress_end(ProgressKind::CheckingDependentsPass2);
+        io.inner.progress_end(ProgressKind::CheckingDependentsPass2);
         for (int n = 1; n <= cell_count(tf); ++n) {
             const Cell* cell = live(n);
             if (cell == nullptr || n >= static_cast<int>(old_count.size())) continue;
@@ -402,7 +416,7 @@ struct Validation {
 
     // Stage 6.
     void form_references() {
-        io.progress_begin(ProgressKind::CheckingFormReferences);
+        io.inner.progress_begin(ProgressKind::CheckingFormReferences);
         for (int i = 1; i <= form_count(tf); ++i) {
             count(ProgressKind::CheckingFormReferences, form_count(tf) - i + 1, 0);
             make_form_current(tf, io, i);
@@ -453,12 +467,12 @@ struct Validation {
                 }
             }
         }
-        io.progress_end(ProgressKind::CheckingFormReferences);
+        io.inner.progress_end(ProgressKind::CheckingFormReferences);
     }
 
     // Stage 7.
     void unreferenced_cells() {
-        io.progress_begin(ProgressKind::CheckingUnreferencedCells);
+        io.inner.progress_begin(ProgressKind::CheckingUnreferencedCells);
         for (int n = 1; n <= cell_count(tf); ++n) {
             count(ProgressKind::CheckingUnreferencedCells, cell_count(tf) - n);
             Cell* cell = live(n);
@@ -484,7 +498,7 @@ struct Validation {
             write_form_line(tf, io, 1, line);
             io.warning("The missing cell has been placed on row 1 of form: " + form_name);
         }
-        io.progress_end(ProgressKind::CheckingUnreferencedCells);
+        io.inner.progress_end(ProgressKind::CheckingUnreferencedCells);
     }
 
     // Stage 8. The free list is built from scratch once more, from what
