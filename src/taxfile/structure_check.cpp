@@ -33,13 +33,20 @@ const char* problem_name(StructureProblem p) {
 
 int records_for(int n) { return (n + kDependentsPerRecord - 1) / kDependentsPerRecord; }
 
-// Who claimed a record, kept as numbers: the text is made only for a
-// finding, so a walk over a sound file builds no strings.
+// Who claimed a record: a kind and up to two numbers (a form, table or
+// cell; a line or an index), packed in one word that passes in a register.
+// The text is made only for a finding, so a walk over a sound file builds
+// no strings.
 struct Owner {
-    enum Kind : uint8_t { None, Fixed, Table, Form, LineIndex, Line, CellIndex, CellItself, Dependents, FreeBlock, FreeRecord };
-    Kind kind = None;
-    int16_t a = 0;  // table, form position or cell number
-    int16_t b = 0;  // line number, index or dependents record (1-based)
+    enum Kind : uint32_t { None, Fixed, Table, Form, LineIndex, Line, CellIndex, CellItself, Dependents, FreeBlock, FreeRecord };
+    uint32_t bits = 0;
+    constexpr Owner() = default;
+    // a: a cell number at most, 15 bits; b: a line (300) or a record of a chain or the index (under 700), 12 bits.
+    constexpr Owner(Kind kind, int a = 0, int b = 0)
+        : bits(uint32_t{kind} << 28 | (static_cast<uint32_t>(a) & 0x7FFF) << 12 | (static_cast<uint32_t>(b) & 0xFFF)) {}
+    Kind kind() const { return static_cast<Kind>(bits >> 28); }
+    int a() const { return static_cast<int>(bits >> 12 & 0x7FFF); }
+    int b() const { return static_cast<int>(bits & 0xFFF); }
 };
 
 // The dependents lists as stored, one after another: cell n's list is
@@ -78,17 +85,17 @@ struct Walk {
         }
     }
 
-    std::string text(const Owner& o) const {
-        switch (o.kind) {
+    std::string text(Owner o) const {
+        switch (o.kind()) {
             case Owner::None: return std::string();
             case Owner::Fixed: return "fixed record";
-            case Owner::Table: return "table " + tf.tables[o.a].name;
-            case Owner::Form: return "form " + tf.forms[o.a].name;
-            case Owner::LineIndex: return "form " + tf.forms[o.a].name + " line index";
-            case Owner::Line: return "form " + tf.forms[o.a].name + " line " + std::to_string(o.b);
-            case Owner::CellIndex: return "cell index record " + std::to_string(o.b);
-            case Owner::CellItself: return "cell " + cell_at(tf, o.a)->rec.name;
-            case Owner::Dependents: return cell_at(tf, o.a)->rec.name + " dependents record " + std::to_string(o.b);
+            case Owner::Table: return "table " + tf.tables[o.a()].name;
+            case Owner::Form: return "form " + tf.forms[o.a()].name;
+            case Owner::LineIndex: return "form " + tf.forms[o.a()].name + " line index";
+            case Owner::Line: return "form " + tf.forms[o.a()].name + " line " + std::to_string(o.b());
+            case Owner::CellIndex: return "cell index record " + std::to_string(o.b());
+            case Owner::CellItself: return "cell " + cell_at(tf, o.a())->rec.name;
+            case Owner::Dependents: return cell_at(tf, o.a())->rec.name + " dependents record " + std::to_string(o.b());
             case Owner::FreeBlock: return "free block";
             case Owner::FreeRecord: return "free record";
         }
@@ -128,15 +135,14 @@ struct Walk {
 
     void tables() {
         for (int t = 1; t <= table_count(tf); ++t)
-            for (int k = 0; k < kTaxTableRecords; ++k) claim(tf.table_records[t] + k, {Owner::Table, int16_t(t)});
+            for (int k = 0; k < kTaxTableRecords; ++k) claim(tf.table_records[t] + k, {Owner::Table, t});
     }
 
     void forms() {
         std::array<int16_t, kMaxLines> stored;
         for (int i = 1; i <= form_count(tf); ++i) {
             const Form& form = tf.forms[i];
-            const auto position = static_cast<int16_t>(i);
-            claim(form.form_record, {Owner::Form, position});
+            claim(form.form_record, {Owner::Form, i});
             int16_t index_record = kNoRecord;
             std::span<const int16_t> lines;
             if (tf.current.position == i) {
@@ -156,9 +162,9 @@ struct Walk {
                 }
                 lines = {stored.data(), decode_line_index({raw.data(), static_cast<size_t>(2 * count)}, stored)};
             }
-            for (int k = 0; k < kLineIndexRecords; ++k) claim(index_record + k, {Owner::LineIndex, position});
+            for (int k = 0; k < kLineIndexRecords; ++k) claim(index_record + k, {Owner::LineIndex, i});
             for (size_t j = 0; j < lines.size(); ++j) {
-                const Owner line{Owner::Line, position, static_cast<int16_t>(j + 1)};
+                const Owner line{Owner::Line, i, static_cast<int>(j + 1)};
                 claim(lines[j], line);
                 if (report == nullptr) continue;  // the claims alone were wanted
                 RecordBytes bytes;
@@ -168,7 +174,7 @@ struct Walk {
         }
     }
 
-    void line_cells(const Form& form, const std::array<int16_t, kCellsPerLine>& cells, const Owner& line) {
+    void line_cells(const Form& form, const std::array<int16_t, kCellsPerLine>& cells, Owner line) {
         for (int k = 0; k < kCellsPerLine && cells[k] > 0; ++k) {
             const int c = cells[k];
             const Cell* cell = cell_at(tf, c);
@@ -186,7 +192,7 @@ struct Walk {
         const int needed = std::max(1, cell_index_records_needed(cell_count(tf)));
         int16_t record = kFirstCellIndexRecordNumber;
         for (int i = 0; i < needed; ++i) {
-            if (i > 0 && !claim(record, {Owner::CellIndex, 0, static_cast<int16_t>(i + 1)})) return;
+            if (i > 0 && !claim(record, {Owner::CellIndex, 0, i + 1})) return;
             RecordBytes bytes;
             if (!read(record, bytes)) {
                 note(StructureProblem::CellIndexMismatch, record, 0, "cell index record unreadable");
@@ -212,7 +218,7 @@ struct Walk {
             if (report) lists.start[n] = static_cast<int>(lists.items.size());
             const Cell* cell = cell_at(tf, n);
             if (cell == nullptr || !is_live(*cell)) continue;
-            claim(cell->record, {Owner::CellItself, static_cast<int16_t>(n)}, n);
+            claim(cell->record, {Owner::CellItself, n}, n);
             const int count = cell->rec.dependents_count;
             if (count < 0) {
                 note(StructureProblem::DependentsChainDamaged, 0, n, cell->rec.name + ": negative dependents count");
@@ -231,7 +237,7 @@ struct Walk {
         int16_t record = cell.rec.dependents_record;
         int16_t previous = kNoRecord;
         for (int i = 0; i < wanted; ++i) {
-            const Owner who{Owner::Dependents, static_cast<int16_t>(n), static_cast<int16_t>(i + 1)};
+            const Owner who{Owner::Dependents, n, i + 1};
             if (!claim(record, who, n)) return;
             RecordBytes bytes;
             if (!read(record, bytes)) {
