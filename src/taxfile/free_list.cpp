@@ -54,16 +54,12 @@ bool write_free_list_head(RecordFile& file, UserIo& io) {
     return true;
 }
 
-void free_record(RecordFile& file, UserIo& io, int record) {
-    if (!allocatable(file, record)) return;
+namespace {
+
+// Puts an allocatable record that is not on the list yet on it.
+void push_free(RecordFile& file, UserIo& io, int16_t r) {
     FreeListRecord& head = file.free_head;
-    const int16_t r = static_cast<int16_t>(record);
     const int16_t old_head = file.header.free_list_head;
-    const auto held = head.entries.begin() + std::clamp<int>(head.count, 0, kFreeEntriesPerRecord);
-    if (r == old_head || std::find(head.entries.begin(), held, r) != held) {
-        io.error("Trying to add already-free record to list: " + std::to_string(record));
-        return;
-    }
     if (!count_valid(head) || head.count == kFreeEntriesPerRecord || old_head == kNoRecord) {
         // r becomes the new head block; the old one remembers it so that it
         // can be handed out when the old block is reached again.
@@ -77,6 +73,39 @@ void free_record(RecordFile& file, UserIo& io, int record) {
     }
     file.header_changed = true;
     file.free_list_changed = true;
+}
+
+}  // namespace
+
+void free_record(RecordFile& file, UserIo& io, int record) {
+    if (!allocatable(file, record)) return;
+    const FreeListRecord& head = file.free_head;
+    const int16_t r = static_cast<int16_t>(record);
+    const auto held = head.entries.begin() + std::clamp<int>(head.count, 0, kFreeEntriesPerRecord);
+    if (r == file.header.free_list_head || std::find(head.entries.begin(), held, r) != held) {
+        io.error("Trying to add already-free record to list: " + std::to_string(record));
+        return;
+    }
+    push_free(file, io, r);
+}
+
+void refill_free_list(RecordFile& file, UserIo& io, std::span<const int> records) {
+    file.header.free_list_head = kNoRecord;
+    reset_free_list_image(file);
+    file.header_changed = true;
+    file.free_list_changed = false;
+    int last = kNoRecord;
+    for (int record : records) {
+        if (!allocatable(file, record)) continue;
+        // Above every record freed so far, so not on the list: no need to
+        // look for it in the head block.
+        if (record > last) {
+            push_free(file, io, static_cast<int16_t>(record));
+            last = record;
+        } else {
+            free_record(file, io, record);
+        }
+    }
 }
 
 bool take_record(RecordFile& file, UserIo& io, int n, int16_t& record) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "taxfile/record_io.h"
 
@@ -23,6 +24,11 @@ bool write_free_list_head(RecordFile& file, UserIo& io);
 
 // Records below 1, and records the file does not have yet, are ignored.
 void free_record(RecordFile& file, UserIo& io, int record);
+
+// Empties the list and frees the records as free_record would one by one.
+// Records in ascending order are not looked for on the list, which cannot
+// hold them yet: a rebuild from scratch costs one step a record.
+void refill_free_list(RecordFile& file, UserIo& io, std::span<const int> records);
 
 // A free record when n is 1 and the list has one.
 bool take_record(RecordFile& file, UserIo& io, int n, int16_t& record);

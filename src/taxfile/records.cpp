@@ -8,273 +8,317 @@ namespace orvek {
 
 namespace {
 
-int16_t get16(std::span<const uint8_t> b, int offset) {
-    return static_cast<int16_t>(static_cast<uint16_t>(b[offset] | (b[offset + 1] << 8)));
-}
+// Every record is a fixed 100 bytes and every field sits at a fixed offset
+// inside it, so the decoders and encoders below need no checks of their own
+// beyond the record's size, which the types carry.
+int16_t get16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
 
-void put16(std::span<uint8_t> b, int offset, int16_t value) {
+void put16(uint8_t* p, int16_t value) {
     auto u = static_cast<uint16_t>(value);
-    b[offset] = static_cast<uint8_t>(u & 0xFF);
-    b[offset + 1] = static_cast<uint8_t>(u >> 8);
+    p[0] = static_cast<uint8_t>(u & 0xFF);
+    p[1] = static_cast<uint8_t>(u >> 8);
 }
 
-float get_float(std::span<const uint8_t> b, int offset) {
-    uint32_t u = static_cast<uint32_t>(b[offset]) | (static_cast<uint32_t>(b[offset + 1]) << 8) |
-                 (static_cast<uint32_t>(b[offset + 2]) << 16) |
-                 (static_cast<uint32_t>(b[offset + 3]) << 24);
+// A run of n words: on a little-endian machine the file's layout is the
+// machine's, and the run is copied whole instead of a byte at a time.
+void get_words(const uint8_t* p, int16_t* out, size_t n) {
+    if (n == 0) return;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, p, 2 * n);
+    } else {
+        for (size_t k = 0; k < n; ++k) out[k] = get16(p + 2 * k);
+    }
+}
+
+void put_words(uint8_t* p, const int16_t* in, size_t n) {
+    if (n == 0) return;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, in, 2 * n);
+    } else {
+        for (size_t k = 0; k < n; ++k) put16(p + 2 * k, in[k]);
+    }
+}
+
+template <size_t N>
+void get_words(const uint8_t* p, std::array<int16_t, N>& out) {
+    get_words(p, out.data(), N);
+}
+template <size_t N>
+void put_words(uint8_t* p, const std::array<int16_t, N>& in) {
+    put_words(p, in.data(), N);
+}
+
+float get_float(const uint8_t* p) {
+    uint32_t u = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                 (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
     return std::bit_cast<float>(u);
 }
 
-void put_float(std::span<uint8_t> b, int offset, float value) {
+void put_float(uint8_t* p, float value) {
     auto u = std::bit_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<uint8_t>(u >> (8 * i));
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
 }
 
-// A zero-terminated text of at most max_len characters starting at offset;
-// a missing terminator is treated as one at offset + max_len.
-std::string get_text(std::span<const uint8_t> b, int offset, int max_len) {
-    std::string text;
-    for (int i = 0; i < max_len; ++i) {
-        uint8_t c = b[offset + i];
-        if (c == 0) break;
-        text.push_back(static_cast<char>(c));
-    }
-    return text;
+// A zero-terminated text of at most max_len characters starting at p; a
+// missing terminator is treated as one at p + max_len.
+std::string get_text(const uint8_t* p, int max_len) {
+    const void* end = std::memchr(p, 0, static_cast<size_t>(max_len));
+    const size_t n = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - p) : static_cast<size_t>(max_len);
+    return std::string(reinterpret_cast<const char*>(p), n);
 }
 
 // Writes at most max_len characters and always leaves room for the terminator
 // inside a field of field_len bytes (field_len > max_len).
-void put_text(std::span<uint8_t> b, int offset, int field_len, int max_len, std::string_view text) {
-    int n = std::min<int>(static_cast<int>(text.size()), max_len);
-    for (int i = 0; i < field_len; ++i) b[offset + i] = 0;
-    for (int i = 0; i < n; ++i) b[offset + i] = static_cast<uint8_t>(text[i]);
+void put_text(uint8_t* p, int field_len, int max_len, std::string_view text) {
+    const size_t n = std::min(text.size(), static_cast<size_t>(max_len));
+    std::memset(p, 0, static_cast<size_t>(field_len));
+    if (n > 0) std::memcpy(p, text.data(), n);
 }
 
 }  // namespace
 
 HeaderRecord decode_header(const RecordBytes& bytes) {
+    const uint8_t* b = bytes.data();
     HeaderRecord h;
-    h.version = get_text(bytes, 0, 12);
-    h.record_count = get16(bytes, 12);
-    h.form_count = get16(bytes, 14);
-    h.table_count = get16(bytes, 16);
-    h.cell_count = get16(bytes, 18);
-    h.free_list_head = get16(bytes, 20);
-    h.form_id_counter = get16(bytes, 22);
-    h.needs_validation = get16(bytes, 24) == 1;
+    h.version = get_text(b, 12);
+    h.record_count = get16(b + 12);
+    h.form_count = get16(b + 14);
+    h.table_count = get16(b + 16);
+    h.cell_count = get16(b + 18);
+    h.free_list_head = get16(b + 20);
+    h.form_id_counter = get16(b + 22);
+    h.needs_validation = get16(b + 24) == 1;
     return h;
 }
 
 RecordBytes encode_header(const HeaderRecord& h) {
-    RecordBytes b{};
+    RecordBytes bytes{};
+    uint8_t* b = bytes.data();
     // Only the letter and its terminator belong to the version; 2..11 stay zero.
-    put_text(b, 0, 2, 1, h.version);
-    put16(b, 12, h.record_count);
-    put16(b, 14, h.form_count);
-    put16(b, 16, h.table_count);
-    put16(b, 18, h.cell_count);
-    put16(b, 20, h.free_list_head);
-    put16(b, 22, h.form_id_counter);
-    put16(b, 24, h.needs_validation ? 1 : 0);
-    return b;
+    put_text(b, 2, 1, h.version);
+    put16(b + 12, h.record_count);
+    put16(b + 14, h.form_count);
+    put16(b + 16, h.table_count);
+    put16(b + 18, h.cell_count);
+    put16(b + 20, h.free_list_head);
+    put16(b + 22, h.form_id_counter);
+    put16(b + 24, h.needs_validation ? 1 : 0);
+    return bytes;
 }
 
 FormDirectoryRecord decode_form_directory(const RecordBytes& bytes) {
     FormDirectoryRecord d;
-    for (int i = 0; i < kFormDirectorySlots; ++i) {
-        d.form_records[i] = get16(bytes, 2 * i);
-        d.form_ids[i] = get16(bytes, 50 + 2 * i);
-    }
+    get_words(bytes.data(), d.form_records);
+    get_words(bytes.data() + 50, d.form_ids);
     return d;
 }
 
 RecordBytes encode_form_directory(const FormDirectoryRecord& d) {
     RecordBytes b{};
-    for (int i = 0; i < kFormDirectorySlots; ++i) {
-        put16(b, 2 * i, d.form_records[i]);
-        put16(b, 50 + 2 * i, d.form_ids[i]);
-    }
+    put_words(b.data(), d.form_records);
+    put_words(b.data() + 50, d.form_ids);
     return b;
 }
 
 TableDirectoryRecord decode_table_directory(const RecordBytes& bytes) {
     TableDirectoryRecord d;
-    for (int i = 0; i < kTableDirectorySlots; ++i) d.table_records[i] = get16(bytes, 2 * i);
+    get_words(bytes.data(), d.table_records);
     return d;
 }
 
 RecordBytes encode_table_directory(const TableDirectoryRecord& d) {
     RecordBytes b{};
-    for (int i = 0; i < kTableDirectorySlots; ++i) put16(b, 2 * i, d.table_records[i]);
+    put_words(b.data(), d.table_records);
     return b;
 }
 
 CellIndexRecord decode_cell_index(const RecordBytes& bytes) {
     CellIndexRecord r;
-    for (int k = 0; k < kCellsPerIndexRecord; ++k) r.cell_records[k] = get16(bytes, 2 * k);
-    r.next = get16(bytes, 98);
+    get_words(bytes.data(), r.cell_records);
+    r.next = get16(bytes.data() + 98);
     return r;
 }
 
 RecordBytes encode_cell_index(const CellIndexRecord& r) {
     RecordBytes b{};
-    for (int k = 0; k < kCellsPerIndexRecord; ++k) put16(b, 2 * k, r.cell_records[k]);
-    put16(b, 98, r.next);
+    put_words(b.data(), r.cell_records);
+    put16(b.data() + 98, r.next);
     return b;
 }
 
 FormRecord decode_form(const RecordBytes& bytes) {
+    const uint8_t* b = bytes.data();
     FormRecord f;
-    f.name = get_text(bytes, 0, kFormNameMax);
-    f.line_index_record = get16(bytes, 16);
-    f.line_count = get16(bytes, 18);
-    f.round_off = get16(bytes, 20);
-    f.underline_amounts = get16(bytes, 22);
+    f.name = get_text(b, kFormNameMax);
+    f.line_index_record = get16(b + 16);
+    f.line_count = get16(b + 18);
+    f.round_off = get16(b + 20);
+    f.underline_amounts = get16(b + 22);
     return f;
 }
 
 RecordBytes encode_form(const FormRecord& f) {
-    RecordBytes b{};
-    put_text(b, 0, 16, kFormNameMax, f.name);
-    put16(b, 16, f.line_index_record);
-    put16(b, 18, f.line_count);
-    put16(b, 20, f.round_off);
-    put16(b, 22, f.underline_amounts);
-    return b;
+    RecordBytes bytes{};
+    uint8_t* b = bytes.data();
+    put_text(b, 16, kFormNameMax, f.name);
+    put16(b + 16, f.line_index_record);
+    put16(b + 18, f.line_count);
+    put16(b + 20, f.round_off);
+    put16(b + 22, f.underline_amounts);
+    return bytes;
+}
+
+size_t decode_line_index(std::span<const uint8_t> bytes, std::span<int16_t, kMaxLines> records) {
+    const size_t words = std::min<size_t>(bytes.size() / 2, kMaxLines);
+    get_words(bytes.data(), records.data(), words);
+    return words;
 }
 
 std::vector<int16_t> decode_line_index(std::span<const uint8_t> bytes) {
-    size_t words = std::min<size_t>(bytes.size() / 2, kMaxLines);
-    std::vector<int16_t> records(words);
-    for (size_t j = 0; j < words; ++j) records[j] = get16(bytes, static_cast<int>(2 * j));
+    std::vector<int16_t> records(std::min<size_t>(bytes.size() / 2, kMaxLines));
+    get_words(bytes.data(), records.data(), records.size());
     return records;
 }
 
 std::vector<uint8_t> encode_line_index(std::span<const int16_t> line_records) {
     size_t n = std::min<size_t>(line_records.size(), kMaxLines);
     std::vector<uint8_t> bytes(2 * n);
-    for (size_t j = 0; j < n; ++j) put16(bytes, static_cast<int>(2 * j), line_records[j]);
+    put_words(bytes.data(), line_records.data(), n);
     return bytes;
 }
 
-int line_cell_count(const LineRecord& line) {
+int line_cell_count(const LineRecord& line) { return line_cell_count(line.cells); }
+
+int line_cell_count(const std::array<int16_t, kCellsPerLine>& cells) {
     int n = 0;
-    while (n < kCellsPerLine && line.cells[n] > 0) ++n;
+    while (n < kCellsPerLine && cells[n] > 0) ++n;
     return n;
 }
 
 LineRecord decode_line(const RecordBytes& bytes) {
     LineRecord l;
-    l.text = get_text(bytes, 0, kLineTextWidth);
+    l.text = get_text(bytes.data(), kLineTextWidth);
     l.print_format = bytes[81];
-    for (int k = 0; k < kCellsPerLine; ++k) l.cells[k] = get16(bytes, 84 + 2 * k);
+    get_words(bytes.data() + kLineCellsOffset, l.cells);
     return l;
+}
+
+std::array<int16_t, kCellsPerLine> decode_line_cells(const RecordBytes& bytes) {
+    std::array<int16_t, kCellsPerLine> cells;
+    get_words(bytes.data() + kLineCellsOffset, cells);
+    return cells;
 }
 
 RecordBytes encode_line(const LineRecord& l) {
     RecordBytes b{};
-    put_text(b, 0, 80, kLineTextWidth, l.text);
+    put_text(b.data(), 80, kLineTextWidth, l.text);
     b[81] = l.print_format;
-    for (int k = 0; k < kCellsPerLine; ++k) put16(b, 84 + 2 * k, l.cells[k]);
+    put_words(b.data() + kLineCellsOffset, l.cells);
     return b;
 }
 
 CellRecord decode_cell(const RecordBytes& bytes) {
+    const uint8_t* b = bytes.data();
     CellRecord c;
-    c.register_linked = bytes[1];
-    c.name = get_text(bytes, 2, kCellNameMax);
-    c.protection = bytes[11];
-    c.type = bytes[12];
-    c.column = bytes[13];
-    c.width = bytes[14];
-    c.content = get_text(bytes, 16, kContentMax);
-    c.form_id = get16(bytes, 88);
-    c.dependents_count = get16(bytes, 90);
-    for (int k = 0; k < kInlineDependents; ++k) c.dependents[k] = get16(bytes, 92 + 2 * k);
-    c.dependents_record = get16(bytes, 98);
+    c.register_linked = b[1];
+    c.name = get_text(b + 2, kCellNameMax);
+    c.protection = b[11];
+    c.type = b[12];
+    c.column = b[13];
+    c.width = b[14];
+    c.content = get_text(b + 16, kContentMax);
+    c.form_id = get16(b + 88);
+    c.dependents_count = get16(b + 90);
+    get_words(b + 92, c.dependents);
+    c.dependents_record = get16(b + 98);
     return c;
 }
 
 RecordBytes encode_cell(const CellRecord& c) {
-    RecordBytes b{};
+    RecordBytes bytes{};
+    uint8_t* b = bytes.data();
     b[1] = c.register_linked;
-    put_text(b, 2, 9, kCellNameMax, c.name);
+    put_text(b + 2, 9, kCellNameMax, c.name);
     b[11] = c.protection;
     b[12] = c.type;
     b[13] = c.column;
     b[14] = c.width;
-    put_text(b, 16, 70, kContentMax, c.content);
-    put16(b, 88, c.form_id);
-    put16(b, 90, c.dependents_count);
-    for (int k = 0; k < kInlineDependents; ++k) put16(b, 92 + 2 * k, c.dependents[k]);
-    put16(b, 98, c.dependents_record);
-    return b;
+    put_text(b + 16, 70, kContentMax, c.content);
+    put16(b + 88, c.form_id);
+    put16(b + 90, c.dependents_count);
+    put_words(b + 92, c.dependents);
+    put16(b + 98, c.dependents_record);
+    return bytes;
 }
 
 DependentsRecord decode_dependents(const RecordBytes& bytes) {
     DependentsRecord d;
-    for (int k = 0; k < kDependentsPerRecord; ++k) d.dependents[k] = get16(bytes, 2 * k);
-    d.previous = get16(bytes, 96);
-    d.next = get16(bytes, 98);
+    get_words(bytes.data(), d.dependents);
+    d.previous = get16(bytes.data() + 96);
+    d.next = get16(bytes.data() + 98);
     return d;
 }
 
 RecordBytes encode_dependents(const DependentsRecord& d) {
     RecordBytes b{};
-    for (int k = 0; k < kDependentsPerRecord; ++k) put16(b, 2 * k, d.dependents[k]);
-    put16(b, 96, d.previous);
-    put16(b, 98, d.next);
+    put_words(b.data(), d.dependents);
+    put16(b.data() + 96, d.previous);
+    put16(b.data() + 98, d.next);
     return b;
 }
 
 FreeListRecord decode_free_list(const RecordBytes& bytes) {
+    const uint8_t* b = bytes.data();
     FreeListRecord f;
-    f.next = get16(bytes, 0);
-    f.reclaimed = get16(bytes, 2);
-    f.count = get16(bytes, 4);
-    for (int k = 0; k < kFreeEntriesPerRecord; ++k) f.entries[k] = get16(bytes, 6 + 2 * k);
+    f.next = get16(b);
+    f.reclaimed = get16(b + 2);
+    f.count = get16(b + 4);
+    get_words(b + 6, f.entries);
     return f;
 }
 
 RecordBytes encode_free_list(const FreeListRecord& f) {
-    RecordBytes b{};
-    put16(b, 0, f.next);
-    put16(b, 2, f.reclaimed);
-    put16(b, 4, f.count);
-    for (int k = 0; k < kFreeEntriesPerRecord; ++k) put16(b, 6 + 2 * k, f.entries[k]);
-    return b;
+    RecordBytes bytes{};
+    uint8_t* b = bytes.data();
+    put16(b, f.next);
+    put16(b + 2, f.reclaimed);
+    put16(b + 4, f.count);
+    put_words(b + 6, f.entries);
+    return bytes;
 }
 
 TaxTableRecord decode_tax_table(const TaxTableBytes& bytes) {
+    const uint8_t* b = bytes.data();
     TaxTableRecord t;
-    t.name = get_text(bytes, 0, kTableNameMax);
-    for (int i = 0; i < 3; ++i) t.creation_words[i] = get16(bytes, 16 + 2 * i);
-    t.rows = get16(bytes, 22);
-    t.lowest = get_float(bytes, 24);
-    t.highest = get_float(bytes, 28);
-    t.dependents_count = get16(bytes, 32);
-    for (int k = 0; k < kTableDependents; ++k) t.dependents[k] = get16(bytes, 34 + 2 * k);
+    t.name = get_text(b, kTableNameMax);
+    get_words(b + 16, t.creation_words);
+    t.rows = get16(b + 22);
+    t.lowest = get_float(b + 24);
+    t.highest = get_float(b + 28);
+    t.dependents_count = get16(b + 32);
+    get_words(b + 34, t.dependents);
     for (int k = 0; k < kTableRows; ++k) {
-        t.taxable[k] = get_float(bytes, 78 + 4 * k);
-        t.taxes[k] = get_float(bytes, 162 + 4 * k);
+        t.taxable[k] = get_float(b + 78 + 4 * k);
+        t.taxes[k] = get_float(b + 162 + 4 * k);
     }
     return t;
 }
 
 TaxTableBytes encode_tax_table(const TaxTableRecord& t) {
-    TaxTableBytes b{};
-    put_text(b, 0, 16, kTableNameMax, t.name);
-    for (int i = 0; i < 3; ++i) put16(b, 16 + 2 * i, t.creation_words[i]);
-    put16(b, 22, t.rows);
-    put_float(b, 24, t.lowest);
-    put_float(b, 28, t.highest);
-    put16(b, 32, t.dependents_count);
-    for (int k = 0; k < kTableDependents; ++k) put16(b, 34 + 2 * k, t.dependents[k]);
+    TaxTableBytes bytes{};
+    uint8_t* b = bytes.data();
+    put_text(b, 16, kTableNameMax, t.name);
+    put_words(b + 16, t.creation_words);
+    put16(b + 22, t.rows);
+    put_float(b + 24, t.lowest);
+    put_float(b + 28, t.highest);
+    put16(b + 32, t.dependents_count);
+    put_words(b + 34, t.dependents);
     for (int k = 0; k < kTableRows; ++k) {
-        put_float(b, 78 + 4 * k, t.taxable[k]);
-        put_float(b, 162 + 4 * k, t.taxes[k]);
+        put_float(b + 78 + 4 * k, t.taxable[k]);
+        put_float(b + 162 + 4 * k, t.taxes[k]);
     }
-    return b;
+    return bytes;
 }
 
 uint8_t print_format_from_letter(char letter) {

@@ -51,6 +51,7 @@ constexpr int kContentMax = 69;
 constexpr int kFormStyleOffset = 20;        // Round Off at 20, Underline Amounts at 22
 constexpr int kLineFormatBlockOffset = 80;  // bytes 80..83, print format at 81
 constexpr int kLineFormatBlockSize = 4;
+constexpr int kLineCellsOffset = 84;        // a line's eight cell numbers, 84..99
 
 // Record 0.
 struct HeaderRecord {
@@ -122,6 +123,7 @@ struct LineRecord {
 
 // Number of cells on the line: entries before the first that is 0 or less.
 int line_cell_count(const LineRecord& line);
+int line_cell_count(const std::array<int16_t, kCellsPerLine>& cells);
 
 // The first 100 bytes of an in-memory cell. Defaults are those of a cell
 // created from nothing.
@@ -184,9 +186,14 @@ RecordBytes encode_form(const FormRecord& form);
 // The line index is 2 bytes per line: decoding takes as many whole words as
 // bytes holds (at most 300); encoding writes 2 x size bytes (at most 300 lines).
 std::vector<int16_t> decode_line_index(std::span<const uint8_t> bytes);
+// The same into a caller's array, for readers that keep no list; returns
+// the number of lines decoded.
+size_t decode_line_index(std::span<const uint8_t> bytes, std::span<int16_t, kMaxLines> records);
 std::vector<uint8_t> encode_line_index(std::span<const int16_t> line_records);
 
 LineRecord decode_line(const RecordBytes& bytes);
+// Only the cell numbers of a line record, for readers that need no text.
+std::array<int16_t, kCellsPerLine> decode_line_cells(const RecordBytes& bytes);
 RecordBytes encode_line(const LineRecord& line);
 
 CellRecord decode_cell(const RecordBytes& bytes);

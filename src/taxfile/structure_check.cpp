@@ -1,7 +1,10 @@
 #include "taxfile/structure_check.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <array>
+#include <cstring>
+#include <span>
+#include <utility>
 
 #include "equations/evaluation.h"
 #include "taxfile/record_io.h"
@@ -30,6 +33,33 @@ const char* problem_name(StructureProblem p) {
 
 int records_for(int n) { return (n + kDependentsPerRecord - 1) / kDependentsPerRecord; }
 
+// Who claimed a record: a kind and up to two numbers (a form, table or
+// cell; a line or an index), packed in one word that passes in a register.
+// The text is made only for a finding, so a walk over a sound file builds
+// no strings.
+struct Owner {
+    enum Kind : uint32_t { None, Fixed, Table, Form, LineIndex, Line, CellIndex, CellItself, Dependents, FreeBlock, FreeRecord };
+    uint32_t bits = 0;
+    constexpr Owner() = default;
+    // a: a cell number at most, 15 bits; b: a line (300) or a record of a chain or the index (under 700), 12 bits.
+    constexpr Owner(Kind kind, int a = 0, int b = 0)
+        : bits(uint32_t{kind} << 28 | (static_cast<uint32_t>(a) & 0x7FFF) << 12 | (static_cast<uint32_t>(b) & 0xFFF)) {}
+    Kind kind() const { return static_cast<Kind>(bits >> 28); }
+    int a() const { return static_cast<int>(bits >> 12 & 0x7FFF); }
+    int b() const { return static_cast<int>(bits & 0xFFF); }
+};
+
+// The dependents lists as stored, one after another: cell n's list is
+// items[start[n]] up to items[start[n + 1]].
+struct StoredLists {
+    std::vector<int16_t> items;
+    std::vector<int> start;
+    std::span<const int16_t> of(int n) const {
+        return {items.data() + start[n], static_cast<size_t>(start[n + 1] - start[n])};
+    }
+    int size() const { return static_cast<int>(start.size()) - 1; }
+};
+
 // One pass over everything that owns records. Every claim is counted, so a
 // record with two owners shows up however the owners are reached.
 struct Walk {
@@ -37,101 +67,124 @@ struct Walk {
     UserIo& io;
     StructureReport* report;  // null: only the claims are wanted
     std::vector<uint8_t> claims;
-    std::vector<std::string> first_owner;  // filled only when reporting
+    std::vector<Owner> first_owner;  // filled only when reporting
     std::vector<uint8_t> free;
-    std::vector<std::vector<int16_t>> lists;  // dependents as stored, per cell
+    StoredLists lists;
     std::vector<uint8_t> placed;
+    unsigned records;  // claims.size()
 
     Walk(TaxFile& t, UserIo& i, StructureReport* r) : tf(t), io(i), report(r) {
-        const int records = std::max<int>(tf.file.header.record_count, kFirstAllocatedRecord);
-        claims.assign(static_cast<size_t>(records), 0);
-        if (report) first_owner.resize(static_cast<size_t>(records));
-        free.assign(static_cast<size_t>(records), 0);
-        lists.resize(static_cast<size_t>(std::max(cell_count(tf), 0)) + 1);
-        placed.assign(lists.size(), 0);
+        records = static_cast<unsigned>(std::max<int>(tf.file.header.record_count, kFirstAllocatedRecord));
+        claims.assign(records, 0);
+        if (report) {
+            first_owner.resize(static_cast<size_t>(records));
+            free.assign(static_cast<size_t>(records), 0);
+            const size_t cells = static_cast<size_t>(std::max(cell_count(tf), 0)) + 1;
+            lists.start.assign(cells + 1, 0);
+            placed.assign(cells, 0);
+        }
+    }
+
+    std::string text(Owner o) const {
+        switch (o.kind()) {
+            case Owner::None: return std::string();
+            case Owner::Fixed: return "fixed record";
+            case Owner::Table: return "table " + tf.tables[o.a()].name;
+            case Owner::Form: return "form " + tf.forms[o.a()].name;
+            case Owner::LineIndex: return "form " + tf.forms[o.a()].name + " line index";
+            case Owner::Line: return "form " + tf.forms[o.a()].name + " line " + std::to_string(o.b());
+            case Owner::CellIndex: return "cell index record " + std::to_string(o.b());
+            case Owner::CellItself: return "cell " + cell_at(tf, o.a())->rec.name;
+            case Owner::Dependents: return cell_at(tf, o.a())->rec.name + " dependents record " + std::to_string(o.b());
+            case Owner::FreeBlock: return "free block";
+            case Owner::FreeRecord: return "free record";
+        }
+        return std::string();
     }
 
     void note(StructureProblem p, int record, int cell, std::string text) {
         if (report) report->findings.push_back({p, record, cell, std::move(text)});
     }
-    bool in_range(int record) const { return record >= 0 && record < static_cast<int>(claims.size()); }
+    // One comparison: a negative record number wraps to a large one.
+    bool in_range(int record) const { return static_cast<unsigned>(record) < records; }
 
     // False when the record cannot be owned at all or already had an owner.
     // The free list's claims come last, so a record it shares is owned.
-    bool claim(int record, const std::string& what, int cell = 0, bool free_claim = false) {
+    bool claim(int record, Owner who, int cell = 0, bool free_claim = false) {
         if (!in_range(record)) {
-            note(StructureProblem::RecordOutOfRange, record, cell, what + " at record " + std::to_string(record));
+            if (report)
+                note(StructureProblem::RecordOutOfRange, record, cell, text(who) + " at record " + std::to_string(record));
             return false;
         }
         if (claims[record]++ > 0) {
-            note(free_claim ? StructureProblem::FreeRecordOwned : StructureProblem::RecordClaimedTwice, record, cell,
-                 what + " at record " + std::to_string(record) + " has another owner" +
-                     (report ? ": " + first_owner[record] : std::string()));
+            if (report)
+                note(free_claim ? StructureProblem::FreeRecordOwned : StructureProblem::RecordClaimedTwice, record, cell,
+                     text(who) + " at record " + std::to_string(record) + " has another owner: " +
+                         text(first_owner[record]));
             return false;
         }
-        if (report) first_owner[record] = what;
+        if (report) first_owner[record] = who;
         return true;
     }
 
     bool read(int record, RecordBytes& bytes) { return in_range(record) && read_record(tf.file, io, record, bytes); }
 
     void fixed_records() {
-        for (int r = 0; r < kFirstAllocatedRecord; ++r) claim(r, "fixed record");
+        for (int r = 0; r < kFirstAllocatedRecord; ++r) claim(r, {Owner::Fixed});
     }
 
     void tables() {
         for (int t = 1; t <= table_count(tf); ++t)
-            for (int k = 0; k < kTaxTableRecords; ++k)
-                claim(tf.table_records[t] + k, "table " + tf.tables[t].name);
+            for (int k = 0; k < kTaxTableRecords; ++k) claim(tf.table_records[t] + k, {Owner::Table, t});
     }
 
     void forms() {
+        std::array<int16_t, kMaxLines> stored;
         for (int i = 1; i <= form_count(tf); ++i) {
             const Form& form = tf.forms[i];
-            const std::string what = "form " + form.name;
-            claim(form.form_record, what);
+            claim(form.form_record, {Owner::Form, i});
             int16_t index_record = kNoRecord;
-            std::vector<int16_t> lines;
+            std::span<const int16_t> lines;
             if (tf.current.position == i) {
                 index_record = tf.current.line_index_record;
-                lines.assign(tf.current.line_records.begin(), tf.current.line_records.begin() + tf.current.line_count);
+                lines = {tf.current.line_records.data(), static_cast<size_t>(tf.current.line_count)};
             } else {
                 RecordBytes bytes;
                 if (!read(form.form_record, bytes)) continue;
                 const FormRecord rec = decode_form(bytes);
                 index_record = rec.line_index_record;
                 const int count = std::clamp<int>(rec.line_count, 0, kMaxLines);
-                std::vector<uint8_t> raw(static_cast<size_t>(2 * count));
+                std::array<uint8_t, 2 * kMaxLines> raw;
                 if (count > 0 && (!in_range(index_record) ||
                                   !read_bytes(tf.file, io, record_offset(index_record), raw.data(), 2 * count))) {
-                    note(StructureProblem::RecordOutOfRange, index_record, 0, what + ": line index unreadable");
+                    note(StructureProblem::RecordOutOfRange, index_record, 0, "form " + form.name + ": line index unreadable");
                     continue;
                 }
-                lines = decode_line_index(raw);
+                lines = {stored.data(), decode_line_index({raw.data(), static_cast<size_t>(2 * count)}, stored)};
             }
-            for (int k = 0; k < kLineIndexRecords; ++k) claim(index_record + k, what + " line index");
+            for (int k = 0; k < kLineIndexRecords; ++k) claim(index_record + k, {Owner::LineIndex, i});
             for (size_t j = 0; j < lines.size(); ++j) {
-                const std::string line_what = report ? what + " line " + std::to_string(j + 1) : std::string();
-                claim(lines[j], line_what);
+                const Owner line{Owner::Line, i, static_cast<int>(j + 1)};
+                claim(lines[j], line);
                 if (report == nullptr) continue;  // the claims alone were wanted
                 RecordBytes bytes;
                 if (!read(lines[j], bytes)) continue;
-                line_cells(form, decode_line(bytes), line_what);
+                line_cells(form, decode_line_cells(bytes), line);
             }
         }
     }
 
-    void line_cells(const Form& form, const LineRecord& line, const std::string& what) {
-        for (int k = 0; k < kCellsPerLine && line.cells[k] > 0; ++k) {
-            const int c = line.cells[k];
+    void line_cells(const Form& form, const std::array<int16_t, kCellsPerLine>& cells, Owner line) {
+        for (int k = 0; k < kCellsPerLine && cells[k] > 0; ++k) {
+            const int c = cells[k];
             const Cell* cell = cell_at(tf, c);
             if (cell == nullptr || !is_live(*cell)) {
-                note(StructureProblem::LineNamesMissingCell, 0, c, what + " names cell number " + std::to_string(c));
+                note(StructureProblem::LineNamesMissingCell, 0, c, text(line) + " names cell number " + std::to_string(c));
                 continue;
             }
-            if (placed[c]++) note(StructureProblem::CellOnTwoLines, 0, c, what + " shows " + cell->rec.name + " again");
+            if (placed[c]++) note(StructureProblem::CellOnTwoLines, 0, c, text(line) + " shows " + cell->rec.name + " again");
             if (cell->rec.form_id != form.form_id)
-                note(StructureProblem::CellInWrongForm, 0, c, what + " shows " + cell->rec.name + " of another form");
+                note(StructureProblem::CellInWrongForm, 0, c, text(line) + " shows " + cell->rec.name + " of another form");
         }
     }
 
@@ -139,14 +192,14 @@ struct Walk {
         const int needed = std::max(1, cell_index_records_needed(cell_count(tf)));
         int16_t record = kFirstCellIndexRecordNumber;
         for (int i = 0; i < needed; ++i) {
-            if (i > 0 && !claim(record, "cell index record " + std::to_string(i + 1))) return;
+            if (i > 0 && !claim(record, {Owner::CellIndex, 0, i + 1})) return;
             RecordBytes bytes;
             if (!read(record, bytes)) {
                 note(StructureProblem::CellIndexMismatch, record, 0, "cell index record unreadable");
                 return;
             }
             const CellIndexRecord index = decode_cell_index(bytes);
-            for (int k = 0; k < kCellsPerIndexRecord && !tf.changed.cell_index; ++k) {
+            for (int k = 0; k < kCellsPerIndexRecord && !tf.changed.cell_index && report; ++k) {
                 const int n = i * kCellsPerIndexRecord + k + 1;
                 const Cell* cell = cell_at(tf, n);
                 if (n > cell_count(tf) || cell == nullptr) break;
@@ -162,39 +215,40 @@ struct Walk {
 
     void cells() {
         for (int n = 1; n <= cell_count(tf); ++n) {
+            if (report) lists.start[n] = static_cast<int>(lists.items.size());
             const Cell* cell = cell_at(tf, n);
             if (cell == nullptr || !is_live(*cell)) continue;
-            claim(cell->record, report ? "cell " + cell->rec.name : std::string(), n);
+            claim(cell->record, {Owner::CellItself, n}, n);
             const int count = cell->rec.dependents_count;
-            std::vector<int16_t>& list = lists[n];
             if (count < 0) {
                 note(StructureProblem::DependentsChainDamaged, 0, n, cell->rec.name + ": negative dependents count");
             } else if (count <= kInlineDependents) {
-                list.assign(cell->rec.dependents.begin(), cell->rec.dependents.begin() + count);
+                if (report) lists.items.insert(lists.items.end(), cell->rec.dependents.begin(), cell->rec.dependents.begin() + count);
             } else {
-                chain(n, *cell, list);
+                chain(n, *cell);
             }
         }
+        if (report) lists.start.back() = static_cast<int>(lists.items.size());
     }
 
-    void chain(int n, const Cell& cell, std::vector<int16_t>& list) {
+    void chain(int n, const Cell& cell) {
         const int count = cell.rec.dependents_count;
         const int wanted = records_for(count);
         int16_t record = cell.rec.dependents_record;
         int16_t previous = kNoRecord;
         for (int i = 0; i < wanted; ++i) {
-            const std::string what = report ? cell.rec.name + " dependents record " + std::to_string(i + 1) : std::string();
-            if (!claim(record, what, n)) return;
+            const Owner who{Owner::Dependents, n, i + 1};
+            if (!claim(record, who, n)) return;
             RecordBytes bytes;
             if (!read(record, bytes)) {
-                note(StructureProblem::DependentsChainDamaged, record, n, what + " unreadable");
+                note(StructureProblem::DependentsChainDamaged, record, n, text(who) + " unreadable");
                 return;
             }
             const DependentsRecord deps = decode_dependents(bytes);
             if (deps.previous != previous)
-                note(StructureProblem::DependentsChainDamaged, record, n, what + ": wrong previous link");
+                note(StructureProblem::DependentsChainDamaged, record, n, text(who) + ": wrong previous link");
             const int entries = i + 1 < wanted ? kDependentsPerRecord : count - kDependentsPerRecord * (wanted - 1);
-            list.insert(list.end(), deps.dependents.begin(), deps.dependents.begin() + entries);
+            if (report) lists.items.insert(lists.items.end(), deps.dependents.begin(), deps.dependents.begin() + entries);
             previous = record;
             record = deps.next;
         }
@@ -225,7 +279,7 @@ struct Walk {
             }
             first = false;
             free[block] = 1;
-            claim(block, "free block", 0, true);
+            claim(block, {Owner::FreeBlock}, 0, true);
             if (image.count < 0 || image.count > kFreeEntriesPerRecord) {
                 note(StructureProblem::FreeListDamaged, block, 0, "free block count " + std::to_string(image.count));
                 return;
@@ -235,7 +289,7 @@ struct Walk {
                 if (in_range(r) && r >= kFirstAllocatedRecord) free[r] = 1;
                 else
                     note(StructureProblem::FreeListDamaged, r, 0, "free list holds record " + std::to_string(r));
-                if (in_range(r)) claim(r, "free record", 0, true);
+                if (in_range(r)) claim(r, {Owner::FreeRecord}, 0, true);
             }
             block = image.next;
         }
@@ -255,25 +309,29 @@ struct Walk {
 
     std::vector<int> lost() const {
         std::vector<int> out;
-        for (size_t r = kFirstAllocatedRecord; r < claims.size(); ++r)
-            if (claims[r] == 0) out.push_back(static_cast<int>(r));
+        const uint8_t* begin = claims.data();
+        const uint8_t* end = begin + claims.size();
+        for (const uint8_t* p = begin + kFirstAllocatedRecord; p < end; ++p) {
+            p = static_cast<const uint8_t*>(std::memchr(p, 0, static_cast<size_t>(end - p)));
+            if (p == nullptr) break;
+            out.push_back(static_cast<int>(p - begin));
+        }
         return out;
     }
 };
 
 // Which cells each live cell's equation references, as register mode would
-// record them; the model is left as it was.
-std::vector<std::vector<int>> references_by_cell(TaxFile& tf, const StructureOptions& options) {
-    std::vector<std::vector<int>> refs(static_cast<size_t>(std::max(cell_count(tf), 0)) + 1);
+// record them, as (referencing cell, referenced cell) pairs in the order
+// met; the model is left as it was.
+std::vector<std::pair<int, int>> references_by_cell(TaxFile& tf, const StructureOptions& options) {
+    std::vector<std::pair<int, int>> refs;
     SilentIo quiet;
     EvaluationContext ctx;
     ctx.tax = &tf;
     ctx.io = &quiet;
     ctx.reg = options.reg;
     ctx.today = options.today;
-    ctx.references.cell = [&refs](EvaluationContext& c, int r) {
-        refs[static_cast<size_t>(c.current_cell)].push_back(r);
-    };
+    ctx.references.cell = [&refs](EvaluationContext& c, int r) { refs.emplace_back(c.current_cell, r); };
     const bool calc = tf.calc;
     for (int n = 1; n <= cell_count(tf); ++n) {
         Cell* cell = cell_at(tf, n);
@@ -295,17 +353,17 @@ std::vector<std::vector<int>> references_by_cell(TaxFile& tf, const StructureOpt
 // True when b can be reached from a through the stored lists: registering
 // a reference that would close that loop is refused, so its absence from
 // a list is correct.
-bool reaches(const std::vector<std::vector<int16_t>>& lists, int from, int to) {
+bool reaches(const StoredLists& lists, int from, int to) {
     if (from == to) return true;
-    std::vector<uint8_t> seen(lists.size(), 0);
+    std::vector<uint8_t> seen(static_cast<size_t>(lists.size()), 0);
     std::vector<int> stack{from};
     seen[from] = 1;
     while (!stack.empty()) {
         const int x = stack.back();
         stack.pop_back();
-        for (int16_t d : lists[x]) {
+        for (int16_t d : lists.of(x)) {
             if (d == to) return true;
-            if (d <= 0 || d >= static_cast<int>(lists.size()) || seen[d]) continue;
+            if (d <= 0 || d >= lists.size() || seen[d]) continue;
             seen[d] = 1;
             stack.push_back(d);
         }
@@ -314,31 +372,52 @@ bool reaches(const std::vector<std::vector<int16_t>>& lists, int from, int to) {
 }
 
 void check_dependents(TaxFile& tf, Walk& walk, const StructureOptions& options, StructureReport& report) {
-    const std::vector<std::vector<int>> refs = references_by_cell(tf, options);
-    std::vector<std::vector<int>> expected(refs.size());
-    for (size_t c = 1; c < refs.size(); ++c)
-        for (int r : refs[c])
-            if (r > 0 && r < static_cast<int>(expected.size())) expected[r].push_back(static_cast<int>(c));
+    const int cells = walk.lists.size() - 1;
+    // The cells referencing each cell r, sorted and without repeats:
+    // expected[from[r]] up to expected[from[r + 1]].
+    std::vector<int> expected, from(static_cast<size_t>(cells) + 2, 0);
+    {
+        const std::vector<std::pair<int, int>> refs = references_by_cell(tf, options);
+        for (const auto& [c, r] : refs)
+            if (r > 0 && r <= cells && c > 0 && c <= cells) ++from[r + 1];
+        for (int r = 1; r <= cells + 1; ++r) from[r] += from[r - 1];
+        expected.resize(static_cast<size_t>(from[cells + 1]));
+        std::vector<int> fill(from.begin(), from.end() - 1);
+        for (const auto& [c, r] : refs)
+            if (r > 0 && r <= cells && c > 0 && c <= cells) expected[fill[r]++] = c;
+    }
+    // have[d] == r: cell r's list holds d (1..cells); other numbers are
+    // compared with the entries before them.
+    std::vector<int> have(static_cast<size_t>(cells) + 1, 0);
     for (int r = 1; r <= cell_count(tf); ++r) {
         const Cell* cell = cell_at(tf, r);
         if (cell == nullptr || !is_live(*cell)) continue;
-        std::vector<int>& want = expected[r];
-        std::sort(want.begin(), want.end());
-        want.erase(std::unique(want.begin(), want.end()), want.end());
-        std::unordered_set<int> have;
-        for (int16_t d : walk.lists[r]) {
+        auto want_begin = expected.begin() + from[r], want_end = expected.begin() + from[r + 1];
+        std::sort(want_begin, want_end);
+        want_end = std::unique(want_begin, want_end);
+        const std::span<const int16_t> list = walk.lists.of(r);
+        for (size_t k = 0; k < list.size(); ++k) {
+            const int16_t d = list[k];
+            bool repeated;
+            if (d > 0 && d <= cells) {
+                repeated = have[d] == r;
+                have[d] = r;
+            } else {
+                repeated = std::find(list.begin(), list.begin() + k, d) != list.begin() + k;
+            }
             const Cell* dep = cell_at(tf, d);
-            if (!have.insert(d).second) {
+            if (repeated) {
                 report.findings.push_back({StructureProblem::DependentsMismatch, 0, r,
                                            cell->rec.name + " lists cell " + std::to_string(d) + " twice"});
-            } else if (dep == nullptr || !is_live(*dep) || !std::binary_search(want.begin(), want.end(), int{d})) {
+            } else if (dep == nullptr || !is_live(*dep) || !std::binary_search(want_begin, want_end, int{d})) {
                 report.findings.push_back({StructureProblem::DependentsMismatch, 0, r,
                                            cell->rec.name + " lists cell " + std::to_string(d) +
                                                ", which does not reference it"});
             }
         }
-        for (int c : want) {
-            if (have.count(c) || reaches(walk.lists, c, r)) continue;
+        for (auto it = want_begin; it != want_end; ++it) {
+            const int c = *it;
+            if (have[c] == r || reaches(walk.lists, c, r)) continue;
             report.findings.push_back({StructureProblem::DependentsMismatch, 0, r,
                                        cell->rec.name + " does not list cell " + std::to_string(c) +
                                            ", which references it"});

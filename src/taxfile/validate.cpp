@@ -1,6 +1,7 @@
 #include "taxfile/validate.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 namespace orvek {
 
 namespace {
+
+const RecordBytes kBlankLine = encode_line(LineRecord{});
 
 // Counts what validation tells the user about the file.
 struct CountingIo : ForwardingIo {
@@ -41,19 +44,29 @@ struct RecordMap {
         used.assign(static_cast<size_t>(std::max<int>(tf.file.header.record_count, 0)) + 500, 0);
     }
     bool covers(int r) const { return r >= 0 && r < tf.file.header.record_count; }
-    void grow() {
-        const size_t need = static_cast<size_t>(std::max<int>(tf.file.header.record_count, 0));
-        if (used.size() < need) used.resize(need + 500, 0);
+    // r is covered: below record_count, which may have grown past the map.
+    uint8_t& at(int r) {
+        if (static_cast<size_t>(r) >= used.size()) used.resize(static_cast<size_t>(tf.file.header.record_count) + 500, 0);
+        return used[static_cast<size_t>(r)];
     }
-    bool is_used(int r) {
-        if (!covers(r)) return false;
-        grow();
-        return used[r] != 0;
+    bool is_used(int r) { return covers(r) && at(r) != 0; }
+    // The unmarked numbers from first up to record_count, in order.
+    std::vector<int> unused_from(int first) const {
+        std::vector<int> out;
+        const int count = tf.file.header.record_count;
+        const int mapped = std::min(count, static_cast<int>(used.size()));
+        const uint8_t* begin = used.data();
+        for (int r = first; r < mapped; ++r) {
+            const void* zero = std::memchr(begin + r, 0, static_cast<size_t>(mapped - r));
+            if (zero == nullptr) break;
+            r = static_cast<int>(static_cast<const uint8_t*>(zero) - begin);
+            out.push_back(r);
+        }
+        for (int r = std::max(first, mapped); r < count; ++r) out.push_back(r);
+        return out;
     }
     void mark(int r) {
-        if (!covers(r)) return;
-        grow();
-        used[r] = 1;
+        if (covers(r)) at(r) = 1;
     }
 };
 
@@ -65,6 +78,9 @@ struct Validation {
     std::vector<int16_t> old_count;
     std::vector<uint8_t> copied;  // cell numbers that took a moved cell's copy in stage 2
     std::vector<uint8_t> seen;
+    // Stage 2: every cell number below it is live. A number becomes free
+    // there only when its cell gives up its record to move.
+    int free_from = 1;
     ValidationOutcome out;
 
     Validation(EvaluationContext& outer, UserIo& inner) : tf(*outer.tax), io(inner), ctx(outer), map(*outer.tax) {
@@ -76,7 +92,8 @@ struct Validation {
         Cell* cell = cell_at(tf, n);
         return cell != nullptr && is_live(*cell) ? cell : nullptr;
     }
-    void count(ProgressKind kind, long remaining, int field = 0) { io.progress_count(kind, field, remaining); }
+    // Progress goes straight to the user's io: the counting layer only counts messages.
+    void count(ProgressKind kind, long remaining, int field = 0) { io.inner.progress_count(kind, field, remaining); }
     void evaluation_failed() { tf.file.header.needs_validation = true; }
 
     // True when any of the n records from first is taken or outside the file.
@@ -150,14 +167,14 @@ struct Validation {
                 if (!map.covers(r)) {
                     // Unreadable, and an alias of a later allocation: a blank line instead.
                     const int16_t blank = allocate(tf.file, io, 1);
-                    if (blank == kNoRecord || !write_record(tf.file, io, blank, encode_line(LineRecord{}))) continue;
+                    if (blank == kNoRecord || !write_record(tf.file, io, blank, kBlankLine)) continue;
                     current.line_records[j] = blank;
                     map.mark(blank);
                     tf.changed.line_index = true;
                     continue;
                 }
-                if (!map.is_used(r)) {
-                    map.mark(r);
+                if (uint8_t& used = map.at(r); !used) {
+                    used = 1;
                     continue;
                 }
                 // Two lines on one record: the later line gets a copy of its
@@ -165,7 +182,7 @@ struct Validation {
                 const int16_t copy = allocate(tf.file, io, 1);
                 if (copy == kNoRecord) continue;
                 RecordBytes bytes;
-                if (!read_record(tf.file, io, r, bytes)) bytes = encode_line(LineRecord{});
+                if (!read_record(tf.file, io, r, bytes)) bytes = kBlankLine;
                 if (!write_record(tf.file, io, copy, bytes)) continue;
                 current.line_records[j] = copy;
                 map.mark(copy);
@@ -201,8 +218,9 @@ struct Validation {
     // Cell s out of memory and the record layer: the lowest free number and
     // an appended record, as a new cell gets them.
     int new_cell_number(int16_t& record) {
-        int s = 1;
+        int s = free_from;
         while (s <= cell_count(tf) && live(s) != nullptr) ++s;
+        free_from = s;
         if (!cell_memory_for(tf, io, s)) return 0;
         record = allocate(tf.file, io, 1);
         if (record == kNoRecord) return 0;
@@ -226,6 +244,7 @@ struct Validation {
         if (cell->rec.dependents_count > 0 && mark_dependents_pending(tf, io, n)) tf.calc = true;
         unhash_cell(tf, n);
         cell->record = 0;
+        free_from = std::min(free_from, n);
         cell->rec.form_id = 0;
         cell->rec.dependents_count = 0;
         cell->pending = false;
@@ -283,7 +302,7 @@ struct Validation {
 
     // Stage 2.
     void cross_links() {
-        io.progress_begin(ProgressKind::CheckingCrossLinks);
+        io.inner.progress_begin(ProgressKind::CheckingCrossLinks);
         old_count.assign(static_cast<size_t>(std::max(cell_count(tf), 0)) + 1, 0);
         copied.assign(old_count.size(), 0);
         for (int n = 1; n <= cell_count(tf); ++n) {
@@ -312,7 +331,7 @@ struct Validation {
             }
             count(ProgressKind::CheckingCrossLinks, cell_count(tf) - n);
         }
-        io.progress_end(ProgressKind::CheckingCrossLinks);
+        io.inner.progress_end(ProgressKind::CheckingCrossLinks);
         if (out.cross_links) {
             io.warning("Existence of cross-linked cells indicates probably-serious file corruption.");
             io.warning("Recommend that you drop back to last good tax file backup.");
@@ -321,19 +340,14 @@ struct Validation {
 
     // Stage 3.
     void rebuild_free_list() {
-        tf.file.header.free_list_head = kNoRecord;
-        reset_free_list_image(tf.file);
-        tf.file.header_changed = true;
-        tf.file.free_list_changed = false;
-        for (int r = kFirstAllocatedRecord; r < tf.file.header.record_count; ++r)
-            if (!map.is_used(r)) free_record(tf.file, io, r);
+        refill_free_list(tf.file, io, map.unused_from(kFirstAllocatedRecord));
         map.used.clear();
         map.used.shrink_to_fit();
     }
 
     // Stage 4.
     void empty_dependents() {
-        io.progress_begin(ProgressKind::CheckingDependentsPass1);
+        io.inner.progress_begin(ProgressKind::CheckingDependentsPass1);
         for (int n = 1; n <= cell_count(tf); ++n) {
             if (Cell* cell = live(n)) {
                 cell->rec.register_linked = 0;
@@ -341,7 +355,7 @@ struct Validation {
             }
             count(ProgressKind::CheckingDependentsPass1, cell_count(tf) - n);
         }
-        io.progress_end(ProgressKind::CheckingDependentsPass1);
+        io.inner.progress_end(ProgressKind::CheckingDependentsPass1);
         for (int n = 1; n <= cell_count(tf); ++n) {
             Cell* cell = live(n);
             if (cell == nullptr) continue;
@@ -379,12 +393,12 @@ struct Validation {
 
     // Stage 5.
     void rebuild_dependents() {
-        io.progress_begin(ProgressKind::CheckingDependentsPass2);
+        io.inner.progress_begin(ProgressKind::CheckingDependentsPass2);
         for (int n = 1; n <= cell_count(tf); ++n) {
             if (live(n) && evaluate_cell(ctx, n, false, EvaluationMode::Register).error) evaluation_failed();
             count(ProgressKind::CheckingDependentsPass2, cell_count(tf) - n);
         }
-        io.progress_end(ProgressKind::CheckingDependentsPass2);
+        io.inner.progress_end(ProgressKind::CheckingDependentsPass2);
         for (int n = 1; n <= cell_count(tf); ++n) {
             const Cell* cell = live(n);
             if (cell == nullptr || n >= static_cast<int>(old_count.size())) continue;
@@ -402,7 +416,7 @@ struct Validation {
 
     // Stage 6.
     void form_references() {
-        io.progress_begin(ProgressKind::CheckingFormReferences);
+        io.inner.progress_begin(ProgressKind::CheckingFormReferences);
         for (int i = 1; i <= form_count(tf); ++i) {
             count(ProgressKind::CheckingFormReferences, form_count(tf) - i + 1, 0);
             make_form_current(tf, io, i);
@@ -410,8 +424,21 @@ struct Validation {
             const int lines = tf.current.line_count;
             for (int j = 1; j <= lines; ++j) {
                 count(ProgressKind::CheckingFormReferences, lines - j, 1);
+                // The cells alone; the text only once the line must be written back.
+                RecordBytes bytes;
+                if (!read_record(tf.file, io, tf.current.line_records[j - 1], bytes)) continue;
                 FormLine line;
-                if (!read_form_line(tf, io, j, line)) continue;
+                line.cells = decode_line_cells(bytes);
+                bool whole = false;
+                auto write_back = [&] {
+                    if (!whole) {
+                        const auto cells = line.cells;
+                        line = decode_line(bytes);
+                        line.cells = cells;
+                        whole = true;
+                    }
+                    write_form_line(tf, io, j, line);
+                };
                 int k = 0;
                 while (k < kCellsPerLine && line.cells[k] > 0) {
                     const int c = line.cells[k];
@@ -420,13 +447,13 @@ struct Validation {
                         io.warning("Form: " + form.name + " line: " + std::to_string(j) +
                                    " references non-existent cell. Fixed.");
                         remove_slot(line, k);
-                        write_form_line(tf, io, j, line);
+                        write_back();
                         continue;
                     }
                     if (seen[c]) {
                         io.warning("Form: " + form.name + " cell: " + cell->rec.name + " appears multiple times. Fixed. ");
                         remove_slot(line, k);
-                        write_form_line(tf, io, j, line);
+                        write_back();
                         continue;
                     }
                     seen[c] = 1;
@@ -440,12 +467,12 @@ struct Validation {
                 }
             }
         }
-        io.progress_end(ProgressKind::CheckingFormReferences);
+        io.inner.progress_end(ProgressKind::CheckingFormReferences);
     }
 
     // Stage 7.
     void unreferenced_cells() {
-        io.progress_begin(ProgressKind::CheckingUnreferencedCells);
+        io.inner.progress_begin(ProgressKind::CheckingUnreferencedCells);
         for (int n = 1; n <= cell_count(tf); ++n) {
             count(ProgressKind::CheckingUnreferencedCells, cell_count(tf) - n);
             Cell* cell = live(n);
@@ -471,7 +498,7 @@ struct Validation {
             write_form_line(tf, io, 1, line);
             io.warning("The missing cell has been placed on row 1 of form: " + form_name);
         }
-        io.progress_end(ProgressKind::CheckingUnreferencedCells);
+        io.inner.progress_end(ProgressKind::CheckingUnreferencedCells);
     }
 
     // Stage 8. The free list is built from scratch once more, from what
@@ -485,12 +512,7 @@ struct Validation {
         tf.changed.cell_index = true;
         bool ok = save_all(tf, io);
         if (ok) {
-            const std::vector<int> unowned = unowned_records(tf, io);
-            tf.file.header.free_list_head = kNoRecord;
-            reset_free_list_image(tf.file);
-            tf.file.free_list_changed = false;
-            tf.file.header_changed = true;
-            for (int r : unowned) free_record(tf.file, io, r);
+            refill_free_list(tf.file, io, unowned_records(tf, io));
             ok = save_all(tf, io);
         }
         out.write_failed = !ok || tf.file.writes_disabled;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -281,6 +282,51 @@ TEST_F(RecordIoTest, FreeListFillsAHeadBlockThenPushesANewOne) {
     EXPECT_EQ(allocate(rf, io, 1), 120);  // nothing free: appended
     EXPECT_EQ(disk_word(12), 121);
     EXPECT_EQ(messages(), 0);
+}
+
+// A rebuild from scratch: whatever the list held goes, and the records come
+// in as free_record would take them one by one, ascending runs without a
+// search, anything else through free_record's own checks.
+TEST_F(RecordIoTest, RefillEmptiesTheListAndFreesAsOneByOne) {
+    grow_to(200);
+    free_record(rf, io, 150);
+    free_record(rf, io, 151);
+    std::vector<int> records;
+    for (int r = 7; r <= 70; ++r) records.push_back(r);
+    for (int r : {100, 100, 90, 3, 500}) records.push_back(r);
+    refill_free_list(rf, io, records);
+
+    EXPECT_EQ(rf.header.free_list_head, 55);  // 7 the first head, 8..54 its entries, 55 the next head
+    EXPECT_EQ(rf.free_head.next, 7);
+    EXPECT_EQ(rf.free_head.reclaimed, -1);
+    ASSERT_EQ(rf.free_head.count, 17);  // 56..70, 100 and 90; not 100 twice, not 3 or 500
+    EXPECT_EQ(rf.free_head.entries[0], 56);
+    EXPECT_EQ(rf.free_head.entries[14], 70);
+    EXPECT_EQ(rf.free_head.entries[15], 100);
+    EXPECT_EQ(rf.free_head.entries[16], 90);
+    EXPECT_TRUE(rf.header_changed);
+    EXPECT_TRUE(rf.free_list_changed);
+    EXPECT_EQ(messages(), 1);
+    EXPECT_EQ(shown("Trying to add already-free record to list: 100"), 1);
+
+    const FreeListRecord first = disk_free_block(7);  // written when 55 took over
+    EXPECT_EQ(first.next, -1);
+    EXPECT_EQ(first.reclaimed, 55);
+    EXPECT_EQ(first.count, 47);
+    EXPECT_EQ(first.entries[0], 8);
+    EXPECT_EQ(first.entries[46], 54);
+
+    // What the list held before is gone from it: 150 and 151 are not handed out.
+    std::vector<int> handed;
+    int16_t r = 0;
+    while (take_record(rf, io, 1, r)) handed.push_back(r);
+    EXPECT_EQ(handed.size(), 66u);
+    EXPECT_EQ(std::count(handed.begin(), handed.end(), 150), 0);
+    EXPECT_EQ(std::count(handed.begin(), handed.end(), 151), 0);
+
+    refill_free_list(rf, io, {});
+    EXPECT_EQ(rf.header.free_list_head, -1);
+    EXPECT_EQ(rf.free_head.count, 0);
 }
 
 TEST_F(RecordIoTest, MultiRecordRequestsAlwaysAppend) {

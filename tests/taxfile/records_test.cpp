@@ -211,6 +211,15 @@ TEST(Records, LineIndexWords) {
     EXPECT_EQ(decode_line_index(too_many).size(), 300u);
     std::vector<int16_t> many(301, 5);
     EXPECT_EQ(encode_line_index(many).size(), 600u);
+
+    // Into a caller's array: the same words, the same limits.
+    std::array<int16_t, kMaxLines> into{};
+    ASSERT_EQ(decode_line_index(bytes, into), 3u);
+    EXPECT_EQ(std::vector<int16_t>(into.begin(), into.begin() + 3), records);
+    EXPECT_EQ(decode_line_index(odd, into), 2u);
+    EXPECT_EQ(into[1], 0x0101);
+    EXPECT_EQ(decode_line_index(too_many, into), 300u);
+    EXPECT_EQ(decode_line_index(std::span<const uint8_t>{}, into), 0u);
 }
 
 TEST(Records, LineRecordWithEightCells) {
@@ -232,6 +241,7 @@ TEST(Records, LineRecordWithEightCells) {
     EXPECT_EQ(back.text, l.text);
     EXPECT_EQ(back.print_format, kFormatOverprint);
     EXPECT_EQ(back.cells, l.cells);
+    EXPECT_EQ(decode_line_cells(b), l.cells);
     EXPECT_EQ(line_cell_count(back), 8);
 
     b[78] = 'X';  // readers force a zero at 78
