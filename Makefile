@@ -7,13 +7,14 @@ JOBS    ?= $(shell nproc)
 BUILD   := build
 ASAN    := build-asan
 FUZZB   := build-fuzz
+FUZZFAST := build-fuzz-fast
 DEMO    := demo/work
 PREFIX  ?= /usr/local
 DESTDIR ?=
 # Ninja's progress lines stay out of the way; warnings and errors still show.
 QUIET   := -- --quiet
 
-.PHONY: deps configure build program run demo test test-asan bench bench-deps bench-compare fuzz install deb clean
+.PHONY: deps configure build program run demo test test-asan bench bench-deps bench-compare fuzz fuzz-fast install deb clean
 
 deps:
 	@bash tools/install_deps.sh run
@@ -85,6 +86,15 @@ fuzz:
 	CXX=clang++ cmake -S . -B $(FUZZB) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEK_FUZZ=ON -DORVEK_BENCH=OFF -DORVEK_TESTS=OFF
 	cmake --build $(FUZZB) -j $(JOBS) $(QUIET)
 
+# Long runs: undefined behaviour only and no comparison tracing, several
+# times the inputs a second of the thorough build above. What such a run
+# finds is then run again in the thorough build (see the README).
+fuzz-fast:
+	@bash tools/install_deps.sh fuzz
+	CXX=clang++ cmake -S . -B $(FUZZFAST) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEK_FUZZ=ON -DORVEK_BENCH=OFF \
+	  -DORVEK_TESTS=OFF -DORVEK_FUZZ_SANITIZERS=undefined -DORVEK_FUZZ_TRACE_CMP=OFF
+	cmake --build $(FUZZFAST) -j $(JOBS) $(QUIET)
+
 # make install [PREFIX=/usr/local] [DESTDIR=staging]: the program, orvek(1)
 # and the README.
 install: program
@@ -99,4 +109,4 @@ deb: program
 	@ls $(BUILD)/orvek_*.deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZB)
+	rm -rf $(BUILD) $(ASAN) $(FUZZB) $(FUZZFAST)

@@ -4,6 +4,7 @@
 // cell's dependents, change a cell, validate, and check that the repaired
 // file is sound with the structural checker; then save and close. Every
 // question takes its default; the program's end is only noted.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -50,12 +51,35 @@ void cap_header_counts(std::vector<uint8_t>& bytes) {
     }
 }
 
+// The same for the forms' line counts: a form of a few hundred bytes that
+// claims 300 lines sends validation through 300 copies of whatever record
+// its line index names, hundreds of allocations for one small input. A
+// claim beyond what the input holds is cut to a little beyond it; one over
+// the 300-line limit stays, so the refusal of such a form is still met.
+void cap_line_counts(std::vector<uint8_t>& bytes) {
+    const size_t records = bytes.size() / kRecordSize;
+    if (records < 2) return;
+    const int held = static_cast<int>(records) + 8;
+    auto word = [&](size_t offset) { return static_cast<int16_t>(bytes[offset] | (bytes[offset + 1] << 8)); };
+    const int forms = std::min<int>(word(14), 25);
+    for (int i = 0; i < forms; ++i) {
+        const int record = word(kRecordSize + 2 * static_cast<size_t>(i));
+        if (record < 0 || static_cast<size_t>(record) >= records) continue;
+        const size_t at = static_cast<size_t>(record) * kRecordSize + 18;
+        const int lines = word(at);
+        if (lines <= held || lines > kMaxLines) continue;
+        bytes[at] = static_cast<uint8_t>(held & 0xFF);
+        bytes[at + 1] = static_cast<uint8_t>(held >> 8);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemoryFile memory;
     memory.bytes.assign(data, data + size);
     cap_header_counts(memory.bytes);
+    cap_line_counts(memory.bytes);
 
     DefaultsIo io;
     TaxFile tf;

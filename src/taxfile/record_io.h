@@ -17,28 +17,11 @@
 
 namespace orvek {
 
-// Sizing a vector with it leaves the new bytes as they are instead of
-// zeroing them: for buffers that a read fills at once (a large file's
-// zeroing costs as much again as reading it).
-template <typename T>
-struct UnfilledAllocator : std::allocator<T> {
-    template <typename U>
-    struct rebind {
-        using other = UnfilledAllocator<U>;
-    };
-    UnfilledAllocator() = default;
-    template <typename U>
-    UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
-    template <typename U>
-    void construct(U* at) noexcept {
-        ::new (static_cast<void*>(at)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* at, Args&&... args) {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
-};
-using FileBytes = std::vector<uint8_t, UnfilledAllocator<uint8_t>>;
+// A plain byte vector: a vector with an allocator of its own is copied,
+// grown and destroyed a byte at a time by the library, which costs little
+// in an optimised build but most of a fuzzing run's time when the file
+// grows record by record.
+using FileBytes = std::vector<uint8_t>;
 
 // What the record layer keeps with the open tax file. The forms model's
 // TaxFile holds one; its counts live in `header`.
