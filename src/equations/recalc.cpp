@@ -69,7 +69,13 @@ struct UndoList {
     }
     void push(int cell, const CellValue& before) {
         cells.push_back(cell);
-        if (std::bit_cast<uint32_t>(before.amount) != 0 || before.whole != 0) values.push_back({cell, before});
+        if (std::bit_cast<uint32_t>(before.amount) == 0 && before.whole == 0) return;
+        // Field by field: a copy of the whole value read back wider than
+        // it was written stalled the processor for every cell.
+        Undo& u = values.emplace_back();
+        u.cell = cell;
+        u.value.amount = before.amount;
+        u.value.whole = before.whole;
     }
 };
 
