@@ -274,7 +274,10 @@ bool evaluate_compiled(CompiledEquations& programs, EvaluationContext& ctx, int 
     outcome = {false, ctx.waiting};
     if (ctx.waiting) {
         if (fresh) keep(programs, n, program);
-        if (ctx.references.pending_read) ctx.references.pending_read(ctx, waits_for);
+        if (programs.pending_reads != nullptr)
+            programs.pending_reads->push_back(waits_for);
+        else if (ctx.references.pending_read)
+            ctx.references.pending_read(ctx, waits_for);
         cell->pending = true;
         tf.calc = true;
         return true;

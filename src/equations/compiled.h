@@ -44,6 +44,9 @@ struct CompiledEquations {
     ZeroedArray<uint8_t> round_off;
     std::vector<CompiledStep> steps;
     std::vector<double> numbers;
+    // Where a waiting evaluation puts the cell it found pending, in place
+    // of the context's pending_read hook; null: the hook is called.
+    std::vector<int>* pending_reads = nullptr;
 };
 
 // Evaluates cell n as evaluate_cell(ctx, n, report, Plain) would and

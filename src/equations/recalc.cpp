@@ -69,7 +69,13 @@ struct UndoList {
     }
     void push(int cell, const CellValue& before) {
         cells.push_back(cell);
-        if (std::bit_cast<uint32_t>(before.amount) != 0 || before.whole != 0) values.push_back({cell, before});
+        if (std::bit_cast<uint32_t>(before.amount) == 0 && before.whole == 0) return;
+        // Field by field: a copy of the whole value read back wider than
+        // it was written stalled the processor for every cell.
+        Undo& u = values.emplace_back();
+        u.cell = cell;
+        u.value.amount = before.amount;
+        u.value.whole = before.whole;
     }
 };
 
@@ -150,6 +156,7 @@ public:
         programs_.round_off.reset(n);
         programs_.steps.clear();
         programs_.numbers.clear();
+        programs_.pending_reads = &consulted_;  // what the hook below does, without its call
         outer_ = ctx.io != nullptr ? ctx.io : &silent_;
         capture_ = std::make_unique<CaptureErrors>(*outer_, captured_);
         hook_ = ctx.references.pending_read;

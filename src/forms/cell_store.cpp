@@ -120,16 +120,44 @@ namespace {
 
 constexpr uint64_t kUnpackable = ~uint64_t{0};  // a name no look-up can give
 
+// The length of a name without its trailing blanks.
+size_t trimmed_length(std::string_view name) {
+    size_t n = name.size();
+    while (n > 0 && name[n - 1] == ' ') --n;
+    return n;
+}
+
+// Every byte from 'a' to 'z' of eight at once made upper case; bytes above
+// 127 stay as they are.
+uint64_t upper_bytes(uint64_t x) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const uint64_t low = x & ~kHighs;
+    const uint64_t above_z = low + (0x7F - 'z') * kOnes;  // high bit: above 'z'
+    const uint64_t from_a = low + (0x80 - 'a') * kOnes;   // high bit: 'a' or above
+    return x - (((from_a & ~above_z & ~x & kHighs)) >> 2);
+}
+
+// The first `length` (at most 8) bytes of a name as a key.
+uint64_t pack_bytes(std::string_view name, size_t length) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < length; ++i) key |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    return upper_bytes(key);
+}
+
 // The name's key: up to 8 upper-cased bytes, trailing blanks dropped.
 // Longer names (only a damaged record or a test holds one) share a key
 // that no look-up asks for.
 uint64_t pack_name(std::string_view name) {
-    name = trim_right(name);
-    if (name.size() > static_cast<size_t>(kCellNameMax)) return kUnpackable;
-    uint64_t key = 0;
-    for (size_t i = 0; i < name.size(); ++i)
-        key |= uint64_t{static_cast<unsigned char>(ascii_upper(name[i]))} << (8 * i);
-    return key;
+    const size_t length = trimmed_length(name);
+    if (length > static_cast<size_t>(kCellNameMax)) return kUnpackable;
+    return pack_bytes(name, length);
+}
+
+// same_name(name, asked) for an asked name of `length` characters without
+// trailing blanks whose key is `key`: keys of equal lengths agree exactly
+// when the names do.
+bool name_is(std::string_view name, uint64_t key, size_t length) {
+    return trimmed_length(name) == length && pack_bytes(name, length) == key;
 }
 
 // One multiplication mixes every byte of the name into the product's top
@@ -253,13 +281,13 @@ void index_remove(CellStore& store, int n) {
 }
 
 // The newest live cell under (key, form) whose name still is the one asked for.
-int newest_under(const CellStore& store, uint64_t key, int form, std::string_view name) {
+int newest_under(const CellStore& store, uint64_t key, int form, size_t length) {
     const long found = find_slot(store, key, form);
     if (found < 0) return 0;
     for (int c = slot_cell(store.name_slots[static_cast<size_t>(found)]); c != 0; c = store.hashed[c].next) {
         if (!in_store(store, c)) continue;
         const Cell& cell = *store.cells[c];
-        if (is_live(cell) && cell.rec.form_id == form && same_name(cell.rec.name, name)) return c;
+        if (is_live(cell) && cell.rec.form_id == form && name_is(cell.rec.name, key, length)) return c;
     }
     return 0;
 }
@@ -270,8 +298,9 @@ int cell_by_name(const TaxFile& tf, std::string_view name, int form_id) {
     if (name.empty() || name.size() > static_cast<size_t>(kCellNameMax)) return 0;
     const CellStore& store = tf.store;
     if (store.hashed == nullptr || store.name_slots.empty()) return 0;
-    const uint64_t key = pack_name(name);
-    if (form_id != 0) return newest_under(store, key, form_id, name);
+    const size_t length = trimmed_length(name);
+    const uint64_t key = pack_bytes(name, length);
+    if (form_id != 0) return newest_under(store, key, form_id, length);
     // Any form: among several matches the chain would give the most
     // recently chained first. Rare enough to walk every hashed cell.
     int found = 0;
@@ -280,7 +309,7 @@ int cell_by_name(const TaxFile& tf, std::string_view name, int form_id) {
     for (int c = 1; c <= last; ++c) {
         if (store.hashed[c].chained_at == 0 || store.hashed[c].name != key || !in_store(store, c)) continue;
         const Cell& cell = *store.cells[c];
-        if (is_live(cell) && same_name(cell.rec.name, name) && (found == 0 || store.hashed[c].chained_at > newest)) {
+        if (is_live(cell) && name_is(cell.rec.name, key, length) && (found == 0 || store.hashed[c].chained_at > newest)) {
             found = c;
             newest = store.hashed[c].chained_at;
         }

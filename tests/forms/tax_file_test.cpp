@@ -130,6 +130,29 @@ TEST_F(Model, NamesMatchIgnoringAsciiCaseForEveryByte) {
     }
 }
 
+// A look-up compares the name the cell holds now: a zero byte at the end
+// makes another name, and a cell renamed without being hashed again is
+// found under neither name.
+TEST_F(Model, LookUpComparesTheNameTheCellHoldsNow) {
+    const int f = m.add_form("F");
+    const int n = m.add_cell(f, "AB", CellType::Number);
+    ASSERT_GT(n, 0);
+    const std::string zero_ended("AB\0", 3);
+    EXPECT_EQ(cell_by_name(m.tf, zero_ended, f), 0);
+    EXPECT_EQ(cell_by_name(m.tf, zero_ended, 0), 0);
+    m.cell(n).rec.name = zero_ended;
+    rehash_cell(m.tf, n);
+    EXPECT_EQ(cell_by_name(m.tf, "AB", f), 0);
+    EXPECT_EQ(cell_by_name(m.tf, "AB", 0), 0);
+    EXPECT_EQ(cell_by_name(m.tf, std::string("ab\0", 3), f), n);
+    m.cell(n).rec.name = "CD";
+    EXPECT_EQ(cell_by_name(m.tf, zero_ended, f), 0);
+    EXPECT_EQ(cell_by_name(m.tf, zero_ended, 0), 0);
+    EXPECT_EQ(cell_by_name(m.tf, "CD", f), 0);
+    rehash_cell(m.tf, n);
+    EXPECT_EQ(cell_by_name(m.tf, "cd", f), n);
+}
+
 TEST_F(Model, RehashKeepsEveryChainWalkable) {
     int f = m.add_form("F");
     // Ten cells in bucket '1', renamed one after another in the middle of the chain.
