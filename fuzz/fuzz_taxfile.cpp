@@ -35,6 +35,17 @@ bool must_hold(StructureProblem p) {
     }
 }
 
+int word_at(const std::vector<uint8_t>& bytes, size_t offset) {
+    return static_cast<int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+// A count word above limit becomes limit.
+void cap_word(std::vector<uint8_t>& bytes, size_t offset, int limit) {
+    if (word_at(bytes, offset) <= limit) return;
+    bytes[offset] = static_cast<uint8_t>(limit & 0xFF);
+    bytes[offset + 1] = static_cast<uint8_t>(limit >> 8);
+}
+
 // A header may claim up to 32,767 records and cells whatever the file
 // holds; every run would then build a store and a record map for all of
 // them, and the fuzzer would spend its time on page faults. The claims are
@@ -43,12 +54,8 @@ bool must_hold(StructureProblem p) {
 void cap_header_counts(std::vector<uint8_t>& bytes) {
     if (bytes.size() < 20) return;
     const int held = static_cast<int>(bytes.size() / kRecordSize) + 64;
-    for (size_t offset : {size_t{12}, size_t{18}}) {
-        const int value = static_cast<int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-        if (value <= held) continue;
-        bytes[offset] = static_cast<uint8_t>(held & 0xFF);
-        bytes[offset + 1] = static_cast<uint8_t>(held >> 8);
-    }
+    cap_word(bytes, 12, held);
+    cap_word(bytes, 18, held);
 }
 
 // The same for the forms' line counts: a form of a few hundred bytes that
@@ -60,16 +67,12 @@ void cap_line_counts(std::vector<uint8_t>& bytes) {
     const size_t records = bytes.size() / kRecordSize;
     if (records < 2) return;
     const int held = static_cast<int>(records) + 8;
-    auto word = [&](size_t offset) { return static_cast<int16_t>(bytes[offset] | (bytes[offset + 1] << 8)); };
-    const int forms = std::min<int>(word(14), 25);
+    const int forms = std::min(word_at(bytes, 14), 25);
     for (int i = 0; i < forms; ++i) {
-        const int record = word(kRecordSize + 2 * static_cast<size_t>(i));
+        const int record = word_at(bytes, kRecordSize + 2 * static_cast<size_t>(i));
         if (record < 0 || static_cast<size_t>(record) >= records) continue;
         const size_t at = static_cast<size_t>(record) * kRecordSize + 18;
-        const int lines = word(at);
-        if (lines <= held || lines > kMaxLines) continue;
-        bytes[at] = static_cast<uint8_t>(held & 0xFF);
-        bytes[at + 1] = static_cast<uint8_t>(held >> 8);
+        if (word_at(bytes, at) <= kMaxLines) cap_word(bytes, at, held);
     }
 }
 

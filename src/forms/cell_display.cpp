@@ -1,7 +1,6 @@
 #include "forms/cell_display.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -23,23 +22,17 @@ std::string left_aligned(std::string text, int w) {
 }
 
 // What format_double(value, "", "%<w>.<decimals>f", "") gives, without
-// printf: to_chars gives printf's digits as the "C" locale writes them,
-// with the point format_double puts back whatever the locale. A width of 0
-// is printf's zero flag there, so no width at all; the text is cut at 20.
+// parsing a format: a width of 0 is printf's zero flag there, so no width
+// at all; the text is cut at 20.
 std::string fixed_text(double value, int w, int decimals) {
-    char digits[400];
-    const auto done = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
-    if (done.ec != std::errc()) {
+    std::string text;
+    if (!fixed_point_text(value, w, decimals, text)) {
         char format[16];
         std::snprintf(format, sizeof format, decimals == 0 ? "%%%d.0f" : "%%%d.2f", w);
         return format_double(value, "", format, "");
     }
-    const size_t length = static_cast<size_t>(done.ptr - digits);
     const size_t width = static_cast<size_t>(std::max(w, 0));
-    if (width > 0 && length > width) return std::string(std::min<size_t>(width, 20), '*');
-    std::string text;
-    if (length < width) text.assign(width - length, ' ');
-    text.append(digits, length);
+    if (width > 0 && text.size() > width) return std::string(std::min<size_t>(width, 20), '*');
     if (text.size() > 20) text.resize(20);
     return text;
 }

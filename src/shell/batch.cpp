@@ -1,8 +1,6 @@
 #include "shell/batch.h"
 
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -27,6 +25,7 @@
 #include "shell/version.h"
 #include "taxfile/tax_file_io.h"
 #include "taxfile/validate.h"
+#include "util/amounts.h"
 #include "util/dates.h"
 #include "util/user_io.h"
 
@@ -52,13 +51,11 @@ std::string value_text(const Cell& cell) {
     switch (cell_type(cell)) {
         case CellType::DollarAmount: {
             if (cell.pending) return "";
-            // What "%.2f" gives, without printf's slow multi-precision digits.
+            // What "%.2f" gives.
             const double amount = static_cast<double>(cell.value.amount) + 0.0;
+            std::string text;
+            if (fixed_point_text(amount, 0, 2, text)) return text;
             char buffer[64];
-            if (std::isfinite(amount)) {
-                const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, amount, std::chars_format::fixed, 2);
-                if (ec == std::errc()) return std::string(buffer, end);
-            }
             std::snprintf(buffer, sizeof buffer, "%.2f", amount);
             return buffer;
         }
@@ -527,7 +524,7 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
     const bool closed = close_tax_file(s);
     if (options.ends_program) {
         // Still reachable from here, so a leak check does not count it.
-        static BatchModel* left_to_the_system = nullptr;
+        [[maybe_unused]] static BatchModel* left_to_the_system = nullptr;
         left_to_the_system = model.release();
     } else {
         release_cell_store(tf);

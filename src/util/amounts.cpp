@@ -104,6 +104,21 @@ bool usable_double_format(std::string_view f, int& width) {
     return conversions == 1;
 }
 
+}  // namespace
+
+bool fixed_point_text(double value, int width, int precision, std::string& text) {
+    if (!std::isfinite(value) || precision < 0 || precision > 100) return false;
+    char buf[512];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
+    if (ec != std::errc()) return false;
+    const size_t n = static_cast<size_t>(end - buf);
+    text.assign(width > 0 && n < static_cast<size_t>(width) ? static_cast<size_t>(width) - n : 0, ' ');
+    text.append(buf, n);
+    return true;
+}
+
+namespace {
+
 // "%W.Pf" and "%.Pf" (width W, precision P) written straight from the
 // shortest exact digits instead of through printf, whose multi-precision
 // conversion took most of a batch export's time. The same text: fixed
@@ -126,13 +141,7 @@ bool fixed_format_text(double value, std::string_view f, std::string& text) {
         if (precision > 100) return false;
     }
     if (k == digits || k + 1 != f.size()) return false;
-    char buf[512];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
-    if (ec != std::errc()) return false;
-    const size_t n = static_cast<size_t>(end - buf);
-    text.assign(n < static_cast<size_t>(width) ? static_cast<size_t>(width) - n : 0, ' ');
-    text.append(buf, n);
-    return true;
+    return fixed_point_text(value, width, precision, text);
 }
 
 // printf follows LC_NUMERIC, which a terminal set-up may have changed.

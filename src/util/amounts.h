@@ -38,6 +38,12 @@ std::string format_cents(int32_t cents, std::string_view picture);
 // (cents + 50) / 100, or (cents - 50) / 100 below zero, cutting towards zero.
 int32_t round_cents_to_units(int32_t cents);
 
+// Fixed notation with `precision` decimals as printf's "%<width>.<precision>f"
+// writes it in the "C" locale, blanks on the left up to width (0: none),
+// without printf's slow multi-precision conversion. false, text untouched,
+// for a value it does not write (not finite).
+bool fixed_point_text(double value, int width, int precision, std::string& text);
+
 // printf-style: one floating conversion such as "%10.2f"; an empty or
 // unusable format means "%9.2f" with leading blanks removed. A text longer
 // than the format's width becomes that many "*". At most 20 characters.
