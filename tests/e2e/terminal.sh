@@ -35,44 +35,8 @@ if [ ! -x "$BIN" ]; then
 fi
 BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
 
-TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-e2e.XXXXXX")
-SOCK="orvek-e2e-$$"
-SESSION=e2e
-T() { tmux -L "$SOCK" "$@"; }
-cleanup() {
-    T kill-server >/dev/null 2>&1
-    rm -rf "$TMP"
-}
-trap cleanup EXIT
-
-FAILED=0
-fail() {
-    echo "FAIL: $*"
-    FAILED=1
-}
-
-pane() { T capture-pane -p -t "$SESSION" 2>/dev/null; }
-
-show_pane() {
-    echo "---- pane ----"
-    pane | sed 's/^/| /'
-    echo "--------------"
-}
-
-# wait_until DESCRIPTION COMMAND...: retries the command for up to TIMEOUT seconds.
-wait_until() {
-    local what=$1
-    shift
-    local tries=$((TIMEOUT * 10))
-    while [ "$tries" -gt 0 ]; do
-        if "$@"; then return 0; fi
-        sleep 0.1
-        tries=$((tries - 1))
-    done
-    fail "timed out waiting for $what"
-    show_pane
-    return 1
-}
+NAME=e2e
+source "$(dirname "${BASH_SOURCE[0]}")/lib/tmux_pane.sh"
 
 pane_has_text() { pane | grep -q '[^[:space:]]'; }
 program_ended() { [ -s "$TMP/rc" ]; }

@@ -13,33 +13,9 @@ if ! command -v tmux >/dev/null 2>&1; then
 fi
 BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
 MAKE_DEMO=$(dirname "$BIN")/orvek_make_demo
-TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-citizen.XXXXXX")
-SOCK="orvek-citizen-$$"
-SESSION=citizen
-T() { tmux -L "$SOCK" "$@"; }
-cleanup() {
-    T kill-server >/dev/null 2>&1
-    rm -rf "$TMP"
-}
-trap cleanup EXIT
-FAILED=0
-fail() { echo "FAIL: $*"; FAILED=1; }
-pane() { T capture-pane -p -t "$SESSION" 2>/dev/null; }
+NAME=citizen
+source "$(dirname "${BASH_SOURCE[0]}")/lib/tmux_pane.sh"
 pane_escapes() { T capture-pane -p -e -t "$SESSION" 2>/dev/null; }
-show_pane() { echo "---- pane ----"; pane | sed 's/^/| /'; echo "--------------"; }
-wait_until() {
-    local what=$1
-    shift
-    local tries=$((TIMEOUT * 10))
-    while [ "$tries" -gt 0 ]; do
-        if "$@"; then return 0; fi
-        sleep 0.1
-        tries=$((tries - 1))
-    done
-    fail "timed out waiting for $what"
-    show_pane
-    return 1
-}
 shows() { pane | grep -q -- "$1"; }
 type_line() { T send-keys -t "$SESSION" -l "$1"; T send-keys -t "$SESSION" Enter; }
 key() { T send-keys -t "$SESSION" "$1"; sleep 0.4; }

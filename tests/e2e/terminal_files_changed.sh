@@ -18,30 +18,11 @@ fi
 BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
 MAKE_DEMO=$(dirname "$BIN")/orvek_make_demo
 
-TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-files.XXXXXX")
-SOCK="orvek-files-$$"
-SESSION=files
-T() { tmux -L "$SOCK" "$@"; }
-cleanup() {
-    T kill-server >/dev/null 2>&1
-    rm -rf "$TMP"
-}
-trap cleanup EXIT
-
-FAILED=0
-fail() {
-    echo "FAIL: $*"
-    FAILED=1
-}
-pane() { T capture-pane -p -t "$SESSION" 2>/dev/null; }
+NAME=files
+source "$(dirname "${BASH_SOURCE[0]}")/lib/tmux_pane.sh"
 # The pane's text with blanks and frames squeezed out, so a wrapped message
 # reads as one line.
 squeezed() { pane | tr -d ' \n│─┌┐└┘╔╗╚╝║═╒╕╘╛╓╖╙╜'; }
-show_pane() {
-    echo "---- pane ----"
-    pane | sed 's/^/| /'
-    echo "--------------"
-}
 wait_for() {
     local text
     text=$(printf '%s' "$1" | tr -d ' ')
