@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "equations/scanner.h"
@@ -62,6 +63,20 @@ struct Compiler {
         }
     }
 
+    // form_by_name, remembered for the same text of the last qualifier.
+    int qualified_form(std::string_view qualifier) {
+        if (qualifier.size() == out.qualifier_length && qualifier.size() != 0 &&
+            std::memcmp(qualifier.data(), out.qualifier, qualifier.size()) == 0)
+            return out.qualifier_position;
+        const int position = form_by_name(tf, qualifier);
+        if (qualifier.size() <= sizeof out.qualifier) {
+            std::memcpy(out.qualifier, qualifier.data(), qualifier.size());
+            out.qualifier_length = static_cast<uint8_t>(qualifier.size());
+            out.qualifier_position = position;
+        }
+        return position;
+    }
+
     // A simple operand, trailing blanks already dropped.
     bool operand(std::string_view text, bool negate) {
         if (text.empty()) return false;
@@ -80,7 +95,7 @@ struct Compiler {
         int form = form_id;
         std::string_view name = text;
         if (point != std::string_view::npos) {
-            const int position = form_by_name(tf, text.substr(0, point));
+            const int position = qualified_form(text.substr(0, point));
             if (position == 0) return false;
             form = tf.forms[position].form_id;
             name = text.substr(point + 1);

@@ -47,6 +47,12 @@ struct CompiledEquations {
     // Where a waiting evaluation puts the cell it found pending, in place
     // of the context's pending_read hook; null: the hook is called.
     std::vector<int>* pending_reads = nullptr;
+    // The last form qualifier looked up and the position it named: the
+    // references of a file name few forms, mostly the same one in a row.
+    // Forms do not change while the programs hold.
+    char qualifier[16] = {};
+    uint8_t qualifier_length = 0;  // 0: nothing remembered
+    int qualifier_position = 0;
 };
 
 // Evaluates cell n as evaluate_cell(ctx, n, report, Plain) would and

@@ -156,6 +156,7 @@ public:
         programs_.round_off.reset(n);
         programs_.steps.clear();
         programs_.numbers.clear();
+        programs_.qualifier_length = 0;  // forms may have changed since
         programs_.pending_reads = &consulted_;  // what the hook below does, without its call
         outer_ = ctx.io != nullptr ? ctx.io : &silent_;
         capture_ = std::make_unique<CaptureErrors>(*outer_, captured_);

@@ -13,6 +13,7 @@
 
 #include "equations/compiled.h"
 #include "equations/evaluation.h"
+#include "equations/recalc.h"
 #include "support/tax_model.h"
 
 namespace orvek {
@@ -194,6 +195,25 @@ TEST(CompiledEvaluation, RandomContentsAgreeWithTheGeneralEvaluator) {
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_GT(taken, 1500);  // the comparison must not be vacuous
+}
+
+// The programs and what they remember outlive one recalculation: a form
+// qualifier must name the form it names now, not the one it named before.
+TEST(CompiledEvaluation, QualifiedReferencesFollowRenamedForms) {
+    testing::TaxModel m;
+    const int one = m.add_form("ONE"), two = m.add_form("TWO");
+    m.cell(m.add_cell(one, "V", CellType::DollarAmount, "10")).pending = true;
+    m.cell(m.add_cell(two, "V", CellType::DollarAmount, "20")).pending = true;
+    const int sum = m.add_cell(one, "S", CellType::DollarAmount, "TWO.V*2+V");
+    m.cell(sum).pending = true;
+    recalculate_all(m.ctx);
+    EXPECT_EQ(m.cell(sum).value.amount, 50.0f);
+
+    m.tf.forms[1].name = "TWO";
+    m.tf.forms[2].name = "ONE";
+    m.cell(sum).pending = true;
+    recalculate_all(m.ctx);
+    EXPECT_EQ(m.cell(sum).value.amount, 30.0f);
 }
 
 }  // namespace
