@@ -17,7 +17,6 @@ constexpr int kWaitMs = 200;  // how often the indicator is refreshed while wait
 constexpr uint8_t kScanL = 38;
 constexpr uint8_t kScanM = 50;
 constexpr uint8_t kScanShiftTab = 15;
-constexpr uint8_t kScanCtrlHome = 119;
 constexpr int kCodeF1 = 59;
 constexpr int kCodeF10 = 68;
 
@@ -136,7 +135,7 @@ bool translate(Ui& ui, RawKey raw, Key& key) {
         key.code = s;
         return true;
     }
-    // Ctrl+Home and everything without a code.
+    // Ctrl+Home (scan 119) and everything without a code.
     beep(ui);
     return false;
 }
