@@ -105,7 +105,8 @@ for w in forward reverse diamond; do
   printf '  %-8s within 1.5 times of the minimal reader-evaluator: %sx\n' "$w" "$(ratio "${orvek_ms[$w]}" "${minimal_ms[$w]}")"
 done
 for w in reverse diamond; do
-  printf '  %-8s within 1.2 times of the forward chain: %sx\n' "$w" "$(ratio "${orvek_ms[$w]}" "${orvek_ms[forward]}")"
+  printf '  %-8s within 1.2 times of the forward chain: %sx (the minimal reader-evaluator: %sx)\n' "$w" \
+    "$(ratio "${orvek_ms[$w]}" "${orvek_ms[forward]}")" "$(ratio "${minimal_ms[$w]}" "${minimal_ms[forward]}")"
 done
 [ $have_sc -eq 1 ] && printf '  return   half of sc'"'"'s time or less: %sx of sc\n' "$(ratio "${orvek_ms[return]}" "${sc_ms[return]}")"
 printf '  (return   %sx the minimal reader-evaluator'"'"'s time, where start-up is most of both)\n' \
