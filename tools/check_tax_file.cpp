@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     ctx.tax = &tf;
     ctx.io = &io;
     ctx.references = dependents_hooks();
+    ctx.keep_programs = false;  // one recalculation
     TaxFileSession s;
     s.tax = &tf;
     s.io = &io;

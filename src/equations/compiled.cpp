@@ -190,7 +190,74 @@ void keep(CompiledEquations& programs, int n, const Program& program) {
     programs.round_off[n] = program.round_off ? 1 : 0;
 }
 
+// Each cell's words are mixed on their own and the results summed under
+// the cell's number, so that the cells' mixing chains can overlap.
+uint64_t mix(uint64_t h, uint64_t w) {
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+}
+
+// The text's bytes; its length is mixed in by the caller.
+uint64_t mix_bytes(uint64_t h, std::string_view s) {
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        h = mix(h, w);
+    }
+    if (i < s.size()) {
+        uint64_t w = 0;
+        for (size_t k = 0; i + k < s.size(); ++k) w |= uint64_t{static_cast<uint8_t>(s[i + k])} << (8 * k);
+        h = mix(h, w);
+    }
+    return h;
+}
+
+uint64_t finish(uint64_t h, uint64_t position) {
+    h = mix(h, position * 0xD6E8FEB86659FD93ull + 1);
+    return mix(h, h >> 17);
+}
+
+uint64_t byte_length(const std::string& s) { return s.size() < 255 ? s.size() : 255; }
+
 }  // namespace
+
+uint64_t program_inputs_digest(const TaxFile& tf) {
+    const int forms = std::clamp(form_count(tf), 0, kMaxForms);
+    uint64_t h = mix(0x243F6A8885A308D3ull, static_cast<uint64_t>(static_cast<int64_t>(form_count(tf))));
+    for (int i = 1; i <= forms; ++i) {
+        const Form& f = tf.forms[static_cast<size_t>(i)];
+        h = mix(h, uint64_t{static_cast<uint16_t>(f.form_id)} | uint64_t{f.round_off} << 16 | uint64_t{f.name.size()} << 24);
+        h = mix_bytes(h, f.name);
+    }
+    const CellStore& store = tf.store;
+    h = mix(h, uint64_t{static_cast<uint32_t>(cell_count(tf))} | uint64_t{static_cast<uint32_t>(store.memory_limit)} << 32);
+    h = mix(h, uint64_t{store.cells.size()} | uint64_t{static_cast<uint32_t>(store.hashed_size)} << 32);
+    h = mix(h, store.index_changes);
+    h = mix(h, reinterpret_cast<uintptr_t>(&tf));
+    uint64_t sum = finish(h, 0);
+    // Every cell a look-up or cell_at can reach (its memory is there). The
+    // index's own changes are counted in index_changes; when each cell was
+    // hashed (which of two cells of one name is found) goes with its number.
+    const long last = std::min<long>(static_cast<long>(store.cells.size()) - 1, store.memory_limit);
+    for (long n = 1; n <= last; ++n) {
+        const Cell* c = store.cells[static_cast<size_t>(n)];
+        uint64_t g = 0x13198A2E03707344ull;
+        if (c != nullptr) {
+            const std::string& name = c->rec.name;
+            const std::string& content = c->rec.content;
+            g = mix(g, uint64_t{static_cast<uint16_t>(c->record)} | uint64_t{static_cast<uint16_t>(c->rec.form_id)} << 16 |
+                           uint64_t{c->rec.type} << 32 | byte_length(name) << 40 | byte_length(content) << 48 |
+                           uint64_t{1} << 56);
+            if (name.size() >= 255 || content.size() >= 255) g = mix(g, uint64_t{name.size()} ^ uint64_t{content.size()} << 32);
+            g = mix_bytes(g, name);
+            g = mix_bytes(g, content);
+        }
+        const uint64_t hashed_at = store.hashed != nullptr && n < store.hashed_size ? store.hashed[n].chained_at : 0;
+        sum += finish(g, static_cast<uint64_t>(n) | hashed_at << 16);
+    }
+    return sum;
+}
 
 double read_number(std::string_view text) {
     // Up to 15 digits alone are exact in a double: no need for the parser.
@@ -297,9 +364,12 @@ bool evaluate_compiled(CompiledEquations& programs, EvaluationContext& ctx, int 
         tf.calc = true;
         return true;
     }
-    // A calculated cell is not tried again while the programs hold: a
-    // program just made for it goes, and its room serves the next one.
-    if (fresh) {
+    // A calculated cell is not tried again in this run: unless the programs
+    // are kept for the next run, a program just made for it goes and its
+    // room serves the next one.
+    if (fresh && programs.keep_all) {
+        keep(programs, n, program);
+    } else if (fresh) {
         programs.steps.resize(steps_before);
         programs.numbers.resize(numbers_before);
     }

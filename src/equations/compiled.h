@@ -44,6 +44,9 @@ struct CompiledEquations {
     ZeroedArray<uint8_t> round_off;
     std::vector<CompiledStep> steps;
     std::vector<double> numbers;
+    // Programs of cells that calculate are kept as well, for the next run
+    // over the same file: see program_inputs_digest.
+    bool keep_all = false;
     // Where a waiting evaluation puts the cell it found pending, in place
     // of the context's pending_read hook; null: the hook is called.
     std::vector<int>* pending_reads = nullptr;
@@ -60,6 +63,12 @@ struct CompiledEquations {
 // must do it (other content, or an outcome that shows a message).
 bool evaluate_compiled(CompiledEquations& programs, EvaluationContext& ctx, int n, bool report,
                        EvaluationOutcome& outcome);
+
+// A digest of everything programs are made from: each cell's number,
+// liveness, form, type, name and content, the name index's entry for it,
+// and each form's number, name and round-off. Programs made while it had
+// one value give what compiling again would give while it has that value.
+uint64_t program_inputs_digest(const TaxFile& tf);
 
 // The decimal number a text of number characters begins with; every "$"
 // is dropped first, and a text without digits reads as 0.

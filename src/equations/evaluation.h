@@ -72,6 +72,10 @@ struct EvaluationContext {
 
     // The recalculation's buffers between runs (a type of its own).
     std::shared_ptr<void> recalc_scratch;
+    // A recalculation over most of the file keeps its compiled equations
+    // for the next one. A run that recalculates once and leaves turns it
+    // off: the programs would only take memory and their check time.
+    bool keep_programs = true;
 };
 
 struct EvaluationOutcome {

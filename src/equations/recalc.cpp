@@ -109,6 +109,9 @@ struct DueCells {
 // page faults than the evaluations of a large file.
 struct Scratch {
     CompiledEquations programs;
+    // The inputs the kept programs were made from; valid only while kept.
+    uint64_t programs_digest = 0;
+    bool programs_kept = false;
     std::vector<std::string> captured;
     std::vector<int> consulted;
     // Per cell: a remembered wait, its generation, 1 + the slot of the
@@ -150,12 +153,6 @@ public:
         watches_.reserve(static_cast<size_t>(count_));  // pages reserved and not reached cost nothing
         captured_.clear();
         consulted_.clear();
-        // Programs hold cell numbers and names resolved now: made afresh.
-        programs_.start.reset(n);
-        programs_.length.reset(n);
-        programs_.round_off.reset(n);
-        programs_.steps.clear();
-        programs_.numbers.clear();
         programs_.qualifier_length = 0;  // forms may have changed since
         programs_.pending_reads = &consulted_;  // what the hook below does, without its call
         outer_ = ctx.io != nullptr ? ctx.io : &silent_;
@@ -183,6 +180,7 @@ public:
         if (options_.pass_by_pass) {
             for (int i = 1; i <= count_; ++i)
                 if (Cell* c = cell_at(tf_, i)) mark_and_count(*c);
+            prepare_programs();
         } else {
             done = scheduled(pass);
         }
@@ -235,6 +233,33 @@ private:
             on_clear(d);
             stack.push_back({d, 0});
         }
+    }
+
+    // Programs hold cell numbers and names resolved when they were made.
+    // A run over most of the file keeps them for the next such run, which
+    // takes them over when nothing they were made from has changed; any
+    // other run makes them afresh and drops each once its cell calculated.
+    // The digest costs a walk over the file: for a run over a few cells
+    // it would cost more than it saves.
+    void prepare_programs() {
+        const bool large = ctx_.keep_programs && count_ > 0 && left_ >= std::max(1, count_ / 4);
+        if (large) {
+            const uint64_t digest = program_inputs_digest(tf_);
+            if (scratch_.programs_kept && digest == scratch_.programs_digest &&
+                programs_.start.size() == static_cast<size_t>(count_) + 1) {
+                programs_.keep_all = true;
+                return;
+            }
+            scratch_.programs_digest = digest;
+        }
+        scratch_.programs_kept = large;
+        const size_t n = static_cast<size_t>(count_) + 1;
+        programs_.start.reset(n);
+        programs_.length.reset(n);
+        programs_.round_off.reset(n);
+        programs_.steps.clear();
+        programs_.numbers.clear();
+        programs_.keep_all = large;
     }
 
     // --- evaluation and remembered waits -------------------------------
@@ -358,6 +383,7 @@ private:
         later.reserve(static_cast<size_t>(count_));
         scratch_.undo.cells.reserve(static_cast<size_t>(count_));
         build_cleanliness(later);  // the first pass tries every triable cell
+        prepare_programs();
         UndoList& undo = scratch_.undo;
         std::vector<int>& b_cleared = scratch_.b_cleared;
         std::vector<std::string>& messages = scratch_.messages;

@@ -322,6 +322,7 @@ void unhash_cell(TaxFile& tf, int n) {
     if (n < 1 || n >= store.hashed_size || store.hashed[n].chained_at == 0) return;
     index_remove(store, n);
     store.hashed[n].chained_at = 0;
+    ++store.index_changes;
 }
 
 void rehash_cell(TaxFile& tf, int n) {
@@ -329,6 +330,7 @@ void rehash_cell(TaxFile& tf, int n) {
     if (!in_store(store, n) || n >= store.hashed_size) return;
     unhash_cell(tf, n);
     store.hashed[n].chained_at = ++store.chain_clock;
+    ++store.index_changes;
     index_add(store, n, pack_name(store.cells[n]->rec.name));
 }
 
@@ -344,6 +346,7 @@ StoreBuild build_cell_store(TaxFile& tf, UserIo& io) {
     }
     store.capacity = capacity;
     store.chain_clock = 0;
+    ++store.index_changes;
     store.name_slots_used = 0;
     store.block_count = 2;
     store.memory_limit = -1;
@@ -420,6 +423,7 @@ void release_cell_store(TaxFile& tf) {
     store.hashed = nullptr;
     store.hashed_size = 0;
     store.chain_clock = 0;
+    ++store.index_changes;
     store.name_slots = {};
     std::vector<uint32_t>().swap(store.grown_slots);
     store.name_slots_used = 0;

@@ -129,6 +129,9 @@ struct CellStore {
     HashedCell* hashed = nullptr;
     int hashed_size = 0;
     uint32_t chain_clock = 0;
+    // Counts every change to the name index (a cell hashed or unhashed, the
+    // store built or released), never reset: equal counts, equal index.
+    uint64_t index_changes = 0;
     // Cells the store may still take before allocations fail; -1: no limit.
     // Lets a test run out of memory on purpose.
     long allocation_budget = -1;

@@ -406,6 +406,7 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
     ctx.reg = have_register ? &reg : nullptr;
     ctx.dates = &dates;
     ctx.references = dependents_hooks();
+    ctx.keep_programs = false;  // one recalculation, then the program leaves
     TaxFileSession s;
     s.tax = &tf;
     s.io = &io;

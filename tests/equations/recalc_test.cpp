@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "equations/compiled.h"
 #include "equations/evaluation.h"
 #include "support/tax_model.h"
 
@@ -321,6 +322,116 @@ TEST(Recalc, MatchesThePassesOnRandomFiles) {
     EXPECT_GT(fell_back, 30);
     EXPECT_LT(fell_back, 2700);
     EXPECT_GT(compared, 300);
+}
+
+// A recalculation over most of the file keeps its compiled equations for
+// the next one. Between runs the file is changed in every way a program
+// depends on (and in ways it does not); each run with the kept programs
+// must give exactly what a run with none gives.
+void start_all_pending(TaxModel& m) {
+    for (int i = 1; i <= cell_count(m.tf); ++i) {
+        Cell& c = m.cell(i);
+        c.value = CellValue{};
+        c.pending = is_live(c);
+    }
+    m.tf.calc = false;
+    m.clear_log();
+}
+
+std::string random_content(std::mt19937& rng) {
+    static const char* const operands[] = {"C1", "C2", "C3", "c4", "C5", "X", "G.C1", "F.C2", "H.C3", "g.x", "NOPE", "7", "0.5"};
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto operand = [&] { return std::string(operands[pick(0, 12)]); };
+    switch (pick(0, 4)) {
+        case 0: return operand();
+        case 1: return operand() + "+" + operand();
+        case 2: return "(" + operand() + "-" + operand() + ")*" + operand();
+        case 3: return "@lookup(T," + operand() + ")";
+        default: return operand() + "/" + operand();
+    }
+}
+
+TEST(Recalc, KeptProgramsGiveWhatFreshOnesGive) {
+    int reused = 0, changed = 0;
+    for (unsigned seed = 1; seed <= 600; ++seed) {
+        TaxModel m;
+        random_file(m, seed);
+        const int g = m.add_form("G");
+        m.add_cell(g, "C1", CellType::DollarAmount, "5");
+        m.add_cell(g, "X", CellType::Number, "C1*3");
+        std::mt19937 rng(seed * 7919u);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        auto any_cell = [&] { return pick(1, cell_count(m.tf)); };
+        static const char* const names[] = {"C1", "C2", "C3", "C4", "X", "Y"};
+        uint64_t digest = 0;
+        for (int round = 0; round < 6; ++round) {
+            for (int k = round == 0 ? 0 : pick(0, 2); k > 0; --k) {
+                Cell& c = m.cell(any_cell());
+                const int n = static_cast<int>(&c - &m.cell(1)) + 1;
+                switch (pick(0, 9)) {
+                    case 0: c.rec.content = random_content(rng); break;
+                    case 1: c.rec.name = names[pick(0, 5)], rehash_cell(m.tf, n); break;
+                    case 2: c.rec.name = names[pick(0, 5)]; break;  // not hashed again
+                    case 3: c.rec.form_id = static_cast<int16_t>(pick(1, 2)), rehash_cell(m.tf, n); break;
+                    case 4: c.record = 0, unhash_cell(m.tf, n); break;
+                    case 5: m.tf.forms[static_cast<size_t>(pick(1, 2))].name = pick(0, 1) ? "H" : "g"; break;
+                    case 6: m.tf.forms[1].round_off = !m.tf.forms[1].round_off; break;
+                    case 7: c.rec.type = static_cast<uint8_t>(pick(1, 4)); break;
+                    case 8: rehash_cell(m.tf, n); break;  // now the newest of its name
+                    default: m.add_cell(pick(1, 2), names[pick(0, 5)], CellType::DollarAmount, random_content(rng));
+                }
+            }
+            const uint64_t now = program_inputs_digest(m.tf);
+            if (round > 0) (now == digest ? reused : changed) += 1;
+            digest = now;
+
+            start_all_pending(m);
+            const Outcome kept = run_recalc(m, false);
+            const std::shared_ptr<void> scratch = m.ctx.recalc_scratch;
+            m.ctx.recalc_scratch.reset();
+            start_all_pending(m);
+            const Outcome fresh = run_recalc(m, false);
+            m.ctx.recalc_scratch = scratch;
+            ASSERT_EQ(kept, fresh) << "seed " << seed << " round " << round;
+        }
+    }
+    // Both kinds of run must have happened often.
+    EXPECT_GT(reused, 300);
+    EXPECT_GT(changed, 1500);
+}
+
+// Everything a program is made from moves the digest.
+TEST(Recalc, ProgramDigestFollowsEveryInputOfAProgram) {
+    TaxModel m;
+    const int f = m.add_form("F"), g = m.add_form("G");
+    const int a = m.add_cell(f, "A", CellType::DollarAmount, "B+1");
+    m.add_cell(f, "B", CellType::DollarAmount, "2");
+    m.add_cell(g, "B", CellType::DollarAmount, "3");
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"content", [&] { m.cell(a).rec.content = "B+2"; }},
+        {"name, not hashed again", [&] { m.cell(a).rec.name = "AA"; }},
+        {"name hashed again", [&] { m.cell(a).rec.name = "A", rehash_cell(m.tf, a); }},
+        {"hashed again alone", [&] { rehash_cell(m.tf, 2); }},
+        {"unhashed", [&] { unhash_cell(m.tf, 3); }},
+        {"form of a cell", [&] { m.cell(a).rec.form_id = static_cast<int16_t>(g); }},
+        {"type", [&] { m.cell(a).rec.type = static_cast<uint8_t>(CellType::Number); }},
+        {"deleted", [&] { m.cell(2).record = 0; }},
+        {"form name", [&] { m.tf.forms[2].name = "H"; }},
+        {"round-off", [&] { m.tf.forms[1].round_off = false; }},
+        {"form number", [&] { m.tf.forms[2].form_id = 9; }},
+        {"new cell", [&] { m.add_cell(f, "C", CellType::DollarAmount, "A"); }},
+    };
+    uint64_t before = program_inputs_digest(m.tf);
+    EXPECT_EQ(program_inputs_digest(m.tf), before);
+    m.cell(a).value.amount = 5.0f;  // values and marks are no input
+    m.cell(a).pending = true;
+    EXPECT_EQ(program_inputs_digest(m.tf), before);
+    for (const auto& [what, change] : changes) {
+        change();
+        const uint64_t after = program_inputs_digest(m.tf);
+        EXPECT_NE(after, before) << what;
+        before = after;
+    }
 }
 
 }  // namespace
