@@ -40,7 +40,10 @@ struct Compiler {
             case kPushNegatedCell:
                 if (++depth > kMaxStack) return false;
                 break;
-            case kNegate: break;
+            case kNegate:
+            case kConditional:
+            case kTruth:
+            case kJump: break;
             default: --depth; break;
         }
         out.steps.push_back(code | argument << 8);
@@ -158,6 +161,70 @@ struct Compiler {
     }
 };
 
+// "@if(condition, a, b)" as the whole content, taken only where its
+// scanning is beyond doubt: "@if(" in any case, then three arguments
+// separated by two commas, none empty and none holding a parenthesis, "@"
+// or "\", and nothing after the closing parenthesis. The condition splits
+// at its first comparison character and its operator is read as
+// evaluate_condition reads it. Only the chosen branch is evaluated, as in a
+// plain evaluation. A pending operand anywhere in it leaves the cell to the
+// general evaluator, whose wait goes on through the later parts.
+bool compile_conditional(Compiler& compiler, std::string_view text, size_t first) {
+    text = trim_blanks(text);
+    if (!text.empty() && text[0] == '=') text = trim_left(text.substr(1));
+    if (text.size() < 5 || text[0] != '@' || !agrees_over_shorter(text.substr(0, 4), "@if(") || text.back() != ')')
+        return false;
+    const std::string_view inside = text.substr(4, text.size() - 5);
+    if (inside.find_first_of("()@\\") != std::string_view::npos) return false;
+    std::string_view parts[3];
+    size_t from = 0;
+    for (int i = 0; i < 3; ++i) {
+        const size_t comma = i < 2 ? inside.find(',', from) : inside.size();
+        if (comma == std::string_view::npos) return false;
+        // The scanner cuts an argument at its length limit, blanks after it included.
+        const std::string_view raw = trim_left(inside.substr(from, comma - from));
+        parts[i] = trim_right(raw);
+        if (parts[i].empty() || raw.size() >= static_cast<size_t>(kMaxArgumentLength)) return false;
+        from = comma + 1;
+    }
+    if (parts[2].find(',') != std::string_view::npos) return false;
+
+    CompiledEquations& out = compiler.out;
+    if (!compiler.push(kConditional)) return false;
+    const std::string_view condition = parts[0];
+    const size_t split = condition.find_first_of("><=");
+    if (split == std::string_view::npos) {
+        if (!compiler.level(condition, 0) || !compiler.push(kTruth)) return false;
+    } else {
+        // Every ">" anywhere takes one character off the front, then "<",
+        // then "=": "a >= b" gives ">=" and leaves "b".
+        std::string rest(condition.substr(split));
+        uint32_t flags = 0;
+        for (const char wanted : {'>', '<', '='}) {
+            while (rest.find(wanted) != std::string::npos) {
+                flags |= rest[0] == '=' ? 1u : rest[0] == '>' ? 2u : rest[0] == '<' ? 4u : 0u;
+                rest.erase(0, 1);
+            }
+        }
+        if (!compiler.level(condition.substr(0, split), 0) || !compiler.level(rest, 0) || !compiler.push(kCompare, flags))
+            return false;
+    }
+    const size_t jump_if_false = out.steps.size();
+    if (!compiler.push(kJumpIfFalse)) return false;
+    const int depth = compiler.depth;
+    if (!compiler.level(parts[1], 0)) return false;
+    const size_t jump = out.steps.size();
+    if (!compiler.push(kJump)) return false;
+    const size_t otherwise = out.steps.size();
+    compiler.depth = depth;
+    if (!compiler.level(parts[2], 0)) return false;
+    const size_t end = out.steps.size();
+    // The jumps name positions counted from the program's first step.
+    out.steps[jump_if_false] = kJumpIfFalse | static_cast<uint32_t>(otherwise - first) << 8;
+    out.steps[jump] = kJump | static_cast<uint32_t>(end - first) << 8;
+    return true;
+}
+
 struct Program {
     size_t first = 0;
     uint8_t length = 0;
@@ -171,7 +238,14 @@ bool compile(CompiledEquations& programs, const TaxFile& tf, const Cell& cell, i
     if (programs.steps.empty()) programs.steps.reserve(8 * programs.start.size());
     const size_t first = programs.steps.size(), numbers = programs.numbers.size();
     Compiler compiler{tf, cell.rec.form_id, programs};
-    if (!compiler.level(cell.rec.content, 0) || programs.steps.size() - first > UINT8_MAX) {
+    // An @if with yes/no branches reads them as yes/no items: left to the
+    // general evaluator.
+    std::string_view body = trim_blanks(cell.rec.content);
+    if (!body.empty() && body[0] == '=') body = trim_left(body.substr(1));
+    const bool taken = !body.empty() && body[0] == '@'
+                           ? cell_type(cell) != CellType::YesNo && compile_conditional(compiler, body, first)
+                           : compiler.level(cell.rec.content, 0);
+    if (!taken || programs.steps.size() - first > UINT8_MAX) {
         programs.steps.resize(first);
         programs.numbers.resize(numbers);
         programs.start[n] = CompiledEquations::kGeneral;
@@ -313,11 +387,25 @@ bool evaluate_compiled(CompiledEquations& programs, EvaluationContext& ctx, int 
     double stack[kMaxStack];
     int top = -1;
     int waits_for = 0;
-    const CompiledStep* step = programs.steps.data() + program.first;
+    bool conditional = false;
+    const CompiledStep* begin = programs.steps.data() + program.first;
+    const CompiledStep* step = begin;
     const CompiledStep* end = step + program.length;
     for (; step != end; ++step) {
         const uint32_t argument = *step >> 8;
         switch (static_cast<CompiledCode>(*step & 0xFF)) {
+            case kConditional: conditional = true; break;
+            case kCompare: {
+                const double d = stack[top - 1] - stack[top];
+                --top;
+                stack[top] = (d == 0 && (argument & 1)) || (d > 0 && (argument & 2)) || (d < 0 && (argument & 4)) ? 1.0 : 0.0;
+                break;
+            }
+            case kTruth: stack[top] = to_int16_truncated(stack[top]) != 0 ? 1.0 : 0.0; break;
+            case kJumpIfFalse:
+                if (stack[top--] == 0.0) step = begin + argument - 1;
+                break;
+            case kJump: step = begin + argument - 1; break;
             case kPushNumber: stack[++top] = programs.numbers[argument]; break;
             case kPushWhole: stack[++top] = static_cast<double>(argument); break;
             case kPushCell:
@@ -325,6 +413,7 @@ bool evaluate_compiled(CompiledEquations& programs, EvaluationContext& ctx, int 
                 const Cell* r = cell_at(tf, static_cast<int>(argument));
                 if (r == nullptr || cell_type(*r) == CellType::Text) return decline();
                 if (r->pending) {
+                    if (conditional) return decline();  // the later parts are looked at too
                     waits_for = static_cast<int>(argument);
                     step = end - 1;  // a plain evaluation stops at the first pending operand
                     break;

@@ -28,6 +28,13 @@ enum CompiledCode : uint8_t {
     kSubtract,
     kMultiply,
     kDivide,
+    // An @if program: the first step marks it, the condition leaves 1 or 0,
+    // the jumps' arguments are step positions within the program.
+    kConditional,
+    kCompare,     // argument: 1 when "=" counts, 2 ">", 4 "<"
+    kTruth,       // a condition without comparison: its whole part not 0
+    kJumpIfFalse,
+    kJump,
 };
 
 // Programs for the cells of one open file while no content, name or form

@@ -163,7 +163,25 @@ TEST(CompiledEvaluation, TakesPlainArithmeticAndDeclinesTheRest) {
         {"nosuch+1", false},
         {"NOFORM.a", false},
         {"NR.b", false},
-        {"@if(a>1,2,3)", false},
+        {"@if(a>1,2,3)", true},
+        {"= @IF( a >= b , a*2, b-1 ) ", true},  // any case, blanks, an "=" first
+        {"@if(a<>b,1,2)", true},                 // either way round
+        {"@if(b=<a=,1,2)", true},                // each comparison character takes one off the front
+        {"@if(a,b,c)", true},                    // no comparison: the whole part of a
+        {"@if(a<1,t,2/c)", false},               // the chosen branch divides by zero
+        {"@if(a>1,t,2/c)", false},               // the chosen branch reads a Text cell
+        {"@if(a<1,2/c,t)", false},
+        {"@if(a>1,2,t)", true},                  // the other branch is never evaluated
+        {"@if(p>1,2,3)", false},                 // waits: the general evaluator goes on through each part
+        {"@if(a>1,p,3)", false},
+        {"@if(a>1,nosuch,3)", false},
+        {"@if(a>1,2)", false},
+        {"@if(a>1,2,3,4)", false},
+        {"@if(a>1,,3)", false},
+        {"@if(a>(1),2,3)", false},
+        {"@if(a>1,2,3)+1", false},
+        {"-@if(a>1,2,3)", false},
+        {"@ifx(a>1,2,3)", false},
         {"\\E1+1", false},
         {"1+2+3+4+5+6+7+8+9+10+11+12+13+14+15+16+17+18+19+20+21", false},  // 21 operands
     };
@@ -191,6 +209,45 @@ TEST(CompiledEvaluation, RandomContentsAgreeWithTheGeneralEvaluator) {
         std::string content;
         const size_t target = random() % 30;
         while (content.size() < target) content += pieces[random() % kPieces];
+        if (f.agrees(random() % 2 ? f.x : f.y, content, types[random() % 3])) ++taken;
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(taken, 1500);  // the comparison must not be vacuous
+}
+
+TEST(CompiledEvaluation, RandomConditionsAgreeWithTheGeneralEvaluator) {
+    Fixture f;
+    const char* const pieces[] = {"a", "b", "c", "p", "t", "yn", "big", "NR.a", "nosuch", "+", "-", "*", "/", " ",
+                                  ">", "<", "=", ">=", "<>", "=<", "$", "0", "1", "2.5", "40000", "0.0000001", ","};
+    constexpr int kPieces = sizeof pieces / sizeof pieces[0];
+    std::mt19937 random(4099u);
+    const char* const operands[] = {"a", "b", "c", "p", "t", "yn", "big", "NR.a", "nosuch", "0", "1", "2.5", "$3", " b "};
+    const char* const operators[] = {"+", "-", "*", "/", " + "};
+    const char* const comparisons[] = {">", "<", "=", ">=", "<>", "=<", " > ", "><", ">=>"};
+    auto expression = [&] {
+        std::string text = random() % 6 ? "" : "-";
+        for (int k = static_cast<int>(random() % 3); k >= 0; --k)
+            text += std::string(operands[random() % 14]) + (k ? operators[random() % 5] : "");
+        return text;
+    };
+    // Mostly well formed, sometimes any run of pieces.
+    auto part = [&](bool condition) {
+        if (random() % 5 == 0) {
+            std::string text;
+            const size_t target = random() % 12;
+            while (text.size() < target) text += pieces[random() % kPieces];
+            return text;
+        }
+        std::string text = expression();
+        if (condition && random() % 4) text += comparisons[random() % 9] + expression();
+        return text;
+    };
+    const char* const heads[] = {"@if(", "@IF(", " = @if(", "@If( "};
+    const CellType types[] = {CellType::DollarAmount, CellType::Number, CellType::YesNo};
+    int taken = 0;
+    for (int round = 0; round < 40000; ++round) {
+        const std::string content = heads[random() % 4] + part(true) + "," + part(false) + "," + part(false) +
+                                    (random() % 8 ? ")" : ") ");
         if (f.agrees(random() % 2 ? f.x : f.y, content, types[random() % 3])) ++taken;
         if (::testing::Test::HasFailure()) break;
     }
