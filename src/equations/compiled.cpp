@@ -175,7 +175,8 @@ bool compile_conditional(Compiler& compiler, std::string_view text, size_t first
     if (text.size() < 5 || text[0] != '@' || !agrees_over_shorter(text.substr(0, 4), "@if(") || text.back() != ')')
         return false;
     const std::string_view inside = text.substr(4, text.size() - 5);
-    if (inside.find_first_of("()@\\") != std::string_view::npos) return false;
+    for (const char c : inside)
+        if (c == '(' || c == ')' || c == '@' || c == '\\') return false;
     std::string_view parts[3];
     size_t from = 0;
     for (int i = 0; i < 3; ++i) {
@@ -192,18 +193,19 @@ bool compile_conditional(Compiler& compiler, std::string_view text, size_t first
     CompiledEquations& out = compiler.out;
     if (!compiler.push(kConditional)) return false;
     const std::string_view condition = parts[0];
-    const size_t split = condition.find_first_of("><=");
-    if (split == std::string_view::npos) {
+    size_t split = 0;
+    while (split < condition.size() && condition[split] != '>' && condition[split] != '<' && condition[split] != '=') ++split;
+    if (split == condition.size()) {
         if (!compiler.level(condition, 0) || !compiler.push(kTruth)) return false;
     } else {
         // Every ">" anywhere takes one character off the front, then "<",
         // then "=": "a >= b" gives ">=" and leaves "b".
-        std::string rest(condition.substr(split));
+        std::string_view rest = condition.substr(split);
         uint32_t flags = 0;
         for (const char wanted : {'>', '<', '='}) {
-            while (rest.find(wanted) != std::string::npos) {
+            while (rest.find(wanted) != std::string_view::npos) {
                 flags |= rest[0] == '=' ? 1u : rest[0] == '>' ? 2u : rest[0] == '<' ? 4u : 0u;
-                rest.erase(0, 1);
+                rest.remove_prefix(1);
             }
         }
         if (!compiler.level(condition.substr(0, split), 0) || !compiler.level(rest, 0) || !compiler.push(kCompare, flags))
@@ -334,12 +336,28 @@ uint64_t program_inputs_digest(const TaxFile& tf) {
 }
 
 double read_number(std::string_view text) {
-    // Up to 15 digits alone are exact in a double: no need for the parser.
-    if (!text.empty() && text.size() <= 15) {
+    // Up to 15 digits are exact in a double, and so is a power of ten up to
+    // 10^15: their quotient, rounded once by the division, is the nearest
+    // double to the decimal, which is what the parser gives.
+    if (!text.empty() && text.size() <= 16) {
+        static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
         int64_t whole = 0;
+        int digits = 0, fraction = -1;
         size_t i = 0;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) whole = whole * 10 + (text[i] - '0');
-        if (i == text.size()) return static_cast<double>(whole);
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c >= '0' && c <= '9') {
+                whole = whole * 10 + (c - '0');
+                ++digits;
+                if (fraction >= 0) ++fraction;
+            } else if (c == '.' && fraction < 0) {
+                fraction = 0;
+            } else {
+                break;
+            }
+        }
+        if (i == text.size() && digits > 0 && digits <= 15)
+            return fraction <= 0 ? static_cast<double>(whole) : static_cast<double>(whole) / kTens[fraction];
     }
     std::string digits;
     if (text.find('$') != std::string_view::npos) {

@@ -4,6 +4,7 @@
 // declines must be exactly what the general evaluator has to handle.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -124,6 +125,21 @@ TEST(NumberShortcuts, SameBitsAsTheLibrary) {
         {"12.5", 12.5}, {"$1$2", 12.0}, {"1.2.3", 1.2}, {".", 0.0}, {"$", 0.0}, {"", 0.0},
     };
     for (const Case& c : numbers) EXPECT_EQ(bits(read_number(c.text)), bits(c.value)) << c.text;
+    // Decimals of up to 15 digits against the parser, digit by digit.
+    std::mt19937 random(811u);
+    for (int round = 0; round < 200000; ++round) {
+        std::string text;
+        const int digits = 1 + static_cast<int>(random() % 16);
+        const int point = static_cast<int>(random() % (digits + 2)) - 1;  // -1: none
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) text.push_back('.');
+            text.push_back(static_cast<char>('0' + random() % 10));
+        }
+        if (point == digits) text.push_back('.');
+        double parsed = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), parsed);
+        ASSERT_EQ(bits(read_number(text)), bits(parsed)) << text;
+    }
     const double rounding[] = {-0.3, 0.3, -0.0, 0.0, 2.5, -2.5, 0.4999, -0.5, 1e15 + 0.5, -8.9e15, 9.5e15,
                                1e300, -1e300, 4503599627370497.0};
     for (double v : rounding) {
