@@ -112,6 +112,7 @@ struct Scratch {
     // The inputs the kept programs were made from; valid only while kept.
     uint64_t programs_digest = 0;
     bool programs_kept = false;
+    bool large_run_seen = false;  // programs are kept once large runs repeat
     std::vector<std::string> captured;
     std::vector<int> consulted;
     // Per cell: a remembered wait, its generation, 1 + the slot of the
@@ -236,13 +237,18 @@ private:
     }
 
     // Programs hold cell numbers and names resolved when they were made.
-    // A run over most of the file keeps them for the next such run, which
-    // takes them over when nothing they were made from has changed; any
-    // other run makes them afresh and drops each once its cell calculated.
-    // The digest costs a walk over the file: for a run over a few cells
-    // it would cost more than it saves.
+    // A run over most of the file, after another such run, keeps them for
+    // the next one, which takes them over when nothing they were made from
+    // has changed; any other run makes them afresh and drops each once its
+    // cell calculated. The digest costs a walk over the file: for a run
+    // over a few cells it would cost more than it saves, and the load's
+    // run is often the only large one.
     void prepare_programs() {
-        const bool large = ctx_.keep_programs && count_ > 0 && left_ >= std::max(1, count_ / 4);
+        bool large = ctx_.keep_programs && count_ > 0 && left_ >= std::max(1, count_ / 4);
+        if (large && !scratch_.large_run_seen) {
+            scratch_.large_run_seen = true;
+            large = false;
+        }
         if (large) {
             const uint64_t digest = program_inputs_digest(tf_);
             if (scratch_.programs_kept && digest == scratch_.programs_digest &&
