@@ -161,12 +161,23 @@ bool name_is(std::string_view name, uint64_t key, size_t length) {
 }
 
 // One multiplication mixes every byte of the name into the product's top
-// bits: they give the table position, the 16 bits below them the tag.
+// bits: the tag is taken from them (and slot_home from those of the name
+// without its last character).
 uint64_t slot_hash(uint64_t name, int form) {
     return (name ^ (uint64_t{static_cast<uint16_t>(form)} * 0x9E3779B97F4A7C15ull)) * 0xD6E8FEB86659FD93ull;
 }
 int slot_bits(const CellStore& store) { return __builtin_ctzll(store.name_slots.size()); }
-size_t slot_position(uint64_t hash, int bits) { return static_cast<size_t>(hash >> (64 - bits)); }
+
+// Where a key's probe path begins. Every character but the last picks a
+// place at random; the last steps on from there, so that the cells of one
+// line ("L5C1", "L5C2", ...) sit side by side and the slots an equation
+// reads, or a load hashes one after another, come a cache line at a time.
+size_t slot_home(uint64_t name, int form, int bits) {
+    const int last = name == 0 ? 0 : (63 - __builtin_clzll(name)) / 8 * 8;  // packed: byte i at bit 8i
+    const uint64_t prefix = name & ~(uint64_t{0xFF} << last);
+    const uint64_t start = slot_hash(prefix, form) >> (64 - bits);
+    return static_cast<size_t>((start + ((name >> last) & 0xFF)) & ((uint64_t{1} << bits) - 1));
+}
 
 // A slot: the key's tag (hash bits the position does not use, never 0)
 // above, its newest cell below. 0: never used; a tag over cell 0: a key
@@ -181,7 +192,7 @@ long find_slot(const CellStore& store, uint64_t name, int form) {
     const int bits = slot_bits(store);
     const uint64_t hash = slot_hash(name, form);
     const uint32_t tag = slot_tag(hash, bits);
-    for (size_t i = slot_position(hash, bits);; i = (i + 1) & mask) {
+    for (size_t i = slot_home(name, form, bits);; i = (i + 1) & mask) {
         const uint32_t slot = store.name_slots[i];
         if (slot == 0) return -1;
         const int c = slot_cell(slot);
@@ -191,9 +202,9 @@ long find_slot(const CellStore& store, uint64_t name, int form) {
 }
 
 // Where a new key goes: the first emptied or unused slot on its probe path.
-size_t free_slot(CellStore& store, uint64_t hash) {
+size_t free_slot(CellStore& store, uint64_t name, int form) {
     const size_t mask = store.name_slots.size() - 1;
-    size_t i = slot_position(hash, slot_bits(store));
+    size_t i = slot_home(name, form, slot_bits(store));
     while (store.name_slots[i] != 0 && slot_cell(store.name_slots[i]) != 0) i = (i + 1) & mask;
     if (store.name_slots[i] == 0) ++store.name_slots_used;
     return i;
@@ -220,7 +231,8 @@ void grow_slots(CellStore& store) {
         if (c == 0) continue;
         // The tag depends on the table's size: made again for the new one.
         const uint64_t hash = slot_hash(store.hashed[c].name, store.hashed[c].form);
-        store.name_slots[free_slot(store, hash)] = slot_tag(hash, slot_bits(store)) << 16 | static_cast<uint32_t>(c);
+        store.name_slots[free_slot(store, store.hashed[c].name, store.hashed[c].form)] =
+            slot_tag(hash, slot_bits(store)) << 16 | static_cast<uint32_t>(c);
     }
 }
 
@@ -238,7 +250,7 @@ void index_add(CellStore& store, int n, uint64_t name) {
     const uint64_t hash = slot_hash(name, form);
     const uint32_t tag = slot_tag(hash, bits);
     size_t free = mask + 1;
-    for (size_t i = slot_position(hash, bits);; i = (i + 1) & mask) {
+    for (size_t i = slot_home(name, form, bits);; i = (i + 1) & mask) {
         uint32_t& slot = store.name_slots[i];
         const int c = slot_cell(slot);
         if (slot != 0 && c == 0) {
