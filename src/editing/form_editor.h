@@ -13,7 +13,7 @@
 
 #include "editing/cell_edit_window.h"
 #include "equations/evaluation.h"
-#include "forms/form_chooser_screen.h"
+#include "editing/form_chooser_screen.h"
 #include "forms/tax_file.h"
 #include "taxfile/tax_file_io.h"
 #include "ui/ui.h"

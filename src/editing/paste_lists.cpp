@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "forms/form_chooser_screen.h"
+#include "editing/form_chooser_screen.h"
 #include "forms/tax_file.h"
 #include "register/list_window_screen.h"
 #include "register/lookups.h"

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "forms/form_chooser_screen.h"
+#include "editing/form_chooser_screen.h"
 #include "printing/print_forms.h"
 #include "ui/ui.h"
 

@@ -1,9 +1,9 @@
-#include "forms/form_commands_screen.h"
+#include "editing/form_commands_screen.h"
 
 #include <string>
 
 #include "forms/form_changes.h"
-#include "forms/form_chooser_screen.h"
+#include "editing/form_chooser_screen.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
 #include "ui/screen_io.h"

@@ -1,5 +1,5 @@
 // The table editor driven by keys over a tax file built on disk.
-#include "tables/table_editor_screen.h"
+#include "editing/table_editor_screen.h"
 
 #include <gtest/gtest.h>
 

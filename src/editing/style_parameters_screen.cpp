@@ -1,4 +1,4 @@
-#include "forms/style_parameters_screen.h"
+#include "editing/style_parameters_screen.h"
 
 #include "forms/form_changes.h"
 #include "forms/names.h"

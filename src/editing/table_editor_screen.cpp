@@ -1,5 +1,5 @@
 // The tax table editor's screens over the changes of tables/table_changes.
-#include "tables/table_editor_screen.h"
+#include "editing/table_editor_screen.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "forms/form_chooser_screen.h"
+#include "editing/form_chooser_screen.h"
 
 #include <algorithm>
 
