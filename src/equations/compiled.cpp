@@ -168,10 +168,9 @@ struct Compiler {
 // at its first comparison character and its operator is read as
 // evaluate_condition reads it. Only the chosen branch is evaluated, as in a
 // plain evaluation. A pending operand anywhere in it leaves the cell to the
-// general evaluator, whose wait goes on through the later parts.
+// general evaluator, whose wait goes on through the later parts. The text
+// comes without its blanks around and its leading "=".
 bool compile_conditional(Compiler& compiler, std::string_view text, size_t first) {
-    text = trim_blanks(text);
-    if (!text.empty() && text[0] == '=') text = trim_left(text.substr(1));
     if (text.size() < 5 || text[0] != '@' || !agrees_over_shorter(text.substr(0, 4), "@if(") || text.back() != ')')
         return false;
     const std::string_view inside = text.substr(4, text.size() - 5);

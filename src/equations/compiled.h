@@ -59,7 +59,7 @@ struct CompiledEquations {
     std::vector<int>* pending_reads = nullptr;
     // The last form qualifier looked up and the position it named: the
     // references of a file name few forms, mostly the same one in a row.
-    // Forms do not change while the programs hold.
+    // Forms do not change during a run; each run starts without it.
     char qualifier[16] = {};
     uint8_t qualifier_length = 0;  // 0: nothing remembered
     int qualifier_position = 0;
@@ -72,8 +72,8 @@ bool evaluate_compiled(CompiledEquations& programs, EvaluationContext& ctx, int 
                        EvaluationOutcome& outcome);
 
 // A digest of everything programs are made from: each cell's number,
-// liveness, form, type, name and content, the name index's entry for it,
-// and each form's number, name and round-off. Programs made while it had
+// liveness, form, type, name and content and when it was hashed, the name
+// index's change count, and each form's number, name and round-off. Programs made while it had
 // one value give what compiling again would give while it has that value.
 uint64_t program_inputs_digest(const TaxFile& tf);
 

@@ -30,12 +30,12 @@ void end_program(TaxFileSession& s) {
 void reset_model(TaxFile& tf) {
     RecordFile file = std::move(tf.file);  // moved, not copied: it holds the file's mirror
     const long budget = tf.store.allocation_budget;
-    const uint64_t index_changes = tf.store.index_changes;
     release_cell_store(tf);
+    const uint64_t index_changes = tf.store.index_changes;  // the count goes on across models
     tf = TaxFile{};
     tf.file = std::move(file);
     tf.store.allocation_budget = budget;
-    tf.store.index_changes = index_changes + 1;  // the count goes on: a new index is a change
+    tf.store.index_changes = index_changes;
 }
 
 void attach(TaxFileSession& s, FileHandle handle, bool writable, int64_t free_bytes, std::string full_name) {
