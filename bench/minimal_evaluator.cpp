@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "taxfile/records.h"
+#include "records/records.h"
 
 namespace {
 

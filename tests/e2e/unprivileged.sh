@@ -28,8 +28,8 @@ run() {
     if [ $rc -ne 0 ]; then echo "$out"; echo "FAIL: $1 $2"; FAILED=1; fi
     if echo "$out" | grep -q '\[  SKIPPED \]'; then echo "FAIL: $1 still skips as an ordinary user"; FAILED=1; fi
 }
-run test_platform 'FilesTest.ReadOnly*'
-run test_ui 'ProbeFile.FileInReadOnlyFolderIsNotWritable:CreateProbe.ReadOnlyFolderFails:LocateFile.FoundButCannotAccess:LocateFile.FileInReadOnlyFolderAsksAboutReadOnly:NewFilePlace.ReadOnlyFolderCannotTakeTheFile'
-run test_taxfile 'SaveInPlace.ReadOnlyFolderStillSaves'
+run test_engine_platform 'FilesTest.ReadOnly*'
+run test_screens_ui 'ProbeFile.FileInReadOnlyFolderIsNotWritable:CreateProbe.ReadOnlyFolderFails:LocateFile.FoundButCannotAccess:LocateFile.FileInReadOnlyFolderAsksAboutReadOnly:NewFilePlace.ReadOnlyFolderCannotTakeTheFile'
+run test_engine_taxfile 'SaveInPlace.ReadOnlyFolderStillSaves'
 [ "$FAILED" -eq 0 ] || exit 1
 echo "PASS: permission tests as an ordinary user"

@@ -11,7 +11,7 @@
 
 #include "platform/files.h"
 #include "support/tax_model.h"
-#include "taxfile/record_io.h"
+#include "records/record_io.h"
 
 namespace orvek::testing {
 

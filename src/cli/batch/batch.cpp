@@ -1,0 +1,541 @@
+#include "batch/batch.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "equations/dependents.h"
+#include "equations/recalc.h"
+#include "forms/cell_display.h"
+#include "forms/names.h"
+#include "platform/clock.h"
+#include "platform/printer.h"
+#include "printing/pdf_pages.h"
+#include "printing/preferences.h"
+#include "printing/print_forms.h"
+#include "printing/print_output.h"
+#include "register/loans.h"
+#include "register/months.h"
+#include "register/register_file.h"
+#include "util/version.h"
+#include "taxfile/tax_file_io.h"
+#include "taxfile/validate.h"
+#include "util/amounts.h"
+#include "util/dates.h"
+#include "util/user_io.h"
+
+namespace orvek {
+
+namespace {
+
+bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+const char* type_name(CellType type) {
+    switch (type) {
+        case CellType::DollarAmount: return "Dollar amount";
+        case CellType::Number: return "Number";
+        case CellType::Text: return "Text";
+        case CellType::YesNo: return "Yes/No";
+        case CellType::CheckMark: return "Check Mark";
+    }
+    return "";
+}
+
+// The value as a plain number (text for Text cells); empty while pending.
+std::string value_text(const Cell& cell) {
+    switch (cell_type(cell)) {
+        case CellType::DollarAmount: {
+            if (cell.pending) return "";
+            // What "%.2f" gives.
+            const double amount = static_cast<double>(cell.value.amount) + 0.0;
+            std::string text;
+            if (fixed_point_text(amount, 0, 2, text)) return text;
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, "%.2f", amount);
+            return buffer;
+        }
+        case CellType::Number:
+        case CellType::YesNo:
+            if (cell.pending) return "";
+            return std::to_string(cell.value.whole);
+        case CellType::CheckMark: return std::to_string(cell.value.whole != 0 ? 1 : 0);
+        case CellType::Text: return cell.rec.content;
+    }
+    return "";
+}
+
+bool is_number_type(CellType type) { return type != CellType::Text; }
+
+// Printing without a person: no keys wait, every question takes its way
+// out, nothing is shown.
+struct BatchConsole : PrintConsole {
+    bool key_waiting() override { return false; }
+    void flush_keys() override {}
+    int choose(std::string_view, const std::vector<std::string>&, std::string_view) override { return 0; }
+    int message(std::string_view text, const std::vector<std::string>& buttons) override {
+        for (size_t i = 0; i < buttons.size(); ++i)
+            if (buttons[i].rfind("%E", 0) == 0) return static_cast<int>(i);
+        return buttons.empty() ? 0 : static_cast<int>(buttons.size()) - 1;
+    }
+    void clear_screen() override {}
+    void show_text(int, int, std::string_view, bool) override {}
+    bool wait_for_space(std::string_view) override { return true; }
+};
+
+// The printer's bytes kept for the PDF.
+struct CapturedPrinter : PrinterPort {
+    std::string bytes;
+    bool initialise() override { return true; }
+    bool send(uint8_t byte) override {
+        bytes.push_back(static_cast<char>(byte));
+        return true;
+    }
+};
+
+bool ends_with_pdf(const std::string& path) {
+    return path.size() >= 4 && upper_ascii(path.substr(path.size() - 4)) == ".PDF";
+}
+
+// Prints the chosen forms as the program would: to the printer's bytes for
+// a PDF, else the very bytes of the file destination.
+bool print_batch(const BatchOptions& options, TaxFile& tf, DateContext& dates, DayNumber today, UserIo& io,
+                 TextSink& err) {
+    int first = 1, last = form_count(tf);
+    if (upper_ascii(options.print) != "ALL") {
+        first = last = form_by_name(tf, options.print);
+        if (first == 0) {
+            err << "orvek: no form named " << options.print << "\n";
+            return false;
+        }
+    }
+    Preferences prefs;
+    load_preferences(prefs, io);
+    const bool pdf = ends_with_pdf(options.to);
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path scratch = fs::temp_directory_path(ec) / ("orvek-print-" + std::to_string(::getpid()));
+    if (!pdf) {
+        fs::create_directories(scratch, ec);
+        if (ec) {
+            err << "orvek: cannot make a scratch folder\n";
+            return false;
+        }
+    }
+    prefs.destination = pdf ? kDestPrinter : kDestFile;
+    prefs.pause_after_ff = false;  // nobody is there to change the paper
+    if (pdf) {
+        // A PDF has no use for the printer's control strings.
+        prefs.reset_bytes.clear();
+        prefs.on_132_bytes.clear();
+        prefs.off_132_bytes.clear();
+    }
+    BatchConsole console;
+    CapturedPrinter printer;
+    PrintJob job;
+    job.prefs = &prefs;
+    job.io = &io;
+    job.console = &console;
+    job.printer = &printer;
+    job.directory = pdf ? std::string() : scratch.string() + "/";
+    FormSource source;
+    source.tax = &tf;
+    source.make_current = [&](int p) { return make_form_current(tf, io, p); };
+    source.read_line = [&](int k, FormLine& line) { return read_form_line(tf, io, k, line); };
+    source.cell_text = [&](int cell) { return cell_display_text(tf, cell, dates, today); };
+    bool ok = begin_print(job);
+    for (int p = first; ok && p <= last; ++p) print_form(job, source, p, options.style, ok);
+    end_print(job, ok);
+    if (!ok) {
+        err << "orvek: printing stopped\n";
+        fs::remove_all(scratch, ec);
+        return false;
+    }
+    if (pdf) {
+        std::string error;
+        if (!write_pdf_pages(printer.bytes, options.to, error)) {
+            err << "orvek: " << error << "\n";
+            return false;
+        }
+        return true;
+    }
+    fs::copy_file(scratch / "TELMIR.OUT", options.to, fs::copy_options::overwrite_existing, ec);
+    fs::remove_all(scratch);
+    if (ec) {
+        err << "orvek: cannot write " << options.to << "\n";
+        return false;
+    }
+    return true;
+}
+
+// What a run loads and calculates.
+struct BatchModel {
+    TaxFile tf;
+    EvaluationContext ctx;
+};
+
+bool open_register(RegisterData& reg, const std::string& path, PlainIo& io, TextSink& err) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        err << "orvek: cannot open register file " << path << "\n";
+        return false;
+    }
+    reg.io = &io;
+    reg.hooks.ask = [](std::string_view) { return 1; };  // go on without it, never ask
+    reg.hooks.exit_program = [] {};
+    reg.hooks.locate = [path](std::string&, FileHandle& handle, bool& writable) {
+        writable = false;
+        return file_open(path, OpenMode::ReadOnly, handle);
+    };
+    // The register file is only read here: nothing is written back.
+    reg.hooks.message = [&io](RegisterMessage kind, std::string_view text) {
+        if (text == "TELMIR.REG data file is NOT write enabled.") return;
+        if (kind == RegisterMessage::Warning)
+            io.warning(text);
+        else
+            io.error(text);
+    };
+    load_register_data(reg);
+    if (!reg.register_loaded) {
+        err << "orvek: cannot read register file " << path << "\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool wants_batch(const std::vector<std::string>& args) {
+    for (const std::string& a : args)
+        if (starts_with(a, "--") || a == "-h") return true;
+    return false;
+}
+
+BatchOptions parse_batch_args(const std::vector<std::string>& args) {
+    BatchOptions o;
+    auto set_mode = [&o](BatchMode mode) {
+        if (o.mode != BatchMode::None && o.mode != mode) o.error = "choose one of --export and --recalc";
+        o.mode = mode;
+    };
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h" || a == "--version") {
+            o.mode = a == "--version" ? BatchMode::Version : BatchMode::Help;
+            o.error.clear();
+            return o;
+        }
+        if (a == "--export=csv") {
+            set_mode(BatchMode::ExportCsv);
+        } else if (a == "--export=json") {
+            set_mode(BatchMode::ExportJson);
+        } else if (a == "--recalc") {
+            set_mode(BatchMode::Recalc);
+        } else if (starts_with(a, "--print=")) {
+            set_mode(BatchMode::Print);
+            o.print = a.substr(8);
+        } else if (starts_with(a, "--style=")) {
+            const std::string n = a.substr(8);
+            if (n.size() != 1 || n[0] < '1' || n[0] > '4') {
+                if (o.error.empty()) o.error = "--style takes 1, 2, 3 or 4";
+            } else {
+                o.style = n[0] - '0';
+            }
+        } else if (starts_with(a, "--to=")) {
+            o.to = a.substr(5);
+        } else if (starts_with(a, "--form=")) {
+            o.form = a.substr(7);
+        } else if (starts_with(a, "--register=")) {
+            o.register_path = a.substr(11);
+        } else if (starts_with(a, "--")) {
+            // Never a tax file name, even where one could stand.
+            if (o.error.empty()) o.error = "unknown option " + a;
+        } else if (a.size() >= 3) {
+            o.tax_file = a;  // as on the interactive command line, the last one wins
+        }
+    }
+    if (o.error.empty() && o.mode == BatchMode::None) o.error = "say --export=csv, --export=json, --print or --recalc";
+    if (o.error.empty() && o.tax_file.empty()) o.error = "no tax file named";
+    if (o.error.empty() && o.mode == BatchMode::Recalc && !o.form.empty()) o.error = "--form goes with --export";
+    if (o.error.empty() && o.mode == BatchMode::Print && (o.print.empty() || o.to.empty()))
+        o.error = "--print needs a form name or all, and --to=FILE";
+    return o;
+}
+
+std::string batch_usage() {
+    return "Usage: orvek [TAXFILE] [G]\n"
+           "       orvek --export=csv|json [--form=NAME] [--register=PATH] TAXFILE\n"
+           "       orvek --recalc [--register=PATH] TAXFILE\n"
+           "       orvek --print=FORM|all [--style=N] --to=FILE [--register=PATH] TAXFILE\n"
+           "       orvek --help | -h | --version\n"
+           "\n"
+           "Without options ORVEK runs full-screen in the terminal (80 x 25 or larger).\n"
+           "TAXFILE, any argument of 3 or more characters, names the tax file (the\n"
+           "last one wins; without one ORVEK asks); a short argument containing G asks\n"
+           "for graphics mode, which a terminal does not have.\n"
+           "\n"
+           "Batch mode, without a terminal:\n"
+           "  --export=csv, --export=json  load and recalculate in memory, then print\n"
+           "                               every cell: form, cell, type, value, display\n"
+           "                               text. Both files are opened read-only.\n"
+           "  --form=NAME                  only the cells of that form\n"
+           "  --register=PATH              read this TELMIR.REG for the register functions\n"
+           "  --recalc                     load, recalculate and save the tax file\n"
+           "  --print=FORM|all             print one form or all of them, in --style 1 to 4\n"
+           "                               (the print styles, 2 by default), to --to=FILE:\n"
+           "                               a PDF when FILE ends in .pdf, else the bytes of\n"
+           "                               the print file TELMIR.OUT\n"
+           "  --help, -h                   this text\n"
+           "  --version                    the program's name and version\n"
+           "\n"
+           "Files, in the folder ORVEK is started in:\n"
+           "  TELMIR.TAX  the tax file: forms, cells and tax tables (read and written)\n"
+           "  TELMIR.REG  the accounting package's register file (read; changed\n"
+           "              categories, accounts and loans are written back in place)\n"
+           "  TELMIR.CFG  the preferences (read at start, written by User Preferences)\n"
+           "  TELMIR.OUT  printed output sent to a disk file (appended to)\n"
+           "\n"
+           "Environment:\n"
+           "  ORVEK_TODAY=YYYY-MM-DD  today's date instead of the system clock's\n"
+           "  ORVEK_KEYS=FILE         run headless from a key script instead of a terminal\n"
+           "  ORVEK_SCREEN=FILE       with ORVEK_KEYS: append the screens it shows to FILE\n"
+           "  NO_COLOR                when set, the screen is monochrome\n"
+           "  ORVEK_LP=COMMAND        the spooler client for the printer (lp)\n"
+           "  ORVEK_LP_QUEUE=QUEUE    its queue (the default one)\n"
+           "  ORVEK_PRINTER_DEVICE    a device file to print to instead of the spooler\n"
+           "\n"
+           "Exit status: 0 on an orderly end and when all cells were calculated; 1 some\n"
+           "cells could not be calculated (batch); 2 bad usage, no terminal, or a file\n"
+           "that cannot be read; 3 a key script ran out (headless).\n"
+           "See orvek(1) for the keys and screens.\n";
+}
+
+std::string version_line() { return "orvek " + version_text() + "\n"; }
+
+std::string csv_field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos && (text.empty() || (text.front() != ' ' && text.back() != ' ')))
+        return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string json_string(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c >= 0x7F) {
+                    // Bytes are code page 437; anything outside ASCII is
+                    // kept as its code so the output stays valid UTF-8.
+                    char buffer[8];
+                    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                    out += buffer;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
+    if (options.mode == BatchMode::Help) {
+        out << batch_usage();
+        return 0;
+    }
+    if (options.mode == BatchMode::Version) {
+        out << version_line();
+        return 0;
+    }
+    if (!options.error.empty()) {
+        err << "orvek: " << options.error << "\nTry 'orvek --help' for more information.\n";
+        return kExitUsage;
+    }
+    const bool exporting = options.mode != BatchMode::Recalc;  // print too: nothing is written
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(options.tax_file, ec)) {
+        err << "orvek: cannot open tax file " << options.tax_file << "\n";
+        return 2;
+    }
+
+    PlainIo io(&err);  // messages as plain lines on standard error
+    io.read_only = exporting;
+    // A version "A" file is converted in memory only when exporting: the
+    // file is never written.
+    io.proceed = exporting;
+    Clock clock;
+    clock_init(clock);
+    DateContext dates;
+    const DayNumber today_day = today(clock);
+    dates.register_year = from_day_number(today_day).year;
+
+    RegisterData reg;
+    reg.today = today_day;
+    bool have_register = false;
+    if (!options.register_path.empty()) {
+        if (!open_register(reg, options.register_path, io, err)) return 2;
+        have_register = true;
+        dates.register_year = reg.header.register_year;
+        dates.fiscal_offset = reg.header.fiscal_last_month;
+        load_loans_savings(reg);
+        const CalendarDate now = from_day_number(today_day);
+        reg.months.months_with_actual =
+            default_months_with_actual(reg.header.register_year, dates.fiscal_offset, now.year, now.month);
+        parse_month_list(reg.months.months_with_actual, reg.months.actual);
+        compute_tax_year_amounts(reg);
+    }
+
+    auto model = std::make_unique<BatchModel>();
+    TaxFile& tf = model->tf;
+    EvaluationContext& ctx = model->ctx;
+    ctx.tax = &tf;
+    ctx.io = &io;
+    ctx.today = today_day;
+    ctx.reg = have_register ? &reg : nullptr;
+    ctx.dates = &dates;
+    ctx.references = dependents_hooks();
+    ctx.keep_programs = false;  // one recalculation, then the program leaves
+    TaxFileSession s;
+    s.tax = &tf;
+    s.io = &io;
+    s.eval = &ctx;
+    bool ended = false;
+    s.fatal_exit = [&ended] { ended = true; };
+    s.validate = [&ctx] { validate_tax_file(ctx, false); };
+
+    if (!find_and_open(s, false, false, options.tax_file)) {
+        err << "orvek: cannot open tax file " << options.tax_file << "\n";
+        return 2;
+    }
+    io.read_only = false;  // the tax file only: the print file is written as the program writes it
+    if (exporting) {
+        s.read_only = true;
+        tf.file.writes_disabled = true;
+    }
+    if (!read_header_and_directories(s) || ended) {
+        if (s.open) close_tax_file(s);
+        err << "orvek: cannot read tax file " << options.tax_file << "\n";
+        return 2;
+    }
+    if (!load_cells(s) || ended) {
+        if (s.open && exporting) close_tax_file(s);
+        if (s.open && !exporting) record_file_close(tf.file);
+        release_cell_store(tf);
+        err << "orvek: error reading data cells in " << options.tax_file
+            << "; indicates probable corruption of file\n";
+        return 2;
+    }
+
+    int form_position = 0;
+    if (!options.form.empty()) {
+        form_position = form_by_name(tf, options.form);
+        if (form_position == 0) {
+            close_tax_file(s);
+            release_cell_store(tf);
+            err << "orvek: no form named " << options.form << "\n";
+            return 2;
+        }
+    }
+
+    // The cells still pending, and for an export each form id's cells in
+    // cell order (kept under the first form of that id), in one walk.
+    int left = 0;
+    std::array<std::vector<int>, kMaxForms + 1> cells_of;
+    const int16_t only_form = form_position != 0 ? tf.forms[form_position].form_id : 0;
+    const bool listing = options.mode == BatchMode::ExportCsv || options.mode == BatchMode::ExportJson;
+    for (int n = 1; n <= cell_count(tf); ++n) {
+        const Cell* c = cell_at(tf, n);
+        if (c == nullptr || !is_live(*c)) continue;
+        if (c->pending) ++left;
+        if (!listing || (form_position != 0 && c->rec.form_id != only_form)) continue;
+        if (const int p = form_by_id(tf, c->rec.form_id)) cells_of[p].push_back(n);
+    }
+
+    if (options.mode == BatchMode::Print) {
+        const bool printed = print_batch(options, tf, dates, today_day, io, err);
+        close_tax_file(s);
+        release_cell_store(tf);
+        if (have_register) close_register_file(reg);
+        if (!printed) return 2;
+        return left > 0 ? 1 : 0;
+    }
+
+    if (exporting) {
+        const bool json = options.mode == BatchMode::ExportJson;
+        // The lines are gathered and written a large piece at a time.
+        std::string text = json ? "[" : "form,cell,type,value,display\n";
+        auto flush = [&](size_t above) {
+            if (text.size() <= above) return;
+            out << std::string_view(text);
+            text.clear();
+        };
+        bool first = true;
+        for (int p = 1; p <= form_count(tf); ++p) {
+            if (form_position != 0 && p != form_position) continue;
+            const Form& form = tf.forms[p];
+            const std::vector<int>& cells = cells_of[form_by_id(tf, form.form_id)];
+            for (int n : cells) {
+                const Cell* c = cell_at(tf, n);
+                const std::string value = value_text(*c);
+                const std::string display = cell_display_text(tf, n, dates, today_day);
+                const std::string name(trim_right(c->rec.name));
+                if (json) {
+                    text += first ? "\n" : ",\n";
+                    text += "  {\"form\": " + json_string(form.name) + ", \"cell\": " + json_string(name) +
+                            ", \"type\": " + json_string(type_name(cell_type(*c))) + ", \"value\": ";
+                    if (value.empty() && is_number_type(cell_type(*c)))
+                        text += "null";
+                    else if (is_number_type(cell_type(*c)))
+                        text += value;
+                    else
+                        text += json_string(value);
+                    text += ", \"display\": " + json_string(display) + "}";
+                } else {
+                    text += csv_field(form.name);
+                    text += ',';
+                    text += csv_field(name);
+                    text += ',';
+                    text += csv_field(type_name(cell_type(*c)));
+                    text += ',';
+                    text += csv_field(value);
+                    text += ',';
+                    text += csv_field(display);
+                    text += '\n';
+                }
+                first = false;
+                flush(1 << 16);
+            }
+        }
+        if (json) text += first ? "]\n" : "\n]\n";
+        flush(0);
+    }
+
+    const bool closed = close_tax_file(s);
+    if (options.ends_program) {
+        // Still reachable from here, so a leak check does not count it.
+        [[maybe_unused]] static BatchModel* left_to_the_system = nullptr;
+        left_to_the_system = model.release();
+    } else {
+        release_cell_store(tf);
+    }
+    if (have_register) close_register_file(reg);
+    if (!exporting && (!closed || tf.file.write_failures > 0)) {
+        err << "orvek: writing " << options.tax_file << " failed\n";
+        return 2;
+    }
+    return left > 0 ? 1 : 0;
+}
+
+}  // namespace orvek

@@ -1,0 +1,332 @@
+#include "changes/cell_changes.h"
+
+#include "equations/dependents.h"
+#include "forms/names.h"
+#include "records/free_list.h"
+#include "records/record_io.h"
+#include "taxfile/tax_file_io.h"
+
+namespace orvek {
+
+namespace {
+
+void warn(EvaluationContext& ctx, std::string_view text) {
+    if (ctx.io != nullptr) ctx.io->warning(text);
+}
+
+Cell* live_cell(EvaluationContext& ctx, int n) {
+    Cell* cell = cell_at(*ctx.tax, n);
+    return cell != nullptr && is_live(*cell) ? cell : nullptr;
+}
+
+// Counts the references a check-mode evaluation records (yes/no items and
+// @text_cell arguments), so that a refused content can take them back.
+struct CountingReferences {
+    ReferenceHooks saved;
+    int recorded = 0;
+    EvaluationContext& ctx;
+    explicit CountingReferences(EvaluationContext& c) : saved(c.references), ctx(c) {
+        auto inner = saved.cell;
+        ctx.references.cell = [this, inner](EvaluationContext& e, int r) {
+            ++recorded;
+            if (inner) inner(e, r);
+        };
+    }
+    ~CountingReferences() { ctx.references = saved; }
+};
+
+std::string without_leading_blanks(std::string_view text) { return std::string(trim_left(text)); }
+
+bool is_reference_edge(char c) {
+    switch (c) {
+        case '+': case '-': case '*': case '/': case '(': case ')': case ',': case ' ': case '@':
+        case '<': case '>': case '=': return true;
+        default: return false;
+    }
+}
+
+bool write_cell_now(EvaluationContext& ctx, int n) {
+    if (ctx.io == nullptr) return false;
+    return write_cell(*ctx.tax, *ctx.io, n);
+}
+
+}  // namespace
+
+int default_width(CellType type) {
+    switch (type) {
+        case CellType::DollarAmount: return 10;
+        case CellType::Number: return 2;
+        case CellType::Text: return 10;
+        case CellType::YesNo: return 3;
+        case CellType::CheckMark: return 1;
+    }
+    return 10;
+}
+
+EvaluationOutcome check_cell_content(EvaluationContext& ctx, int n, std::string_view content) {
+    Cell* cell = live_cell(ctx, n);
+    if (cell == nullptr) return {true, false};
+    const Cell kept = *cell;
+    const bool calc = ctx.tax->calc;
+    EvaluationOutcome out;
+    int recorded = 0;
+    {
+        CountingReferences counting(ctx);
+        cell->rec.content = std::string(content);
+        out = evaluate_cell(ctx, n, true, EvaluationMode::Check);
+        recorded = counting.recorded;
+    }
+    cell = cell_at(*ctx.tax, n);
+    if (out.error && recorded > 0 && ctx.io != nullptr) {
+        // Take the check's references back, then the old content's again,
+        // so that a refused content leaves the lists as they were.
+        evaluate_cell(ctx, n, false, EvaluationMode::Unregister);
+        cell->rec.content = kept.rec.content;
+        evaluate_cell(ctx, n, false, EvaluationMode::Register);
+    }
+    // The lists may have changed the cell's dependents fields; keep those.
+    CellRecord rec = cell->rec;
+    rec.content = kept.rec.content;
+    rec.register_linked = kept.rec.register_linked;
+    *cell = kept;
+    cell->rec = rec;
+    ctx.tax->calc = calc;
+    return out;
+}
+
+ChangeResult record_cell_content(EvaluationContext& ctx, int n, std::string_view content, bool check_failed,
+                                 bool mark_dependents) {
+    ChangeResult result;
+    Cell* cell = live_cell(ctx, n);
+    if (cell == nullptr) return result;
+    if (content.size() > static_cast<size_t>(kContentMax)) {
+        result.status = ChangeStatus::TooLong;
+        return result;
+    }
+    TaxFile& tf = *ctx.tax;
+    evaluate_cell(ctx, n, false, EvaluationMode::Unregister);
+    cell = cell_at(tf, n);
+    cell->rec.content = without_leading_blanks(content);
+    const int refused_before = ctx.refused_references;
+    const EvaluationOutcome out = evaluate_cell(ctx, n, false, EvaluationMode::Register);
+    const bool refused = ctx.refused_references != refused_before;
+    cell = cell_at(tf, n);
+    cell->pending = check_failed || out.error || out.waiting || refused;
+    if (cell->pending) tf.calc = true;
+    if (check_failed) {
+        tf.file.header.needs_validation = true;
+        tf.file.header_changed = true;
+    }
+    cell->dirty = true;
+    const bool written = write_cell_now(ctx, n);
+    result.pending = cell->pending;
+    result.error = out.error;
+    result.waiting = out.waiting;
+    if (mark_dependents && ctx.io != nullptr && mark_dependents_pending(tf, *ctx.io, n)) {
+        tf.calc = true;
+        result.marked = true;
+    }
+    result.status = written ? ChangeStatus::Changed : ChangeStatus::WriteFailed;
+    return result;
+}
+
+ChangeResult change_cell_content(EvaluationContext& ctx, int n, std::string_view content, bool accept_errors) {
+    ChangeResult result;
+    if (live_cell(ctx, n) == nullptr) return result;
+    if (content.size() > static_cast<size_t>(kContentMax)) {
+        result.status = ChangeStatus::TooLong;
+        return result;
+    }
+    const EvaluationOutcome check = check_cell_content(ctx, n, content);
+    if (check.error && !accept_errors) {
+        result.status = ChangeStatus::CheckFailed;
+        return result;
+    }
+    return record_cell_content(ctx, n, content, check.error);
+}
+
+std::string cell_name_problem(const TaxFile& tf, std::string_view name, int form_id, int except) {
+    std::string problem = name_problem(name);
+    if (!problem.empty()) return problem;
+    const int other = cell_by_name(tf, trim_blanks(name), form_id);
+    if (other != 0 && other != except) {
+        return "The new name '" + std::string(trim_blanks(name)) + "' has already been used by a cell in this form.";
+    }
+    return {};
+}
+
+bool replace_cell_name(std::string& content, std::string_view old_name, std::string_view new_name,
+                       std::string_view renamed_form, bool same_form) {
+    const std::string old_upper = upper_ascii(trim_blanks(old_name));
+    if (old_upper.empty()) return false;
+    std::string text = content;
+    size_t from = 0;
+    for (;;) {
+        const std::string upper = upper_ascii(text);
+        const size_t at = upper.find(old_upper, from);
+        if (at == std::string::npos) break;
+        const size_t end = at + old_upper.size();
+        const bool starts = at == 0 || is_reference_edge(text[at - 1]) || text[at - 1] == '.';
+        const bool ends = end == text.size() || is_reference_edge(text[end]) || text[end] == '.';
+        if (!starts || !ends || (end < text.size() && text[end] == '.')) {
+            from = at + 1;
+            continue;
+        }
+        bool replace;
+        if (at > 0 && text[at - 1] == '.') {
+            size_t form_start = at - 1;
+            while (form_start > 0 && !is_reference_edge(text[form_start - 1])) --form_start;
+            replace = same_name(std::string_view(text).substr(form_start, at - 1 - form_start), renamed_form);
+        } else {
+            replace = same_form;
+        }
+        if (!replace) {
+            from = end;
+            continue;
+        }
+        std::string next = text.substr(0, at) + std::string(trim_blanks(new_name)) + text.substr(end);
+        if (next.size() >= static_cast<size_t>(kContentMax + 1)) return false;
+        text = std::move(next);
+        from = at + trim_blanks(new_name).size();
+    }
+    if (text == content) return true;
+    content = std::move(text);
+    return true;
+}
+
+RenameResult rename_cell(EvaluationContext& ctx, int n, std::string_view name, RenameReferences references) {
+    RenameResult result;
+    TaxFile& tf = *ctx.tax;
+    Cell* cell = live_cell(ctx, n);
+    if (cell == nullptr) return result;
+    const std::string new_name(trim_blanks(name));
+    if (same_name(new_name, cell->rec.name)) {
+        cell->rec.name = new_name;
+        rehash_cell(tf, n);
+        cell->dirty = true;
+        result.renamed = true;
+        result.write_failed = !write_cell_now(ctx, n);
+        return result;
+    }
+    if (const std::string problem = name_problem(new_name); !problem.empty()) {
+        warn(ctx, problem);
+        return result;
+    }
+    if (const std::string taken = cell_name_problem(tf, new_name, cell->rec.form_id, n); !taken.empty()) {
+        show_evaluation_message(ctx, taken);
+        return result;
+    }
+    const std::string old_name = cell->rec.name;
+    const int form_id = cell->rec.form_id;
+    std::vector<int16_t> dependents;
+    if (cell->rec.dependents_count > 0 && ctx.io != nullptr) read_dependents(tf, *ctx.io, n, dependents);
+
+    cell->rec.name = new_name;
+    cell->dirty = true;
+    rehash_cell(tf, n);
+    result.renamed = true;
+    if (!write_cell_now(ctx, n)) result.write_failed = true;
+
+    if (references == RenameReferences::Keep) {
+        if (ctx.io != nullptr && mark_dependents_pending(tf, *ctx.io, n)) tf.calc = true;
+        return result;
+    }
+    const std::string form = form_name_of(tf, form_id);
+    for (int16_t d : dependents) {
+        Cell* dep = live_cell(ctx, d);
+        if (dep == nullptr) continue;
+        std::string content = dep->rec.content;
+        if (!replace_cell_name(content, old_name, new_name, form, dep->rec.form_id == form_id)) {
+            warn(ctx, cell_description(tf, d) +
+                          "Substituting new cell name for old cell name would make equation too long. Not changed.");
+            result.not_changed.push_back(d);
+            continue;
+        }
+        if (content == dep->rec.content) continue;
+        dep->rec.content = content;
+        dep->dirty = true;
+        if (!write_cell_now(ctx, d)) result.write_failed = true;
+    }
+    return result;
+}
+
+int create_cell(EvaluationContext& ctx, int form_id, std::string_view name, CellType type, const Cell* from) {
+    TaxFile& tf = *ctx.tax;
+    if (ctx.io == nullptr) return 0;
+    UserIo& io = *ctx.io;
+    const std::string trimmed(trim_blanks(name));
+    if (const std::string problem = name_problem(trimmed); !problem.empty()) {
+        warn(ctx, problem);
+        return 0;
+    }
+    if (const std::string taken = cell_name_problem(tf, trimmed, form_id); !taken.empty()) {
+        show_evaluation_message(ctx, taken);
+        return 0;
+    }
+    int s = 1;
+    while (s <= cell_count(tf)) {
+        const Cell* c = cell_at(tf, s);
+        if (c == nullptr || !is_live(*c)) break;
+        ++s;
+    }
+    if (!cell_memory_for(tf, io, s)) return 0;
+    const int16_t record = allocate(tf.file, io, 1);
+    if (record == kNoRecord) return 0;
+    if (s > cell_count(tf)) {
+        tf.file.header.cell_count = static_cast<int16_t>(s);
+        tf.file.header_changed = true;
+    }
+    Cell& cell = *tf.store.cells[s];
+    cell = Cell{};
+    cell.record = record;
+    cell.rec.name = trimmed;
+    cell.rec.form_id = static_cast<int16_t>(form_id);
+    if (from != nullptr) {
+        cell.rec.type = from->rec.type;
+        cell.rec.content = from->rec.content;
+        cell.rec.width = from->rec.width;
+        cell.rec.column = from->rec.column;
+        cell.value = from->value;
+    } else {
+        cell.rec.type = static_cast<uint8_t>(type);
+        cell.rec.width = static_cast<uint8_t>(default_width(type));
+    }
+    cell.dirty = true;
+    rehash_cell(tf, s);
+    tf.changed.cell_index = true;
+    if (!cell.rec.content.empty()) {
+        const EvaluationOutcome out = evaluate_cell(ctx, s, false, EvaluationMode::Register);
+        Cell* made = cell_at(tf, s);
+        made->pending = out.error || out.waiting;
+        if (made->pending) tf.calc = true;
+    }
+    write_cell_now(ctx, s);
+    return s;
+}
+
+bool delete_cell(EvaluationContext& ctx, int n) {
+    TaxFile& tf = *ctx.tax;
+    Cell* cell = live_cell(ctx, n);
+    if (cell == nullptr || ctx.io == nullptr) return false;
+    UserIo& io = *ctx.io;
+    bool ok = true;
+    if (cell->rec.dependents_count > 0) {
+        if (mark_dependents_pending(tf, io, n)) tf.calc = true;
+        ok = release_dependents_chain(tf, io, n) && ok;
+    }
+    evaluate_cell(ctx, n, false, EvaluationMode::Unregister);
+    cell = cell_at(tf, n);
+    const int16_t record = cell->record;
+    const int16_t write_failures = static_cast<int16_t>(tf.file.write_failures);
+    free_record(tf.file, io, record);
+    unhash_cell(tf, n);
+    cell->record = 0;
+    cell->rec.form_id = 0;
+    cell->rec.dependents_count = 0;
+    cell->pending = false;
+    cell->dirty = true;
+    tf.changed.cell_index = true;
+    return ok && tf.file.write_failures == write_failures;
+}
+
+}  // namespace orvek

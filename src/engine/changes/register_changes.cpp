@@ -1,0 +1,22 @@
+#include "changes/register_changes.h"
+
+#include "equations/dependents.h"
+#include "equations/evaluation.h"
+#include "equations/recalc.h"
+#include "register/months.h"
+#include "register/register_file.h"
+
+namespace orvek {
+
+int register_data_changed(RegisterData& reg, EvaluationContext& ctx, UserIo& io) {
+    if (reg.register_loaded) compute_tax_year_amounts(reg);
+    if (ctx.tax == nullptr) return 0;
+    mark_register_linked_pending(*ctx.tax, io);
+    UserIo* before = ctx.io;
+    ctx.io = &io;
+    RecalcResult r = recalculate_all(ctx);
+    ctx.io = before;
+    return r.left;
+}
+
+}  // namespace orvek

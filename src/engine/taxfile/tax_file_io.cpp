@@ -1,0 +1,791 @@
+#include "taxfile/tax_file_io.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstdint>
+#include <vector>
+
+#include "equations/recalc.h"
+#include "forms/names.h"
+#include "tables/tax_table.h"
+#include "records/free_list.h"
+#include "records/record_io.h"
+#include "util/amounts.h"
+#include "util/bytes.h"
+
+namespace orvek {
+
+namespace {
+
+bool is_name_separator(char c) { return c == '/' || c == ':' || c == '\\'; }
+
+// Ends the program; only a test's callback comes back from it.
+void end_program(TaxFileSession& s) {
+    s.ended = true;
+    if (s.fatal_exit) s.fatal_exit();
+}
+
+// Everything but the record layer's state: the handle, the write failures
+// and the header stay with the file.
+void reset_model(TaxFile& tf) {
+    RecordFile file = std::move(tf.file);  // moved, not copied: it holds the file's mirror
+    const long budget = tf.store.allocation_budget;
+    release_cell_store(tf);
+    const uint64_t index_changes = tf.store.index_changes;  // the count goes on across models
+    tf = TaxFile{};
+    tf.file = std::move(file);
+    tf.store.allocation_budget = budget;
+    tf.store.index_changes = index_changes;
+}
+
+void attach(TaxFileSession& s, FileHandle handle, bool writable, int64_t free_bytes, std::string full_name) {
+    RecordFile& file = s.tax->file;
+    const bool header_changed = file.header_changed;
+    const bool free_list_changed = file.free_list_changed;
+    record_file_attach(file, handle, free_bytes, full_name, writable);
+    // A re-open keeps what a failed save left to write.
+    file.header_changed = header_changed;
+    file.free_list_changed = free_list_changed;
+    s.read_only = !writable;
+    file.writes_disabled = file.write_failures > 1 || s.read_only;
+    s.name = std::move(full_name);
+    s.open = true;
+    s.editor_positions.fill(EditorPosition{});
+}
+
+EvaluationContext& evaluation_for(TaxFileSession& s, EvaluationContext& local) {
+    EvaluationContext& ctx = s.eval ? *s.eval : local;
+    ctx.tax = s.tax;
+    if (ctx.io == nullptr) ctx.io = s.io;  // the context may send its messages elsewhere
+    return ctx;
+}
+
+// The plain value of a cell just read, as the load computes it: equations
+// in amount cells wait for the recalculation.
+void calculate_loaded_cell(EvaluationContext& ctx, Cell& cell, int n) {
+    const CellType type = cell_type(cell);
+    if (type == CellType::DollarAmount || type == CellType::Number) {
+        if (trim_blanks(cell.rec.content).empty()) {
+            cell.pending = false;
+            return;
+        }
+        if (!is_numeric_text(cell.rec.content)) return;
+    }
+    EvaluationOutcome out = evaluate_cell(ctx, n, false, EvaluationMode::Plain);
+    if (!out.error && !out.waiting) {
+        if (Cell* c = cell_at(*ctx.tax, n)) c->pending = false;
+    }
+}
+
+void convert_version_a(TaxFileSession& s) {
+    TaxFile& tf = *s.tax;
+    UserIo& io = *s.io;
+    // The conversion and the validation after it reach the file together
+    // or not at all: converted lines must never meet the converter again.
+    const bool staged = begin_staging(tf.file, io);
+
+    for (int n = 1; n <= cell_count(tf); ++n) {
+        Cell* cell = cell_at(tf, n);
+        if (cell == nullptr || !is_live(*cell) || !cap_version_a_dependents(cell->rec)) continue;
+        // The count is kept at once; validation rebuilds the lists anyway.
+        cell->dirty = true;
+        const int16_t first = cell->rec.dependents_record;
+        RecordBytes bytes;
+        if (!allocated_records(tf, first) || !read_record(tf.file, io, first, bytes)) continue;
+        DependentsRecord deps = decode_dependents(bytes);
+        detach_version_a_dependents(deps);
+        write_record(tf.file, io, first, encode_dependents(deps));
+    }
+
+    io.progress_begin(ProgressKind::UpdatingPrintFormats);
+    const int forms = form_count(tf);
+    for (int j = 1; j <= forms; ++j) {
+        io.progress_count(ProgressKind::UpdatingPrintFormats, 0, forms - j + 1);
+        make_form_current(tf, io, j);
+        tf.forms[j].round_off = true;
+        tf.forms[j].underline_amounts = true;
+        write_current_form(tf, io);
+        const int lines = tf.current.line_count;
+        for (int k = 1; k <= lines; ++k) {
+            io.progress_count(ProgressKind::UpdatingPrintFormats, 1, lines - k);
+            const int16_t record = tf.current.line_records[k - 1];
+            if (!allocated_records(tf, record)) continue;
+            std::array<uint8_t, kLineFormatBlockSize> block{};
+            const int64_t offset = record_offset(record) + kLineFormatBlockOffset;
+            if (!read_bytes(tf.file, io, offset, block.data(), kLineFormatBlockSize)) continue;
+            convert_version_a_line_block(block);
+            write_bytes(tf.file, io, offset, block.data(), kLineFormatBlockSize);
+        }
+    }
+
+    // The header says "B" from now on: a run that ends before the next save
+    // must not convert the lines a second time.
+    write_header(tf.file, io);
+
+    io.progress_end(ProgressKind::UpdatingPrintFormats);
+    // Without validation the header keeps needs_validation, which the
+    // recalculation that follows reports.
+    if (s.validate) s.validate();
+    if (staged && !commit_staging(tf.file, io)) {
+        io.error(kConversionFailed);
+        tf.file.writes_disabled = true;
+    }
+    io.scene(Scene::Clear);
+    s.conversion_pending = false;
+}
+
+// The rewrite of the cell index chain from record 3. A link that cannot be
+// part of the chain (a fixed record, one beyond the file, or one met
+// before) is treated as the end, so a damaged chain is never written over
+// other records.
+bool rewrite_cell_index(TaxFile& tf, UserIo& io) {
+    const int needed = cell_index_records_needed(cell_count(tf));
+    std::vector<int16_t> used;
+    int16_t record = kFirstCellIndexRecordNumber;
+    for (int i = 0; i < needed; ++i) {
+        RecordBytes bytes;
+        if (!read_record(tf.file, io, record, bytes)) return false;
+        used.push_back(record);
+        CellIndexRecord index = decode_cell_index(bytes);
+        for (int k = 0; k < kCellsPerIndexRecord; ++k) {
+            const int n = i * kCellsPerIndexRecord + k + 1;
+            if (n > cell_count(tf)) {
+                index.cell_records[k] = 0;
+                continue;
+            }
+            // A number without memory (a store that could not be built
+            // whole) keeps what the file says.
+            if (const Cell* cell = cell_at(tf, n)) index.cell_records[k] = cell->record;
+        }
+        if (i == needed - 1) {
+            index.next = kNoRecord;
+            return write_record(tf.file, io, record, encode_cell_index(index));
+        }
+        const int16_t link = index.next;
+        bool usable = allocated_records(tf, link);
+        for (int16_t r : used) usable = usable && r != link;
+        if (usable) {
+            if (!write_record(tf.file, io, record, encode_cell_index(index))) return false;
+            record = link;
+            continue;
+        }
+        const int16_t fresh = allocate(tf.file, io, 1);
+        if (fresh == kNoRecord) return false;
+        index.next = fresh;
+        if (!write_record(tf.file, io, record, encode_cell_index(index))) return false;
+        // The new record holds a proper image before the next round fills it.
+        index.next = kNoRecord;
+        if (!write_record(tf.file, io, fresh, encode_cell_index(index))) return false;
+        record = fresh;
+    }
+    return true;
+}
+
+// A zero-ended text of at most max_len characters.
+void take_text(std::string& text, const uint8_t* bytes, int max_len) {
+    int length = 0;
+    while (length < max_len && bytes[length] != 0) ++length;
+    text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+}
+
+// Cell n from the bytes of its record r, decoded in place (as decode_cell
+// decodes them) so that a load makes no copy of a record or its texts.
+void take_cell(TaxFile& tf, const uint8_t* bytes, int record, int n) {
+    Cell& cell = *cell_at(tf, n);
+    CellRecord& rec = cell.rec;
+    rec.register_linked = bytes[1];
+    take_text(rec.name, bytes + 2, kCellNameMax);
+    rec.protection = bytes[11];
+    rec.type = bytes[12];
+    rec.column = bytes[13];
+    rec.width = bytes[14];
+    take_text(rec.content, bytes + 16, kContentMax);
+    rec.form_id = get16(bytes + 88);
+    rec.dependents_count = get16(bytes + 90);
+    for (int k = 0; k < kInlineDependents; ++k) rec.dependents[k] = get16(bytes + 92 + 2 * k);
+    rec.dependents_record = get16(bytes + 98);
+    cell.record = static_cast<int16_t>(record);
+    cell.pending = true;
+    cell.dirty = false;
+    cell.mark_a = 0;
+    cell.mark_b = 0;
+    cell.value = CellValue{};
+    rehash_cell(tf, n);
+}
+
+// The whole file read at once through the record layer, so that loading
+// thousands of cells does not cost a seek and a read each. A record the
+// image does not hold whole is read on its own, with the record layer's
+// checks and messages. The record layer's mirror of the file, read when
+// it was opened, serves where it holds the whole file; else the file is
+// mapped where the system allows it, which spares a copy into fresh
+// memory, most of a large file's load time.
+struct LoadImage {
+    // A mapping's pages below every offset read lately are given back as
+    // the load moves on, so that a file stored in cell order never counts
+    // whole as the program's memory. A file read out of order keeps them:
+    // touching them again would cost more than they weigh.
+    static constexpr int kReadsBetweenForgets = 512;
+
+    FileMapping mapped;
+    std::vector<uint8_t> bytes;
+    const uint8_t* data = nullptr;
+    int64_t size = 0;
+    int reads = 0;
+    int64_t lowest_read = INT64_MAX;
+    int64_t forgotten = 0;
+
+    LoadImage(TaxFile& tf, UserIo& io) {
+        const int64_t length = tf.file.file_size;
+        if (length <= 0 || length > kMaxFileOffset) return;
+        if (tf.file.mirror_known && static_cast<int64_t>(tf.file.mirror.size()) == length) {
+            data = tf.file.mirror.data();
+            size = length;
+            return;
+        }
+        if (file_map(tf.file.handle, length, mapped)) {
+            data = mapped.data;
+            size = length;
+            return;
+        }
+        bytes.resize(static_cast<size_t>(length));
+        if (!read_bytes(tf.file, io, 0, bytes.data(), length)) bytes.clear();
+        data = bytes.data();
+        size = static_cast<int64_t>(bytes.size());
+    }
+    void release() {
+        file_unmap(mapped);
+        std::vector<uint8_t>().swap(bytes);
+        data = nullptr;
+        size = 0;
+    }
+    // The record's bytes where the image holds them whole, else null.
+    const uint8_t* at(int record) {
+        const int64_t offset = record_offset(record);
+        if (record < 0 || offset + kRecordSize > size) return nullptr;
+        if (mapped.data != nullptr) note_read(offset);
+        return data + offset;
+    }
+    bool read(TaxFile& tf, UserIo& io, int record, RecordBytes& out) {
+        const uint8_t* bytes_at = at(record);
+        if (bytes_at == nullptr) return read_record(tf.file, io, record, out);
+        std::copy_n(bytes_at, kRecordSize, out.begin());
+        return true;
+    }
+
+private:
+    void note_read(int64_t offset) {
+        lowest_read = std::min(lowest_read, offset);
+        if (++reads < kReadsBetweenForgets) return;
+        constexpr int64_t kPage = 4096;
+        const int64_t below = lowest_read / kPage * kPage;
+        if (below > forgotten) {
+            file_map_forget(mapped, forgotten, below - forgotten);
+            forgotten = below;
+        }
+        reads = 0;
+        lowest_read = INT64_MAX;
+    }
+};
+
+bool fail_and_end(TaxFileSession& s, const std::string& text) {
+    s.io->error(text);
+    end_program(s);
+    return false;
+}
+
+}  // namespace
+
+bool allocated_records(const TaxFile& tf, int record, int n) {
+    return record >= kFirstAllocatedRecord && record + n <= tf.file.header.record_count;
+}
+
+void attach_tax_file(TaxFileSession& s, FileHandle handle, bool writable, std::string name) {
+    attach(s, handle, writable, -1, std::move(name));
+}
+
+std::string starting_tax_file_name(std::string_view given, std::string_view preferred) {
+    if (!given.empty()) return std::string(given);
+    if (!preferred.empty()) {
+        std::string name(preferred);
+        if (is_name_separator(name.back())) name += kTaxFileName;
+        return name;
+    }
+    return kTaxFileName;
+}
+
+TaxFileNameParts split_tax_file_name(std::string_view text) {
+    TaxFileNameParts parts;
+    size_t cut = 0;
+    for (size_t i = text.size(); i > 0; --i) {
+        if (is_name_separator(text[i - 1])) {
+            cut = i;
+            break;
+        }
+    }
+    parts.directory = std::string(text.substr(0, cut));
+    parts.file = std::string(text.substr(cut, 80));
+    if (parts.file.empty()) parts.file = kTaxFileName;
+    return parts;
+}
+
+bool find_and_open(TaxFileSession& s, bool interactive, bool allow_create, std::string_view name) {
+    UserIo& io = *s.io;
+    io.scene(Scene::Clear);
+    std::string current = starting_tax_file_name(name, s.preferred_location);
+    for (;;) {
+        if (interactive) {
+            TextQuestion ask;
+            ask.prompt = "Tax file name (&path): ";
+            ask.max_length = 80;
+            ask.help = "Enter name and optionally location of TELMIR tax file.";
+            if (!io.ask_text(ask, current)) return false;
+        }
+        const TaxFileNameParts parts = split_tax_file_name(current);
+        FileRequest request;
+        request.name = parts.file;
+        request.directory = parts.directory;
+        if (interactive) request.offers = kOfferMenu | (allow_create ? kOfferCreate | kOfferRename : 0);
+        FileOutcome found = io.locate_file(request);
+        switch (found.outcome) {
+            case kFileOpened:
+                attach(s, found.handle, found.writable, found.free_bytes, request.directory + request.name);
+                return true;
+            case kFileChangeName:
+                current = request.directory + request.name;
+                continue;
+            case kFileCreateNew: {
+                std::string directory = split_tax_file_name(s.preferred_location).directory;
+                if (create_new_tax_file(s, directory, request.name)) return true;
+                current = request.directory + request.name;
+                continue;
+            }
+            default:
+                return false;
+        }
+    }
+}
+
+bool create_new_tax_file(TaxFileSession& s, std::string& directory, std::string_view file) {
+    UserIo& io = *s.io;
+    TaxFile& tf = *s.tax;
+    const int64_t new_file_bytes = record_offset(kFirstCellIndexRecordNumber + 1);
+    if (!io.choose_new_file_place(directory, file, new_file_bytes)) return false;
+    const std::string path = directory + std::string(file);
+    FileHandle handle;
+    if (!file_open(path, OpenMode::ReadWrite, handle)) {
+        io.error("Found but cannot access file: " + std::string(file));
+        return false;
+    }
+    attach(s, handle, true, free_space(path), path);
+    // The new file's records reach the disk whole (written beside it, then
+    // renamed into place); a full disk leaves no empty file behind that
+    // the next start could not read.
+    const bool staged = begin_staging(tf.file, io);
+    bool ok = staged && initialise_new_tax_file(tf, io);
+    if (staged && !commit_staging(tf.file, io)) ok = false;
+    if (ok && tf.file.write_failures == 0) return true;
+    record_file_close(tf.file);
+    tf.file.handle = FileHandle{};
+    s.open = false;
+    file_remove(path);
+    io.error("Unable to write the new tax file " + std::string(file) + "; nothing was created.");
+    return false;
+}
+
+bool initialise_new_tax_file(TaxFile& tf, UserIo& io) {
+    reset_model(tf);
+    tf.file.header = HeaderRecord{};
+    reset_free_list_image(tf.file);
+    tf.file.free_list_changed = false;
+    tf.file.header_changed = true;
+    bool ok = write_header(tf.file, io);
+    tf.changed.form_directory = true;
+    tf.changed.table_directory = true;
+    ok = write_record(tf.file, io, kFirstCellIndexRecordNumber, encode_cell_index(CellIndexRecord{})) && ok;
+    tf.changed.cell_index = false;
+    return save_all(tf, io) && ok;
+}
+
+bool read_header_and_directories(TaxFileSession& s) {
+    TaxFile& tf = *s.tax;
+    UserIo& io = *s.io;
+    reset_model(tf);
+    tf.file.header_changed = false;
+    RecordBytes bytes;
+    if (!read_record(tf.file, io, kHeaderRecordNumber, bytes)) return false;
+    tf.file.header_image = bytes;
+    tf.file.header_image_known = true;
+    HeaderRecord header = decode_header(bytes);
+
+    const char letter = header.version.empty() ? '\0' : header.version[0];
+    if (letter == 'A') {
+        if (!io.caution(std::string("If you use this file with this ") +
+                                 "newer version of the ORVEK program you will not be able " +
+                                 "to use the file with the older ORVEK program.")) {
+            end_program(s);
+            return false;
+        }
+        convert_version_a_header(header);
+        header.needs_validation = true;
+        tf.file.header_changed = true;
+        s.conversion_pending = true;
+    } else if (letter != 'B') {
+        io.warning("Tax data file version (" + header.version +
+                            ") not compatible with this ORVEK program version.");
+        end_program(s);
+        return false;
+    } else {
+        header.version = "B";
+    }
+
+    // Counts beyond the format's limits are cut to them. Records the file
+    // already holds were handed out, whatever record_count says: appending
+    // over them would give one record two owners. These repairs are made in
+    // memory only; the file changes when the user changes something, saves
+    // or validates.
+    const HeaderRecord stored = header;
+    header.form_count = std::clamp<int16_t>(header.form_count, 0, kMaxForms);
+    header.table_count = std::clamp<int16_t>(header.table_count, 0, kMaxTables);
+    if (header.cell_count < 0) header.cell_count = 0;
+    const int64_t held = (tf.file.file_size + kRecordSize - 1) / kRecordSize;
+    int64_t records = header.record_count;
+    if (records < kFirstAllocatedRecord) records = kFirstAllocatedRecord;
+    if (records < held) records = held > INT16_MAX ? INT16_MAX : held;
+    header.record_count = static_cast<int16_t>(records);
+    tf.file.header = header;
+    bool damaged = stored.form_count != header.form_count || stored.table_count != header.table_count ||
+                   stored.cell_count != header.cell_count || stored.record_count != header.record_count;
+
+    if (!load_free_list_head(tf.file, io)) damaged = true;
+
+    tf.changed.form_directory = false;
+    if (form_count(tf) > 0 && read_record(tf.file, io, kFormDirectoryRecordNumber, bytes)) {
+        const FormDirectoryRecord directory = decode_form_directory(bytes);
+        for (int i = 1; i <= form_count(tf); ++i) {
+            Form& form = tf.forms[i];
+            form.form_record = directory.form_records[i - 1];
+            form.form_id = directory.form_ids[i - 1];
+            RecordBytes form_bytes{};
+            if (!allocated_records(tf, form.form_record) || !read_record(tf.file, io, form.form_record, form_bytes))
+                damaged = true;
+            const FormRecord rec = decode_form(form_bytes);
+            form.name = rec.name;
+            form.round_off = rec.round_off != 0;
+            form.underline_amounts = rec.underline_amounts != 0;
+        }
+    }
+
+    tf.changed.table_directory = false;
+    if (table_count(tf) > 0 && read_record(tf.file, io, kTableDirectoryRecordNumber, bytes)) {
+        const TableDirectoryRecord directory = decode_table_directory(bytes);
+        for (int t = 1; t <= table_count(tf); ++t) {
+            tf.table_records[t] = directory.table_records[t - 1];
+            if (!allocated_records(tf, tf.table_records[t], kTaxTableRecords)) damaged = true;
+        }
+        load_tables(tf, io);
+    }
+    if (damaged) io.warning(kTaxFileDamaged);
+    return true;
+}
+
+bool read_cell(TaxFile& tf, UserIo& io, int record, int n) {
+    if (cell_at(tf, n) == nullptr) return false;
+    RecordBytes bytes;
+    if (!read_record(tf.file, io, record, bytes)) return false;
+    take_cell(tf, bytes.data(), record, n);
+    return true;
+}
+
+bool write_cell(TaxFile& tf, UserIo& io, int n) {
+    Cell* cell = cell_at(tf, n);
+    if (cell == nullptr || cell->record < 1) return true;
+    if (cell->record < 4 || cell->record >= tf.file.header.record_count) {
+        const int16_t fresh = allocate(tf.file, io, 1);
+        if (fresh == kNoRecord) return false;
+        cell->record = fresh;
+        tf.changed.cell_index = true;
+    }
+    if (!write_record(tf.file, io, cell->record, encode_cell(cell->rec))) return false;
+    cell->dirty = false;
+    return true;
+}
+
+bool load_cells(TaxFileSession& s) {
+    TaxFile& tf = *s.tax;
+    UserIo& io = *s.io;
+    tf.changed.cell_index = false;
+    const StoreBuild built = build_cell_store(tf, io);
+    if (built == StoreBuild::NoPointerMemory) {
+        end_program(s);
+        return false;
+    }
+    bool complete = built == StoreBuild::Ok;
+
+    EvaluationContext local;
+    EvaluationContext& ctx = evaluation_for(s, local);
+
+    io.progress_begin(ProgressKind::ReadingCells);
+
+    const int count = cell_count(tf);
+    LoadImage image(tf, io);
+    std::bitset<1 << 16> walked;  // every 16-bit record number
+    int16_t record = kFirstCellIndexRecordNumber;
+    int n = 1;
+    while (n <= count) {
+        const bool repeated = walked[static_cast<uint16_t>(record)];
+        if (repeated || (record != kFirstCellIndexRecordNumber && !allocated_records(tf, record))) {
+            complete = false;
+            break;
+        }
+        RecordBytes bytes;
+        if (!image.read(tf, io, record, bytes)) {
+            complete = false;
+            break;
+        }
+        walked[static_cast<uint16_t>(record)] = true;
+        const CellIndexRecord index = decode_cell_index(bytes);
+        for (int k = 0; k < kCellsPerIndexRecord && n <= count; ++k, ++n) {
+            Cell* cell = cell_at(tf, n);
+            if (cell == nullptr) {  // the store could not be built whole
+                complete = false;
+                n = count + 1;
+                break;
+            }
+            const int16_t entry = index.cell_records[k];
+            if (entry <= 0) {
+                cell->record = entry;
+                continue;
+            }
+            io.progress_count(ProgressKind::ReadingCells, 0, count - n);
+            const uint8_t* cell_bytes = image.at(entry);
+            RecordBytes read_alone;
+            if (cell_bytes == nullptr && image.read(tf, io, entry, read_alone)) cell_bytes = read_alone.data();
+            if (cell_bytes == nullptr) {
+                // Nothing usable at that record: the number is treated as
+                // free in memory; the file keeps its entry until saved.
+                *cell = Cell{};
+                complete = false;
+                continue;
+            }
+            take_cell(tf, cell_bytes, entry, n);
+            cell->mark_a = static_cast<uint8_t>(cell->rec.dependents_count & 0xFF);
+            calculate_loaded_cell(ctx, *cell, n);
+        }
+        if (n > count) break;
+        if (index.next == kNoRecord) {
+            complete = false;  // the chain ends before the cell count
+            break;
+        }
+        record = index.next;
+    }
+    io.progress_end(ProgressKind::ReadingCells);
+    image.release();  // before the recalculation takes its own memory
+
+    if (s.conversion_pending) convert_version_a(s);
+    recalculate_all(ctx);
+    return complete;
+}
+
+bool open_and_load(TaxFileSession& s, std::string_view name) {
+    if (!find_and_open(s, true, true, name)) return false;
+    if (!read_header_and_directories(s)) {
+        if (!s.ended) fail_and_end(s, "Unable to read from file: " + s.name);
+        return false;
+    }
+    if (!load_cells(s)) {
+        if (s.ended) return false;
+        s.io->error("Error reading data cells in tax file; indicates probable corruption of file");
+    }
+    return true;
+}
+
+bool save_all(TaxFile& tf, UserIo& io) {
+    RecordFile& file = tf.file;
+    if (file.writes_disabled) return true;
+    bool ok = write_header(file, io);
+
+    if (tf.changed.form_directory) {
+        FormDirectoryRecord directory;
+        for (int i = 1; i <= form_count(tf); ++i) {
+            directory.form_records[i - 1] = tf.forms[i].form_record;
+            directory.form_ids[i - 1] = tf.forms[i].form_id;
+        }
+        if (write_record(file, io, kFormDirectoryRecordNumber, encode_form_directory(directory)))
+            tf.changed.form_directory = false;
+        else
+            ok = false;
+    }
+
+    if (tf.changed.table_directory) {
+        TableDirectoryRecord directory;
+        for (int t = 1; t <= table_count(tf); ++t) directory.table_records[t - 1] = tf.table_records[t];
+        if (write_record(file, io, kTableDirectoryRecordNumber, encode_table_directory(directory)))
+            tf.changed.table_directory = false;
+        else
+            ok = false;
+    }
+
+    for (int n = 1; n <= cell_count(tf); ++n) {
+        const Cell* cell = cell_at(tf, n);
+        if (cell != nullptr && cell->dirty && is_live(*cell) && !write_cell(tf, io, n)) ok = false;
+    }
+
+    if (tf.changed.cell_index) {
+        tf.changed.cell_index = false;
+        // A rewrite cut short is done again at the next save.
+        if (!rewrite_cell_index(tf, io)) {
+            tf.changed.cell_index = true;
+            ok = false;
+        }
+    }
+
+    // Allocations above may have changed the header again.
+    if (!write_header(file, io)) ok = false;
+    if (!write_free_list_head(file, io)) ok = false;
+    return ok;
+}
+
+bool make_form_current(TaxFile& tf, UserIo& io, int position) {
+    CurrentForm& current = tf.current;
+    if (position < 1 || position > form_count(tf)) return false;
+    Form& form = tf.forms[position];
+    current.position = position;
+    current.form_id = form.form_id;
+    current.line_count = 0;
+    RecordBytes bytes;
+    if (!read_record(tf.file, io, form.form_record, bytes)) return false;
+    const FormRecord rec = decode_form(bytes);
+    current.line_index_record = rec.line_index_record;
+    form.round_off = rec.round_off != 0;
+    form.underline_amounts = rec.underline_amounts != 0;
+    tf.changed.line_index = false;
+    int lines = rec.line_count;
+    if (lines < 0) lines = 0;
+    if (lines > kMaxLines) lines = kMaxLines;
+    if (lines == 0) return true;
+    std::vector<uint8_t> index(static_cast<size_t>(2 * lines));
+    if (!read_bytes(tf.file, io, record_offset(current.line_index_record), index.data(), 2 * lines)) return false;
+    const std::vector<int16_t> records = decode_line_index(index);
+    for (size_t k = 0; k < records.size(); ++k) current.line_records[k] = records[k];
+    current.line_count = static_cast<int>(records.size());
+    return true;
+}
+
+bool write_current_form(TaxFile& tf, UserIo& io) {
+    CurrentForm& current = tf.current;
+    if (current.position < 1 || current.position > form_count(tf)) return false;
+    const Form& form = tf.forms[current.position];
+    // A damaged directory must not turn this into a write over a fixed record.
+    if (!allocated_records(tf, form.form_record)) return false;
+    FormRecord rec;
+    rec.name = form.name;
+    rec.line_index_record = current.line_index_record;
+    rec.line_count = static_cast<int16_t>(current.line_count);
+    rec.round_off = form.round_off ? 1 : 0;
+    rec.underline_amounts = form.underline_amounts ? 1 : 0;
+    if (!write_record(tf.file, io, form.form_record, encode_form(rec))) return false;
+    if (!tf.changed.line_index) return true;
+    if (!allocated_records(tf, current.line_index_record, kLineIndexRecords)) return false;
+    const std::vector<uint8_t> index =
+        encode_line_index(std::span<const int16_t>(current.line_records.data(), current.line_count));
+    if (!write_bytes(tf.file, io, record_offset(current.line_index_record), index.data(),
+                     static_cast<int64_t>(index.size())))
+        return false;
+    tf.changed.line_index = false;
+    return true;
+}
+
+bool write_form_styles(TaxFile& tf, UserIo& io, int position) {
+    if (position < 1 || position > form_count(tf)) return false;
+    const Form& form = tf.forms[position];
+    if (!allocated_records(tf, form.form_record)) return false;
+    RecordBytes bytes;
+    if (!read_record(tf.file, io, form.form_record, bytes)) return false;
+    put16(bytes.data() + kFormStyleOffset, form.round_off ? 1 : 0);
+    put16(bytes.data() + kFormStyleOffset + 2, form.underline_amounts ? 1 : 0);
+    return write_record(tf.file, io, form.form_record, bytes);
+}
+
+bool read_form_line(TaxFile& tf, UserIo& io, int k, FormLine& line) {
+    if (k < 1 || k > tf.current.line_count) return false;
+    RecordBytes bytes;
+    if (!read_record(tf.file, io, tf.current.line_records[k - 1], bytes)) return false;
+    line = decode_line(bytes);
+    return true;
+}
+
+bool write_form_line(TaxFile& tf, UserIo& io, int k, const FormLine& line) {
+    if (k < 1 || k > tf.current.line_count) return false;
+    const int16_t record = tf.current.line_records[k - 1];
+    if (!allocated_records(tf, record)) return false;
+    return write_record(tf.file, io, record, encode_line(line));
+}
+
+bool write_form_line_format(TaxFile& tf, UserIo& io, int k, uint8_t format) {
+    if (k < 1 || k > tf.current.line_count) return false;
+    const int16_t record = tf.current.line_records[k - 1];
+    if (!allocated_records(tf, record)) return false;
+    const uint8_t bytes[4] = {0, format, 0, 0};
+    return write_bytes(tf.file, io, record_offset(record) + 80, bytes, 4);
+}
+
+bool close_tax_file(TaxFileSession& s) {
+    if (!s.open) return true;
+    TaxFile& tf = *s.tax;
+    bool ok = true;
+    // After the program was ended nothing more is written (a refused
+    // conversion must leave the file as it was). The save reaches the file
+    // whole or not at all.
+    if (!tf.file.writes_disabled && !s.ended && begin_staging(tf.file, *s.io)) {
+        ok = save_all(tf, *s.io);
+        if (!commit_staging(tf.file, *s.io)) {
+            s.io->error(kTaxFileNotWritten);
+            tf.file.writes_disabled = true;
+            ok = false;
+        }
+    } else if (!tf.file.writes_disabled && !s.ended) {
+        ok = false;  // the user refused to write over a file another program changed
+    }
+    if (!tf.file.path.empty()) s.name = tf.file.path;
+    if (!record_file_close(tf.file)) ok = false;
+    tf.file.handle = FileHandle{};
+    s.open = false;
+    return ok;
+}
+
+bool change_tax_file(TaxFileSession& s) {
+    close_tax_file(s);
+    release_cell_store(*s.tax);
+    if (!find_and_open(s, true, true, "")) {
+        end_program(s);
+        return false;
+    }
+    if (!read_header_and_directories(s)) {
+        if (!s.ended) fail_and_end(s, "Unable to read from file: " + s.name);
+        return false;
+    }
+    return load_cells(s);
+}
+
+bool intermediate_save(TaxFileSession& s) {
+    UserIo& io = *s.io;
+    if (s.tax->file.writes_disabled) {
+        io.error("No 'save' necessary since file is protected from writing.");
+        return false;
+    }
+    io.status("Intermediate file save in progress");
+    bool ok = close_tax_file(s);
+    const std::string name = s.name;
+    const bool reopened = find_and_open(s, false, false, name);
+    io.status_clear();
+    if (!reopened) {
+        io.error("Unable to re-open file: " + name);
+        release_cell_store(*s.tax);
+        end_program(s);
+        return false;
+    }
+    return ok;
+}
+
+}  // namespace orvek

@@ -1,0 +1,114 @@
+// The form editor: one form of the tax file as a scrolling page of text
+// lines with its cells laid over the text, in six edit modes, over a
+// scroll box. Cell contents are edited through the cell edit window.
+#pragma once
+
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editing/cell_edit_window.h"
+#include "equations/evaluation.h"
+#include "editing/form_chooser_screen.h"
+#include "forms/tax_file.h"
+#include "taxfile/tax_file_io.h"
+#include "ui/ui.h"
+#include "util/dates.h"
+
+namespace orvek {
+
+enum class EditMode : int {
+    Protected = 0,
+    LineInsDel = 1,
+    CellInsDel = 2,
+    PrintingFmt = 3,
+    Browse = 4,
+    CharInsDel = 5,
+    Previous = 6,  // a request only: the remembered mode
+};
+
+constexpr int kFormTextColumns = 78;
+constexpr uint8_t kFillChar = 0xB1;
+
+// The 12-character name on status line 1 and the entry of the mode menu.
+std::string_view mode_status_name(EditMode mode);
+std::string_view mode_menu_entry(EditMode mode);
+// The modes in the order of the "Select new edit mode." menu.
+const std::array<EditMode, 6>& mode_menu_order();
+bool is_insert_delete_mode(EditMode mode);
+
+// The value a typed letter sets (-1: not one of PHFNCO in either case); the
+// letter shown for a value is print_format_letter's.
+int print_format_of_letter(int ch);
+
+// Status line 1 (screen row 2, from column 1, 79 characters) and status line
+// 2 (78 characters: the cell's name padded to 8, a colon and its content).
+std::string status_line_1(bool calc, EditMode mode, int cursor_line, int cursor_column, int line_count);
+std::string status_line_2(std::string_view name, std::string_view content);
+// The row after the last line, 78 columns.
+std::string end_of_form_row();
+
+// The buttons shown in a situation, and where they go on the screen.
+enum class EditorButton { Form, Mode, Recalc, EditCell, Object, Insert, Delete, Position, LockPosition, Quit };
+struct PlacedButton {
+    EditorButton button;
+    std::string label;
+    int column = 1;  // first screen column
+    int width = 0;   // label length + 2, or + 4 when drawn wider
+};
+std::vector<EditorButton> editor_buttons(EditMode mode);
+std::string object_button_label(EditMode mode);
+std::vector<PlacedButton> place_buttons(const std::vector<std::string>& labels, int screen_width = 80);
+
+// Tab stops and word moves of the insert/delete modes, on a 78-column text.
+int next_tab_stop(int column);
+int previous_tab_stop(int column);
+int word_right(std::string_view text, int column);
+int word_left(std::string_view text, int column);
+
+// One window row as the editor holds it.
+struct EditorRow {
+    int line = 0;  // form line shown, 0: none
+    std::string text = std::string(kFormTextColumns, ' ');
+    std::array<int16_t, kCellsPerLine> slots{};
+    std::array<uint8_t, kFormTextColumns + 1> column_map{};  // [1..78]: slot number or 0
+    uint8_t print_format = kFormatPrinting;
+    bool changed = false;
+    bool readable = true;  // false when the line could not be read: never written back
+};
+
+// What lives while the program runs: the remembered mode, the type of the
+// last new cell, the chooser's remembered form.
+struct EditorMemory {
+    EditMode remembered = EditMode::Browse;
+    CellEditMemory cells;
+    FormChooserMemory chooser;
+};
+
+struct FormEditorEnv {
+    TaxFile* tax = nullptr;
+    EvaluationContext* eval = nullptr;
+    DateContext* dates = nullptr;
+    int today = 0;
+    bool read_only = false;
+    std::array<EditorPosition, kMaxForms + 1>* positions = nullptr;
+    EditorMemory* memory = nullptr;
+};
+
+// Builds a row from its line record: cells reaching column 79 or beyond are
+// moved left (and marked dirty), slots are packed, the column map is made.
+void build_editor_row(TaxFile& tf, const FormLine& line, int line_number, EditorRow& row);
+// The line record to write back from a row: its text, format and cells in
+// column order.
+FormLine line_of_row(const EditorRow& row);
+
+// Runs the editor on the current form until the user leaves.
+void open_form_editor(Ui& ui, FormEditorEnv& env, EditMode mode);
+
+// Main menu: "View/Edit Form": the chooser, then the editor in the previous mode.
+void view_edit_form(Ui& ui, FormEditorEnv& env);
+
+}  // namespace orvek
