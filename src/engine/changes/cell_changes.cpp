@@ -4,7 +4,7 @@
 #include "forms/names.h"
 #include "records/free_list.h"
 #include "records/record_io.h"
-#include "taxfile/tax_file_io.h"
+#include "forms/model_io.h"
 
 namespace orvek {
 

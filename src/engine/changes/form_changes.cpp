@@ -7,7 +7,7 @@
 #include "forms/names.h"
 #include "records/free_list.h"
 #include "records/record_io.h"
-#include "taxfile/tax_file_io.h"
+#include "forms/model_io.h"
 #include "util/user_io.h"
 
 namespace orvek {

@@ -9,7 +9,7 @@
 #include "tables/tax_table.h"
 #include "records/free_list.h"
 #include "records/record_io.h"
-#include "taxfile/tax_file_io.h"
+#include "forms/model_io.h"
 #include "util/amounts.h"
 #include "util/text.h"
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "forms/model_io.h"
 #include "tables/tax_table.h"
 #include "records/free_list.h"
 #include "records/record_io.h"
@@ -397,6 +398,42 @@ ReferenceHooks dependents_hooks() {
         cell->dirty = true;
     };
     return hooks;
+}
+
+namespace {
+
+// A count read from the file, held to what the list can carry.
+int dependents_held(const TaxTable& table) { return std::clamp<int>(table.dependents_count, 0, kTableDependents); }
+
+}  // namespace
+
+bool table_dependent(TaxFile& tf, UserIo& io, int t, int c, EvaluationMode mode, const MessageSink& show) {
+    if (t < 1 || t > std::clamp<int>(table_count(tf), 0, kMaxTables)) return true;
+    if (mode != EvaluationMode::Register && mode != EvaluationMode::Unregister) return true;
+    TaxTable& table = tf.tables[t];
+    int n = dependents_held(table);
+    auto first = table.dependents.begin();
+    auto found = std::find(first, first + n, static_cast<int16_t>(c));
+    if (mode == EvaluationMode::Register) {
+        if (found != first + n) return true;
+        if (n >= kTableDependents) {
+            std::string text = table_message_text(tf, t, "Only twenty cell dependents can be recorded on each tax table.");
+            if (show)
+                show(text);
+            else
+                io.error(text);
+            return true;
+        }
+        table.dependents[n] = static_cast<int16_t>(c);
+        table.dependents_count = static_cast<int16_t>(n + 1);
+    } else {
+        if (found == first + n) return true;
+        std::copy(found + 1, first + n, found);
+        table.dependents[n - 1] = 0;
+        table.dependents_count = static_cast<int16_t>(n - 1);
+    }
+    tf.table_changed[t] = true;
+    return save_changed_tables(tf, io);
 }
 
 }  // namespace orvek

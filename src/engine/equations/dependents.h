@@ -29,6 +29,12 @@ bool read_dependents(TaxFile& tf, UserIo& io, int x, std::vector<int16_t>& out);
 // False when the chain could not be read whole.
 bool release_dependents_chain(TaxFile& tf, UserIo& io, int x);
 
+// Register mode adds cell c to table t's dependents (at most 20: the 21st
+// gets the "Only twenty" message through show and is not recorded),
+// unregister mode removes it; other modes do nothing. A changed list is
+// saved at once. False only when that save failed.
+bool table_dependent(TaxFile& tf, UserIo& io, int t, int c, EvaluationMode mode, const MessageSink& show);
+
 // True when a is b or a is reachable from b through dependents lists.
 bool depends_on(TaxFile& tf, UserIo& io, int a, int b);
 

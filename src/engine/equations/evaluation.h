@@ -40,8 +40,6 @@ struct ReferenceHooks {
     std::function<void(EvaluationContext&, int pending_cell)> pending_read;
 };
 
-using MessageSink = std::function<void(std::string_view)>;
-
 struct EvaluationContext {
     TaxFile* tax = nullptr;
     UserIo* io = nullptr;       // where messages go; null: nowhere

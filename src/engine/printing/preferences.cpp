@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/file_places.h"
+#include "util/file_places.h"
 #include "platform/files.h"
 #include "util/text.h"
 

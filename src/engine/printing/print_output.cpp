@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/file_places.h"
+#include "util/file_places.h"
 #include "util/text.h"
 
 namespace orvek {

@@ -1,13 +1,14 @@
-// Tax tables: finding a table by name, looking up taxes and per cent
-// brackets, each table's list of dependent cells, and the table images'
-// loading and saving through the record layer.
+// Tax tables: finding a table by name and looking up taxes and per cent
+// brackets. The table images are read and written with the rest of the
+// model (forms/model_io.h); each table's dependents list is kept by the
+// dependents bookkeeping (equations/dependents.h).
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "equations/evaluation.h"
 #include "forms/tax_file.h"
+#include "util/user_io.h"
 
 namespace orvek {
 
@@ -28,19 +29,5 @@ double lookup_bracket(const TaxFile& tf, int t, double x, bool& error, const Mes
 // table_message_text shown in an error box (table messages are shown
 // whatever an evaluation's report setting).
 void table_message(UserIo& io, const TaxFile& tf, int t, std::string_view text);
-
-// Register mode adds cell c to table t's dependents (at most 20: the 21st
-// gets the "Only twenty" message through show and is not recorded),
-// unregister mode removes it; other modes do nothing. A changed list is
-// saved at once. False only when that save failed.
-bool table_dependent(TaxFile& tf, UserIo& io, int t, int c, EvaluationMode mode, const MessageSink& show);
-
-// Reads the 242-byte image of tables 1..count from each table's first
-// record and clears the changed flags. False when the table count or a
-// record number is impossible or a read failed (that table is left empty).
-bool load_tables(TaxFile& tf, UserIo& io);
-// Writes every changed table's image and clears its flag, stopping at the
-// first failed write. With writes disabled nothing is written: success.
-bool save_changed_tables(TaxFile& tf, UserIo& io);
 
 }  // namespace orvek

@@ -1,6 +1,6 @@
-// Finding, creating, opening, loading and saving the tax file, the version
-// "A" conversion, and the writers of single objects (cells, the current
-// form, form styles) that the editors call as they change things.
+// Finding, creating, opening, loading and saving the tax file, and the
+// version "A" conversion. The writers of single objects are the model's
+// (forms/model_io.h).
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "equations/evaluation.h"
+#include "forms/model_io.h"
 #include "forms/tax_file.h"
 #include "util/user_io.h"
 
@@ -85,11 +86,6 @@ void attach_tax_file(TaxFileSession& s, FileHandle handle, bool writable, std::s
 // directory is the place proposed first and comes back as the place used.
 bool create_new_tax_file(TaxFileSession& s, std::string& directory, std::string_view file);
 
-// The records of an empty file written on the attached file: header,
-// record 3 and both directories (400 bytes, record_count 6); the model
-// starts empty.
-bool initialise_new_tax_file(TaxFile& tf, UserIo& io);
-
 // Record 0, the free-list head, the form directory and form records, the
 // table directory and tables. A version "A" file asks first; a refused
 // conversion or an unknown version ends the program (fatal_exit). False
@@ -116,38 +112,5 @@ bool change_tax_file(TaxFileSession& s);
 // File menu: "Save Tax File". Closes and re-opens the file; the model
 // stays in memory.
 bool intermediate_save(TaxFileSession& s);
-
-// Object writers for the open file. Each returns false when a read or
-// write failed (the record layer has told the user).
-
-// Writes every changed directory, the header, dirty cells, the cell index
-// chain and the free-list head. Nothing at all when writes are disabled.
-bool save_all(TaxFile& tf, UserIo& io);
-
-// Reads record r into cell n (which must have memory): pending, not dirty,
-// value 0, rehashed.
-bool read_cell(TaxFile& tf, UserIo& io, int record, int n);
-
-// Writes cell n's record; a record number that cannot be the cell's own
-// (a fixed record or one not handed out yet) is replaced by a fresh one.
-// Nothing for a deleted cell.
-bool write_cell(TaxFile& tf, UserIo& io, int n);
-
-// Makes form i current: its FormRecord and its line index are read.
-bool make_form_current(TaxFile& tf, UserIo& io, int position);
-// Writes the current form's FormRecord, and its line index when it changed.
-bool write_current_form(TaxFile& tf, UserIo& io);
-// Writes form i's two print styles into its FormRecord.
-bool write_form_styles(TaxFile& tf, UserIo& io, int position);
-
-// Line k (1-based) of the current form, read or written whole.
-bool read_form_line(TaxFile& tf, UserIo& io, int k, FormLine& line);
-bool write_form_line(TaxFile& tf, UserIo& io, int k, const FormLine& line);
-// Only line k's print format: bytes 80 to 83 of its record (the format in
-// byte 81, zeros beside it); the text and the cells are left as they are.
-bool write_form_line_format(TaxFile& tf, UserIo& io, int k, uint8_t format);
-
-// True when record r and the n - 1 after it were handed out by the allocator.
-bool allocated_records(const TaxFile& tf, int record, int n = 1);
 
 }  // namespace orvek

@@ -6,15 +6,19 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "platform/file_places.h"
+#include "util/file_places.h"
 #include "util/text_sink.h"
 
 namespace orvek {
+
+// Where a message of a computation goes when its caller takes it over.
+using MessageSink = std::function<void(std::string_view)>;
 
 enum class MessageKind { Error, Warning, Note, Internal, Caution, Question, Status };
 

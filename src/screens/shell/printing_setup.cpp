@@ -2,7 +2,7 @@
 
 #include "equations/recalc.h"
 #include "forms/cell_display.h"
-#include "platform/file_places.h"
+#include "util/file_places.h"
 #include "printing/preferences_screen.h"
 #include "shell/program.h"
 #include "taxfile/tax_file_io.h"

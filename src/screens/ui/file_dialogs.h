@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_places.h"
+#include "util/file_places.h"
 #include "ui/ui.h"
 
 namespace orvek {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "equations/dependents.h"
+#include "forms/model_io.h"
 #include "platform/files.h"
 #include "support/tax_model.h"
 #include "support/tax_model_on_disk.h"

@@ -1,4 +1,4 @@
-#include "platform/file_places.h"
+#include "util/file_places.h"
 
 #include "util/text.h"
 
