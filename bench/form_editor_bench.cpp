@@ -82,7 +82,9 @@ struct Session {
         s.tax = &tf;
         s.io = &io;
         s.eval = &eval;
-        if (!find_and_open(s, false, false, file) || !read_header_and_directories(s) || !load_cells(s)) return;
+        if (!find_and_open(s, false, false, file) || read_header_and_directories(s) != TaxFileOutcome::Opened ||
+            load_cells(s) != TaxFileOutcome::Opened)
+            return;
         if (!make_form_current(tf, io, 1)) return;
         env = FormEditorEnv{&tf, &eval, &dates, 0, false, &s.editor_positions, &memory};
         ok = true;

@@ -12,12 +12,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "equations/recalc.h"
 #include "taxfile/tax_builder.h"
 #include "util/user_io.h"
-#include "taxfile/tax_file_io.h"
+#include "session/session.h"
 #include "platform/files.h"
 
 namespace {
@@ -117,21 +118,14 @@ void BM_OpenLoadRecalculate(benchmark::State& state) {
     int cells = 0, left = 0;
     for (auto _ : state) {
         RecordingIo io;  // answers a question, none is expected
-        TaxFile tf;
-        TaxFileSession s;
-        s.tax = &tf;
-        s.io = &io;
-        EvaluationContext ctx;
-        s.eval = &ctx;
-        bool opened = false;
-        if (read_only) {
-            FileHandle handle;
-            opened = file_open(file, OpenMode::ReadOnly, handle);
-            if (opened) attach_tax_file(s, handle, false, file);
-        } else {
-            opened = find_and_open(s, false, false, file);
-        }
-        if (!opened || !read_header_and_directories(s) || !load_cells(s)) {
+        auto session = std::make_unique<Session>();
+        start_session(*session, io, SessionOptions{});
+        TaxFile& tf = session->tax;
+        TaxFileOptions options;
+        options.name = file;
+        options.read_only = read_only;
+        const OpenOutcome opened = open_tax_file(*session, options);
+        if (opened != OpenOutcome::Opened && opened != OpenOutcome::ReadOnly) {
             state.SkipWithError("load failed");
             return;
         }
@@ -144,9 +138,7 @@ void BM_OpenLoadRecalculate(benchmark::State& state) {
             return;
         }
         state.PauseTiming();
-        tf.file.writes_disabled = true;  // leave the file as built
-        close_tax_file(s);
-        release_cell_store(tf);
+        abandon_tax_file(*session);  // leave the file as built
         state.ResumeTiming();
     }
     state.counters["cells"] = cells;

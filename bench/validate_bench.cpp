@@ -17,7 +17,7 @@
 
 #include "equations/dependents.h"
 #include "taxfile/tax_builder.h"
-#include "taxfile/tax_file_io.h"
+#include "session/session.h"
 #include "taxfile/validate.h"
 #include "util/user_io.h"
 
@@ -106,27 +106,16 @@ const std::vector<uint8_t>& clean_file(bool half = false) {
 struct Opened {
     MemoryFile memory;
     SilentIo io;
-    TaxFile tf;
-    TaxFileSession s;
-    EvaluationContext ctx;
+    Session session;
+    TaxFile& tf = session.tax;
+    EvaluationContext& ctx = session.eval;
 
     explicit Opened(const std::vector<uint8_t>& bytes) {
         memory.bytes = bytes;
-        ctx.tax = &tf;
-        ctx.io = &io;
-        ctx.references = dependents_hooks();
-        s.tax = &tf;
-        s.io = &io;
-        s.eval = &ctx;
-        s.fatal_exit = [] {};
-        attach_tax_file(s, memory_handle(memory), true, kTaxFileName);
-        read_header_and_directories(s);
-        load_cells(s);
+        start_session(session, io, SessionOptions{});
+        open_tax_file(session, memory_handle(memory), true, kTaxFileName);
     }
-    ~Opened() {
-        close_tax_file(s);
-        release_cell_store(tf);
-    }
+    ~Opened() { close_tax_file(session); }
 };
 
 void put_word(std::vector<uint8_t>& b, int record, int offset, int value) {

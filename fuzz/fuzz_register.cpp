@@ -11,6 +11,7 @@
 #include "register/loans.h"
 #include "register/register_builder.h"
 #include "register/register_file.h"
+#include "util/user_io.h"
 
 namespace {
 
@@ -33,13 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RegisterData reg;
     reg.directory = fuzz_dir();
     reg.today = 18000;
-    bool ended = false;
-    reg.hooks.message = [](RegisterMessage, std::string_view) {};
-    reg.hooks.ask = [](std::string_view) { return 1; };
-    reg.hooks.exit_program = [&ended] { ended = true; };
-
-    load_register_data(reg);
-    if (reg.register_loaded && !ended) {
+    SilentIo quiet;
+    reg.io = &quiet;
+    reg.ask_to_go_on = false;
+    const RegisterOutcome loaded = load_register_data(reg);
+    if (reg.register_loaded && loaded != RegisterOutcome::Ended) {
         load_loans_savings(reg);
         for (int n = 1; n <= kLoanEntries; ++n) {
             LoanEntry& e = reg.loans.entries[n];

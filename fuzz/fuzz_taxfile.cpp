@@ -13,6 +13,7 @@
 
 #include "equations/dependents.h"
 #include "taxfile/structure_check.h"
+#include "session/session.h"
 #include "taxfile/tax_file_io.h"
 #include "taxfile/validate.h"
 #include "util/user_io.h"
@@ -85,21 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cap_line_counts(memory.bytes);
 
     DefaultsIo io;
-    TaxFile tf;
-    EvaluationContext ctx;
-    ctx.tax = &tf;
-    ctx.io = &io;
-    ctx.references = dependents_hooks();
-    TaxFileSession s;
-    s.tax = &tf;
-    s.io = &io;
-    s.eval = &ctx;
-    s.fatal_exit = [] {};
-    s.validate = [&ctx] { validate_tax_file(ctx, false); };
-
-    attach_tax_file(s, memory_handle(memory), true, kTaxFileName);
-    if (read_header_and_directories(s) && !s.ended) {
-        load_cells(s);
+    Session session;
+    start_session(session, io, SessionOptions{});
+    TaxFile& tf = session.tax;
+    EvaluationContext& ctx = session.eval;
+    if (usable(open_tax_file(session, memory_handle(memory), true, kTaxFileName))) {
         for (int j = 1; j <= form_count(tf); ++j) {
             if (!make_form_current(tf, io, j)) continue;
             for (int k = 1; k <= tf.current.line_count; ++k) {
@@ -132,7 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
-    close_tax_file(s);
-    release_cell_store(tf);
+    close_tax_file(session);
     return 0;
 }

@@ -12,10 +12,8 @@
 #include <string>
 #include <system_error>
 
-#include "equations/dependents.h"
-#include "equations/evaluation.h"
 #include "taxfile/structure_check.h"
-#include "taxfile/tax_file_io.h"
+#include "session/session.h"
 #include "util/user_io.h"
 
 using namespace orvek;
@@ -34,35 +32,26 @@ int main(int argc, char** argv) {
     // The load's own messages (equations over register data that is not
     // read here fail) are not what this tool reports.
     PlainIo io(nullptr);
-    io.read_only = true;
-    TaxFile tf;
-    EvaluationContext ctx;
-    ctx.tax = &tf;
-    ctx.io = &io;
-    ctx.references = dependents_hooks();
-    ctx.keep_programs = false;  // one recalculation
-    TaxFileSession s;
-    s.tax = &tf;
-    s.io = &io;
-    s.eval = &ctx;
-    bool ended = false;
-    s.fatal_exit = [&ended] { ended = true; };
-    if (!find_and_open(s, false, false, path)) {
+    Session s;
+    SessionOptions options;
+    options.keep_programs = false;  // one recalculation
+    start_session(s, io, options);
+    TaxFileOptions file;
+    file.name = path;
+    file.read_only = true;
+    const OpenOutcome opened = open_tax_file(s, file);
+    if (opened == OpenOutcome::Missing) {
         std::fprintf(stderr, "cannot open %s\n", path.c_str());
         return 2;
     }
-    s.read_only = true;
-    tf.file.writes_disabled = true;
-    if (!read_header_and_directories(s) || ended || !load_cells(s) || ended) {
-        if (s.open) close_tax_file(s);
-        release_cell_store(tf);
+    if (opened != OpenOutcome::ReadOnly && opened != OpenOutcome::Opened) {
+        abandon_tax_file(s);
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
         return 2;
     }
     SilentIo quiet;
-    const StructureReport report = check_structure(tf, quiet);
+    const StructureReport report = check_structure(s.tax, quiet);
     if (!report.ok()) std::cout << report.describe();
     close_tax_file(s);
-    release_cell_store(tf);
     return report.ok() ? 0 : 1;
 }

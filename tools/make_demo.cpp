@@ -555,15 +555,14 @@ int main(int argc, char** argv) {
     // The tax file's values are calculated against it, with budget amounts
     // for every month until the user chooses the months with actual amounts.
     RegisterData reg;
-    std::string reg_message;
-    reg.hooks.message = [&reg_message](RegisterMessage, std::string_view text) { reg_message = text; };
-    reg.hooks.ask = [](std::string_view) { return -1; };
-    reg.hooks.exit_program = [] {};
+    RecordingIo reg_io;
+    reg.io = &reg_io;
+    reg.ask_to_go_on = false;
     reg.directory = std::filesystem::path(argv[1]).string() + "/";
     reg.today = today(clock);
     load_register_data(reg);
     if (!reg.register_loaded) {
-        std::fprintf(stderr, "cannot read back %s: %s\n", reg_path.c_str(), reg_message.c_str());
+        std::fprintf(stderr, "cannot read back %s: %s\n", reg_path.c_str(), reg_io.joined().c_str());
         return 1;
     }
     compute_tax_year_amounts(reg);

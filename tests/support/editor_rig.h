@@ -35,7 +35,7 @@ struct EditorRig {
         eval.references = dependents_hooks();
         eval.dates = &dates;
         load.s.eval = &eval;
-        if (!open_and_load(load.s, dir.file())) {
+        if (!load.open_and_load(dir.file())) {
             ADD_FAILURE() << "the tax file did not open";
             return;
         }

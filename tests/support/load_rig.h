@@ -1,7 +1,7 @@
 // A session over the headless screen for the open/load/save tests: every
 // time the program waits, the screen is kept and the next scripted answer
 // is typed (Enter when none is left), so every message box is both seen and
-// dismissed. fatal_exit only counts.
+// dismissed. An outcome the program cannot go on with only counts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -93,13 +93,32 @@ struct LoadRig {
         apply_colour_set(ui, 0);
         s.tax = &tf;
         s.io = &io;
-        s.fatal_exit = [this] { ++exits; };
     }
     LoadRig(const LoadRig&) = delete;
     LoadRig& operator=(const LoadRig&) = delete;
     ~LoadRig() {
         if (s.open) close_tax_file(s);
         release_cell_store(tf);
+    }
+
+    // The program's steps, read as the program reads their outcomes: true
+    // when it goes on with the file; an outcome that ends the program is
+    // counted in exits.
+    bool open_and_load(std::string_view name) {
+        const TaxFileOutcome o = orvek::open_and_load(s, name);
+        if (!usable(o) && o != TaxFileOutcome::Missing) ++exits;
+        return usable(o);
+    }
+    bool intermediate_save() {
+        const SaveOutcome o = orvek::intermediate_save(s);
+        if (o == SaveOutcome::ReopenFailed) ++exits;
+        return o == SaveOutcome::Saved;
+    }
+    // True when every cell was read again.
+    bool change_tax_file() {
+        const TaxFileOutcome o = orvek::change_tax_file(s);
+        if (!usable(o)) ++exits;
+        return o == TaxFileOutcome::Opened;
     }
 
     // The text of every screen kept so far, frames dropped and blanks

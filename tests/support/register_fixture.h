@@ -13,12 +13,50 @@
 
 #include "register/register_builder.h"
 #include "register/register_file.h"
+#include "util/user_io.h"
 
 namespace orvek::test {
 
 struct Recorded {
     RegisterMessage kind;
     std::string text;
+};
+
+// Records the register layer's messages and questions and answers them
+// from a queue (1 yes, 0 no, -1 Escape; empty: Escape); files are found
+// where the request names them, as without a dialog.
+struct RegisterRigIo : SilentIo {
+    std::vector<Recorded>* messages = nullptr;
+    std::vector<std::string>* questions = nullptr;
+    std::deque<int>* answers = nullptr;
+    void error(std::string_view text) override { messages->push_back({RegisterMessage::Error, std::string(text)}); }
+    void warning(std::string_view text) override { messages->push_back({RegisterMessage::Warning, std::string(text)}); }
+    void internal_error(std::string_view text) override {
+        messages->push_back({RegisterMessage::Internal, std::string(text)});
+    }
+    Answer yes_no(const YesNoQuestion& q) override {
+        questions->push_back(q.text);
+        int a = -1;
+        if (!answers->empty()) {
+            a = answers->front();
+            answers->pop_front();
+        }
+        return a < 0 ? Answer::Cancel : a > 0 ? Answer::Yes : Answer::No;
+    }
+    FileOutcome locate_file(FileRequest& request) override { return open_located(request); }
+};
+
+// Files through another io's file-location dialog; messages and questions
+// to the rig's recorder.
+struct DialogFilesIo : RegisterRigIo {
+    UserIo* files = nullptr;
+    FileOutcome locate_file(FileRequest& request) override { return files->locate_file(request); }
+};
+
+// Files found where they are named; everything else through another io.
+struct PlainFilesIo : ForwardingIo {
+    using ForwardingIo::ForwardingIo;
+    FileOutcome locate_file(FileRequest& request) override { return open_located(request); }
 };
 
 inline BuiltCategory category(const std::string& name, int32_t actual_each, int32_t budget_each,
@@ -78,17 +116,16 @@ protected:
         answers.clear();
         exits = 0;
         reg.directory = dir_;
-        reg.hooks.message = [this](RegisterMessage kind, std::string_view text) {
-            messages.push_back({kind, std::string(text)});
-        };
-        reg.hooks.ask = [this](std::string_view text) {
-            questions.emplace_back(text);
-            if (answers.empty()) return -1;
-            int a = answers.front();
-            answers.pop_front();
-            return a;
-        };
-        reg.hooks.exit_program = [this] { ++exits; };
+        rig_io.messages = &messages;
+        rig_io.questions = &questions;
+        rig_io.answers = &answers;
+        reg.io = &rig_io;
+    }
+    // load_register_data, counting the program's ends.
+    RegisterOutcome load() {
+        const RegisterOutcome outcome = load_register_data(reg);
+        if (outcome == RegisterOutcome::Ended) ++exits;
+        return outcome;
     }
     void TearDown() override {
         clear_faults();
@@ -124,6 +161,7 @@ protected:
     }
 
     std::string dir_, path_;
+    RegisterRigIo rig_io;
     RegisterData reg;
     std::vector<Recorded> messages;
     std::vector<std::string> questions;

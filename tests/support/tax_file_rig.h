@@ -17,6 +17,7 @@
 #include "equations/evaluation.h"
 #include "taxfile/structure_check.h"
 #include "taxfile/tax_builder.h"
+#include "session/session.h"
 #include "taxfile/tax_file_io.h"
 #include "util/bytes.h"
 #include "util/user_io.h"
@@ -71,19 +72,16 @@ struct TaxFolder {
 // dependents bookkeeping, as the program has them.
 struct OpenTaxFile {
     RecordingIo io;
-    TaxFile tf;
-    TaxFileSession s;
-    EvaluationContext ctx;
+    Session session;
+    TaxFile& tf = session.tax;
+    TaxFileSession& s = session.file;
+    EvaluationContext& ctx = session.eval;
     bool loaded = false;  // every cell was read
 
     OpenTaxFile() {
-        s.tax = &tf;
-        s.io = &io;
-        s.eval = &ctx;
-        s.fatal_exit = [] {};
-        ctx.tax = &tf;
-        ctx.io = &io;
-        ctx.references = dependents_hooks();
+        start_session(session, io, SessionOptions{});
+        // A version "A" file keeps needs_validation, as the rig's tests expect.
+        s.validate_after_conversion = false;
     }
     OpenTaxFile(const OpenTaxFile&) = delete;
     OpenTaxFile& operator=(const OpenTaxFile&) = delete;
@@ -92,8 +90,8 @@ struct OpenTaxFile {
     // False when the file could not be opened or its header read.
     bool open(const std::string& path) {
         if (!find_and_open(s, false, false, path)) return false;
-        if (!read_header_and_directories(s)) return false;
-        loaded = load_cells(s);
+        if (read_header_and_directories(s) != TaxFileOutcome::Opened) return false;
+        loaded = load_cells(s) == TaxFileOutcome::Opened;
         return true;
     }
     void close() {

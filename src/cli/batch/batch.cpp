@@ -9,8 +9,6 @@
 
 #include <unistd.h>
 
-#include "equations/dependents.h"
-#include "equations/recalc.h"
 #include "forms/cell_display.h"
 #include "forms/names.h"
 #include "platform/clock.h"
@@ -21,10 +19,8 @@
 #include "printing/print_output.h"
 #include "register/loans.h"
 #include "register/months.h"
-#include "register/register_file.h"
+#include "session/session.h"
 #include "util/version.h"
-#include "taxfile/tax_file_io.h"
-#include "taxfile/validate.h"
 #include "util/amounts.h"
 #include "util/dates.h"
 #include "util/user_io.h"
@@ -167,42 +163,6 @@ bool print_batch(const BatchOptions& options, TaxFile& tf, DateContext& dates, D
     fs::remove_all(scratch);
     if (ec) {
         err << "orvek: cannot write " << options.to << "\n";
-        return false;
-    }
-    return true;
-}
-
-// What a run loads and calculates.
-struct BatchModel {
-    TaxFile tf;
-    EvaluationContext ctx;
-};
-
-bool open_register(RegisterData& reg, const std::string& path, PlainIo& io, TextSink& err) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        err << "orvek: cannot open register file " << path << "\n";
-        return false;
-    }
-    reg.io = &io;
-    reg.hooks.ask = [](std::string_view) { return 1; };  // go on without it, never ask
-    reg.hooks.exit_program = [] {};
-    reg.hooks.locate = [path](std::string&, FileHandle& handle, bool& writable) {
-        writable = false;
-        return file_open(path, OpenMode::ReadOnly, handle);
-    };
-    // The register file is only read here: nothing is written back.
-    reg.hooks.message = [&io](RegisterMessage kind, std::string_view text) {
-        if (text == "TELMIR.REG data file is NOT write enabled.") return;
-        if (kind == RegisterMessage::Warning)
-            io.warning(text);
-        else
-            io.error(text);
-    };
-    load_register_data(reg);
-    if (!reg.register_loaded) {
-        err << "orvek: cannot read register file " << path << "\n";
         return false;
     }
     return true;
@@ -371,70 +331,55 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
     }
 
     PlainIo io(&err);  // messages as plain lines on standard error
-    io.read_only = exporting;
     // A version "A" file is converted in memory only when exporting: the
     // file is never written.
     io.proceed = exporting;
     Clock clock;
     clock_init(clock);
-    DateContext dates;
     const DayNumber today_day = today(clock);
-    dates.register_year = from_day_number(today_day).year;
 
-    RegisterData reg;
-    reg.today = today_day;
-    bool have_register = false;
-    if (!options.register_path.empty()) {
-        if (!open_register(reg, options.register_path, io, err)) return 2;
-        have_register = true;
-        dates.register_year = reg.header.register_year;
-        dates.fiscal_offset = reg.header.fiscal_last_month;
-        load_loans_savings(reg);
+    auto session = std::make_unique<Session>();
+    Session& s = *session;
+    SessionOptions session_options;
+    session_options.today = today_day;
+    session_options.keep_programs = false;  // one recalculation, then the program leaves
+    start_session(s, io, session_options);
+    // The register file is only read here: nothing is written back.
+    const bool have_register = !options.register_path.empty();
+    if (have_register) {
+        RegisterOptions register_options;
+        register_options.path = options.register_path;
+        if (!std::filesystem::is_regular_file(options.register_path, ec)) {
+            err << "orvek: cannot open register file " << options.register_path << "\n";
+            return 2;
+        }
+        if (open_register(s, register_options) == RegisterOutcome::Loaded) load_register(s);
+        if (!register_loaded(s)) {
+            err << "orvek: cannot read register file " << options.register_path << "\n";
+            return 2;
+        }
         const CalendarDate now = from_day_number(today_day);
-        reg.months.months_with_actual =
-            default_months_with_actual(reg.header.register_year, dates.fiscal_offset, now.year, now.month);
-        parse_month_list(reg.months.months_with_actual, reg.months.actual);
-        compute_tax_year_amounts(reg);
+        use_actual_months(s, default_months_with_actual(s.reg.header.register_year, s.dates.fiscal_offset, now.year,
+                                                        now.month));
     }
+    TaxFile& tf = s.tax;
+    DateContext& dates = s.dates;
 
-    auto model = std::make_unique<BatchModel>();
-    TaxFile& tf = model->tf;
-    EvaluationContext& ctx = model->ctx;
-    ctx.tax = &tf;
-    ctx.io = &io;
-    ctx.today = today_day;
-    ctx.reg = have_register ? &reg : nullptr;
-    ctx.dates = &dates;
-    ctx.references = dependents_hooks();
-    ctx.keep_programs = false;  // one recalculation, then the program leaves
-    TaxFileSession s;
-    s.tax = &tf;
-    s.io = &io;
-    s.eval = &ctx;
-    bool ended = false;
-    s.fatal_exit = [&ended] { ended = true; };
-    s.validate = [&ctx] { validate_tax_file(ctx, false); };
-
-    if (!find_and_open(s, false, false, options.tax_file)) {
+    TaxFileOptions tax_options;
+    tax_options.name = options.tax_file;
+    tax_options.read_only = exporting;
+    const OpenOutcome opened = open_tax_file(s, tax_options);
+    if (opened == OpenOutcome::Missing) {
         err << "orvek: cannot open tax file " << options.tax_file << "\n";
         return 2;
     }
-    io.read_only = false;  // the tax file only: the print file is written as the program writes it
-    if (exporting) {
-        s.read_only = true;
-        tf.file.writes_disabled = true;
-    }
-    if (!read_header_and_directories(s) || ended) {
-        if (s.open) close_tax_file(s);
-        err << "orvek: cannot read tax file " << options.tax_file << "\n";
-        return 2;
-    }
-    if (!load_cells(s) || ended) {
-        if (s.open && exporting) close_tax_file(s);
-        if (s.open && !exporting) record_file_close(tf.file);
-        release_cell_store(tf);
-        err << "orvek: error reading data cells in " << options.tax_file
-            << "; indicates probable corruption of file\n";
+    if (opened != OpenOutcome::Opened && opened != OpenOutcome::ReadOnly) {
+        abandon_tax_file(s);
+        if (opened == OpenOutcome::Damaged)
+            err << "orvek: error reading data cells in " << options.tax_file
+                << "; indicates probable corruption of file\n";
+        else
+            err << "orvek: cannot read tax file " << options.tax_file << "\n";
         return 2;
     }
 
@@ -443,7 +388,6 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
         form_position = form_by_name(tf, options.form);
         if (form_position == 0) {
             close_tax_file(s);
-            release_cell_store(tf);
             err << "orvek: no form named " << options.form << "\n";
             return 2;
         }
@@ -466,8 +410,7 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
     if (options.mode == BatchMode::Print) {
         const bool printed = print_batch(options, tf, dates, today_day, io, err);
         close_tax_file(s);
-        release_cell_store(tf);
-        if (have_register) close_register_file(reg);
+        if (have_register) close_register(s);
         if (!printed) return 2;
         return left > 0 ? 1 : 0;
     }
@@ -522,15 +465,13 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
         flush(0);
     }
 
-    const bool closed = close_tax_file(s);
+    const bool closed = close_tax_file(s, !options.ends_program);
+    if (have_register) close_register(s);
     if (options.ends_program) {
         // Still reachable from here, so a leak check does not count it.
-        [[maybe_unused]] static BatchModel* left_to_the_system = nullptr;
-        left_to_the_system = model.release();
-    } else {
-        release_cell_store(tf);
+        [[maybe_unused]] static Session* left_to_the_system = nullptr;
+        left_to_the_system = session.release();
     }
-    if (have_register) close_register_file(reg);
     if (!exporting && (!closed || tf.file.write_failures > 0)) {
         err << "orvek: writing " << options.tax_file << " failed\n";
         return 2;

@@ -48,28 +48,24 @@ void close_unwritten(RegisterData& reg) {
     reg.register_open = false;
 }
 
-void call_exit(RegisterData& reg) {
-    if (reg.hooks.exit_program) reg.hooks.exit_program();
+// The file in the register directory, through the file-location dialog.
+bool locate_register_file(RegisterData& reg, FileHandle& handle, bool& writable) {
+    if (!reg.io) return false;
+    FileRequest request;
+    request.name = reg.file_name;
+    request.directory = reg.directory;
+    request.offers = kOfferMenu;  // never created here: the file is the accounting package's
+    request.read_only = reg.expect_read_only;
+    FileOutcome found = reg.io->locate_file(request);
+    reg.directory = request.directory;
+    if (found.outcome != kFileOpened) return false;
+    handle = found.handle;
+    writable = found.writable;
+    return true;
 }
 
-// Default file look-up: the file in the register directory, read-write
-// when it may be written, else read-only.
-bool plain_locate(std::string& directory, FileHandle& handle, bool& writable) {
-    std::string path = directory + kRegisterFileName;
-    bool exists = false;
-    int64_t size = 0;
-    if (!file_lookup(path, exists, size) || !exists) return false;
-    writable = file_writable(path);
-    if (file_open(path, writable ? OpenMode::ReadWrite : OpenMode::ReadOnly, handle)) return true;
-    if (writable && file_open(path, OpenMode::ReadOnly, handle)) {
-        writable = false;
-        return true;
-    }
-    return false;
-}
-
+// The yes/no question with an Escape way out: 1 yes, 0 no, -1 escape.
 int ask_question(RegisterData& reg, std::string_view text) {
-    if (reg.hooks.ask) return reg.hooks.ask(text);
     if (!reg.io) return -1;
     YesNoQuestion question;
     question.text = std::string(text);
@@ -311,10 +307,6 @@ void encode_header(const RegisterHeader& h, uint8_t* b) {
 // ---- messages and transfers ----
 
 void register_message(RegisterData& reg, RegisterMessage kind, std::string_view text) {
-    if (reg.hooks.message) {
-        reg.hooks.message(kind, text);
-        return;
-    }
     if (!reg.io) return;
     switch (kind) {
         case RegisterMessage::Internal: reg.io->internal_error(text); break;
@@ -407,7 +399,6 @@ HeaderResult read_register_header(RegisterData& reg) {
                                                                 " not compatible with this TELMIR program version.");
         }
         close_unwritten(reg);
-        call_exit(reg);
         return HeaderResult::Incompatible;
     }
 
@@ -478,41 +469,40 @@ void release_register_tables(RegisterData& reg) {
 
 // ---- opening and loading ----
 
-bool open_register_file(RegisterData& reg) {
+RegisterOutcome open_register_file(RegisterData& reg) {
     for (;;) {
         FileHandle handle;
         bool writable = false;
-        bool opened = reg.hooks.locate ? reg.hooks.locate(reg.directory, handle, writable)
-                                       : plain_locate(reg.directory, handle, writable);
-        if (opened) {
+        if (locate_register_file(reg, handle, writable)) {
             reg.file = handle;
             reg.found_directory = reg.directory;
             reg.identity_known = file_identity(reg.file, reg.identity);
             reg.register_open = true;
             reg.register_read_only = !writable;
-            if (!writable) register_message(reg, RegisterMessage::Warning, "TELMIR.REG data file is NOT write enabled.");
+            if (!writable && !reg.expect_read_only)
+                register_message(reg, RegisterMessage::Warning, "TELMIR.REG data file is NOT write enabled.");
             HeaderResult header = read_register_header(reg);
-            if (header == HeaderResult::Incompatible) return false;  // the program has ended
+            if (header == HeaderResult::Incompatible) return RegisterOutcome::Ended;
             if (header == HeaderResult::Accepted && !reg.reloading && !allocate_register_tables(reg)) close_unwritten(reg);
         }
         if (reg.register_open) break;
 
-        if (reg.io) reg.io->scene(Scene::ProceedWithoutRegister);
-        int answer = ask_question(reg, "Do you want to proceed without reading TELMIR.REG?");
-        if (answer < 0) {
-            call_exit(reg);
-            return false;
+        int answer = 1;
+        if (reg.ask_to_go_on) {
+            if (reg.io) reg.io->scene(Scene::ProceedWithoutRegister);
+            answer = ask_question(reg, "Do you want to proceed without reading TELMIR.REG?");
         }
+        if (answer < 0) return RegisterOutcome::Ended;
         if (answer > 0) {
             reg.header.incomes_used = 0;
             reg.header.expenses_used = 0;
             reg.header.accounts_used = 0;
-            return false;
+            return RegisterOutcome::WentOnWithout;
         }
         if (reg.io) reg.io->scene(Scene::Clear);
     }
     if (!reg.reloading) compute_period_totals_all(reg);
-    return true;
+    return RegisterOutcome::Loaded;
 }
 
 std::string register_year_text(const RegisterData& reg) {
@@ -526,14 +516,20 @@ std::string register_year_text(const RegisterData& reg) {
     return text;
 }
 
-void load_register_data(RegisterData& reg) {
-    bool open = open_register_file(reg);
-    if (reg.io) reg.io->scene(Scene::Title);
-    if (!open) return;
+bool load_register_contents(RegisterData& reg) {
+    if (!reg.register_open) return false;
     if (reg.io) reg.io->scene(Scene::RegisterYear, register_year_text(reg));
     load_accounts(reg);
     load_categories(reg);
     reg.register_loaded = true;
+    return true;
+}
+
+RegisterOutcome load_register_data(RegisterData& reg) {
+    const RegisterOutcome open = open_register_file(reg);
+    if (open != RegisterOutcome::Loaded) return open;
+    load_register_contents(reg);
+    return RegisterOutcome::Loaded;
 }
 
 void load_accounts(RegisterData& reg) {
@@ -647,39 +643,15 @@ bool close_register_file(RegisterData& reg) {
     return true;
 }
 
-void intermediate_save(RegisterData& reg, bool show_message) {
-    if (!close_register_file(reg)) {
-        call_exit(reg);
-        return;
-    }
+RegisterOutcome intermediate_save(RegisterData& reg, bool show_message) {
+    if (!close_register_file(reg)) return RegisterOutcome::Ended;
     if (show_message && reg.io) reg.io->busy_begin("Register File Intermediate Save In Progress");
     reg.reloading = true;
     reg.directory = reg.found_directory;
-    open_register_file(reg);
+    const RegisterOutcome reopened = open_register_file(reg);
     reg.reloading = false;
     if (show_message && reg.io) reg.io->busy_end();
-}
-
-// ---- the file-location dialog ----
-
-bool register_locate_with_dialog(UserIo& io, std::string& directory, FileHandle& handle, bool& writable) {
-    FileRequest request;
-    request.name = kRegisterFileName;
-    request.directory = directory;
-    request.offers = kOfferMenu;  // never created here: the file is the accounting package's
-    FileOutcome found = io.locate_file(request);
-    directory = request.directory;
-    if (found.outcome != kFileOpened) return false;
-    handle = found.handle;
-    writable = found.writable;
-    return true;
-}
-
-void use_register_locate_dialog(RegisterData& reg, UserIo& io) {
-    UserIo* u = &io;
-    reg.hooks.locate = [u](std::string& directory, FileHandle& handle, bool& writable) {
-        return register_locate_with_dialog(*u, directory, handle, writable);
-    };
+    return reopened;
 }
 
 // ---- look-ups ----

@@ -125,19 +125,10 @@ void encode_header(const RegisterHeader& h, uint8_t* bytes);
 
 enum class RegisterMessage { Internal, Error, Warning };
 
-// How the register layer reaches the user and the rest of the program. An
-// empty hook falls back to the message boxes on ui (and to a plain look-up
-// of the file). Tests and the fuzzer set the hooks.
-struct RegisterHooks {
-    std::function<void(RegisterMessage, std::string_view)> message;
-    // The yes/no question with an Escape way out: 1 yes, 0 no, -1 escape.
-    std::function<int(std::string_view)> ask;
-    // Ends the program; never returns in the program, returns in tests.
-    std::function<void()> exit_program;
-    // Locates and opens TELMIR.REG in the directory (which it may change):
-    // true when opened, with the handle and whether it may be written.
-    std::function<bool(std::string& directory, FileHandle& handle, bool& writable)> locate;
-};
+// How opening or loading TELMIR.REG ended. Ended: the user chose to leave
+// the program, or the file is a version the program cannot go on with
+// (after its message); the program cannot go on.
+enum class RegisterOutcome { Loaded, WentOnWithout, Ended };
 
 struct RegisterData {
     RegisterHeader header;
@@ -156,6 +147,13 @@ struct RegisterData {
     FileIdentity identity;
     bool identity_known = false;
     std::string directory;        // where TELMIR.REG is looked for
+    std::string file_name = kRegisterFileName;  // another name only when given on the command line
+    // Opened read-only on purpose (a run that only reads): the file is
+    // not said to be write-protected.
+    bool expect_read_only = false;
+    // A file that cannot be read asks whether to go on without it; off, the
+    // run goes on without it unasked.
+    bool ask_to_go_on = true;
     std::string found_directory;  // where it was last found
 
     MonthChoice months;
@@ -173,18 +171,12 @@ struct RegisterData {
     // reach the insufficient-memory path.
     size_t table_memory_limit = 0;
 
+    // Every message and question, and the file-location dialog: a
+    // write-protected file is offered read-only, a missing one offers
+    // "Look elsewhere" and "Retry", never "Create". Must be set.
     UserIo* io = nullptr;
-    RegisterHooks hooks;
 };
 
-// The file-location dialog as the way to TELMIR.REG (for hooks.locate): a
-// write-protected file is offered read-only, a missing one offers "Look
-// elsewhere" and "Retry". directory comes back as the user last chose it.
-bool register_locate_with_dialog(UserIo& io, std::string& directory, FileHandle& handle, bool& writable);
-// Sets reg.hooks.locate to io's dialog (io must outlive reg's use of it).
-void use_register_locate_dialog(RegisterData& reg, UserIo& io);
-
-// Messages through the hooks or the message boxes.
 void register_message(RegisterData& reg, RegisterMessage kind, std::string_view text);
 
 bool reg_read(RegisterData& reg, int32_t offset, void* buffer, int count);
@@ -206,9 +198,12 @@ enum class HeaderResult { Accepted, Incompatible, Damaged };
 HeaderResult read_register_header(RegisterData& reg);
 void write_register_header(RegisterData& reg);
 
-bool open_register_file(RegisterData& reg);
-// Start-up: open, the year line, accounts and categories.
-void load_register_data(RegisterData& reg);
+RegisterOutcome open_register_file(RegisterData& reg);
+// What an opened file holds: the year line (a scene), accounts and
+// categories. False when no file is open.
+bool load_register_contents(RegisterData& reg);
+// Both of the above.
+RegisterOutcome load_register_data(RegisterData& reg);
 void load_accounts(RegisterData& reg);
 void load_categories(RegisterData& reg);
 void compute_period_totals(RegisterData& reg, const bool (&selected)[13]);
@@ -216,7 +211,9 @@ void compute_period_totals_all(RegisterData& reg);
 void save_changed_categories(RegisterData& reg);
 void save_changed_accounts(RegisterData& reg);
 bool close_register_file(RegisterData& reg);
-void intermediate_save(RegisterData& reg, bool show_message);
+// Closes (writing what changed) and opens the file again. Ended when the
+// close failed.
+RegisterOutcome intermediate_save(RegisterData& reg, bool show_message);
 bool allocate_register_tables(RegisterData& reg);
 void release_register_tables(RegisterData& reg);
 

@@ -230,7 +230,7 @@ bool make_version_a(const std::string& path, std::string& error) {
     s.tax = &tf;
     s.io = &io;
     if (!find_and_open(s, false, false, path)) return fail(error, "cannot open " + path);
-    bool ok = read_header_and_directories(s);
+    bool ok = read_header_and_directories(s) == TaxFileOutcome::Opened;
     if (!ok) error = "cannot read " + path;
     for (int j = 1; ok && j <= form_count(tf); ++j) {
         if (!make_form_current(tf, io, j)) ok = fail(error, "cannot read form " + tf.forms[j].name);

@@ -10,6 +10,7 @@
 #include "tables/tax_table.h"
 #include "records/free_list.h"
 #include "records/record_io.h"
+#include "taxfile/validate.h"
 #include "util/amounts.h"
 #include "util/bytes.h"
 
@@ -19,10 +20,11 @@ namespace {
 
 bool is_name_separator(char c) { return c == '/' || c == ':' || c == '\\'; }
 
-// Ends the program; only a test's callback comes back from it.
-void end_program(TaxFileSession& s) {
-    s.ended = true;
-    if (s.fatal_exit) s.fatal_exit();
+// A file the program must not go on with: nothing more is written to it,
+// so a refused conversion leaves it as it was.
+TaxFileOutcome give_up(TaxFileSession& s, TaxFileOutcome outcome) {
+    s.tax->file.writes_disabled = true;
+    return outcome;
 }
 
 void attach(TaxFileSession& s, FileHandle handle, bool writable, int64_t free_bytes, std::string full_name) {
@@ -112,7 +114,10 @@ void convert_version_a(TaxFileSession& s) {
     io.progress_end(ProgressKind::UpdatingPrintFormats);
     // Without validation the header keeps needs_validation, which the
     // recalculation that follows reports.
-    if (s.validate) s.validate();
+    if (s.validate_after_conversion) {
+        EvaluationContext local;
+        validate_tax_file(evaluation_for(s, local), false);
+    }
     if (staged && !commit_staging(tf.file, io)) {
         io.error(kConversionFailed);
         tf.file.writes_disabled = true;
@@ -196,10 +201,9 @@ private:
     }
 };
 
-bool fail_and_end(TaxFileSession& s, const std::string& text) {
-    s.io->error(text);
-    end_program(s);
-    return false;
+TaxFileOutcome fail_to_read(TaxFileSession& s, TaxFileOutcome outcome) {
+    if (outcome == TaxFileOutcome::IoError) s.io->error("Unable to read from file: " + s.name);
+    return outcome;
 }
 
 }  // namespace
@@ -249,6 +253,7 @@ bool find_and_open(TaxFileSession& s, bool interactive, bool allow_create, std::
         FileRequest request;
         request.name = parts.file;
         request.directory = parts.directory;
+        request.read_only = s.want_read_only;
         if (interactive) request.offers = kOfferMenu | (allow_create ? kOfferCreate | kOfferRename : 0);
         FileOutcome found = io.locate_file(request);
         switch (found.outcome) {
@@ -297,13 +302,13 @@ bool create_new_tax_file(TaxFileSession& s, std::string& directory, std::string_
     return false;
 }
 
-bool read_header_and_directories(TaxFileSession& s) {
+TaxFileOutcome read_header_and_directories(TaxFileSession& s) {
     TaxFile& tf = *s.tax;
     UserIo& io = *s.io;
     reset_tax_model(tf);
     tf.file.header_changed = false;
     RecordBytes bytes;
-    if (!read_record(tf.file, io, kHeaderRecordNumber, bytes)) return false;
+    if (!read_record(tf.file, io, kHeaderRecordNumber, bytes)) return TaxFileOutcome::IoError;
     tf.file.header_image = bytes;
     tf.file.header_image_known = true;
     HeaderRecord header = decode_header(bytes);
@@ -313,8 +318,7 @@ bool read_header_and_directories(TaxFileSession& s) {
         if (!io.caution(std::string("If you use this file with this ") +
                                  "newer version of the ORVEK program you will not be able " +
                                  "to use the file with the older ORVEK program.")) {
-            end_program(s);
-            return false;
+            return give_up(s, TaxFileOutcome::Refused);
         }
         convert_version_a_header(header);
         header.needs_validation = true;
@@ -323,8 +327,7 @@ bool read_header_and_directories(TaxFileSession& s) {
     } else if (letter != 'B') {
         io.warning("Tax data file version (" + header.version +
                             ") not compatible with this ORVEK program version.");
-        end_program(s);
-        return false;
+        return give_up(s, TaxFileOutcome::Incompatible);
     } else {
         header.version = "B";
     }
@@ -376,18 +379,15 @@ bool read_header_and_directories(TaxFileSession& s) {
         load_tables(tf, io);
     }
     if (damaged) io.warning(kTaxFileDamaged);
-    return true;
+    return TaxFileOutcome::Opened;
 }
 
-bool load_cells(TaxFileSession& s) {
+TaxFileOutcome load_cells(TaxFileSession& s) {
     TaxFile& tf = *s.tax;
     UserIo& io = *s.io;
     tf.changed.cell_index = false;
     const StoreBuild built = build_cell_store(tf, io);
-    if (built == StoreBuild::NoPointerMemory) {
-        end_program(s);
-        return false;
-    }
+    if (built == StoreBuild::NoPointerMemory) return give_up(s, TaxFileOutcome::NoMemory);
     bool complete = built == StoreBuild::Ok;
 
     EvaluationContext local;
@@ -452,37 +452,37 @@ bool load_cells(TaxFileSession& s) {
 
     if (s.conversion_pending) convert_version_a(s);
     recalculate_all(ctx);
-    return complete;
+    return complete ? TaxFileOutcome::Opened : TaxFileOutcome::Damaged;
 }
 
-bool open_and_load(TaxFileSession& s, std::string_view name) {
-    if (!find_and_open(s, true, true, name)) return false;
-    if (!read_header_and_directories(s)) {
-        if (!s.ended) fail_and_end(s, "Unable to read from file: " + s.name);
-        return false;
-    }
-    if (!load_cells(s)) {
-        if (s.ended) return false;
+
+TaxFileOutcome read_and_load(TaxFileSession& s, bool report) {
+    const TaxFileOutcome header = read_header_and_directories(s);
+    if (!usable(header)) return report ? fail_to_read(s, header) : header;
+    const TaxFileOutcome cells = load_cells(s);
+    if (report && cells == TaxFileOutcome::Damaged)
         s.io->error("Error reading data cells in tax file; indicates probable corruption of file");
-    }
-    return true;
+    return cells;
+}
+
+TaxFileOutcome open_and_load(TaxFileSession& s, std::string_view name) {
+    if (!find_and_open(s, true, true, name)) return TaxFileOutcome::Missing;
+    return read_and_load(s, true);
 }
 
 bool close_tax_file(TaxFileSession& s) {
     if (!s.open) return true;
     TaxFile& tf = *s.tax;
     bool ok = true;
-    // After the program was ended nothing more is written (a refused
-    // conversion must leave the file as it was). The save reaches the file
-    // whole or not at all.
-    if (!tf.file.writes_disabled && !s.ended && begin_staging(tf.file, *s.io)) {
+    // The save reaches the file whole or not at all.
+    if (!tf.file.writes_disabled && begin_staging(tf.file, *s.io)) {
         ok = save_all(tf, *s.io);
         if (!commit_staging(tf.file, *s.io)) {
             s.io->error(kTaxFileNotWritten);
             tf.file.writes_disabled = true;
             ok = false;
         }
-    } else if (!tf.file.writes_disabled && !s.ended) {
+    } else if (!tf.file.writes_disabled) {
         ok = false;  // the user refused to write over a file another program changed
     }
     if (!tf.file.path.empty()) s.name = tf.file.path;
@@ -492,38 +492,32 @@ bool close_tax_file(TaxFileSession& s) {
     return ok;
 }
 
-bool change_tax_file(TaxFileSession& s) {
+TaxFileOutcome change_tax_file(TaxFileSession& s) {
     close_tax_file(s);
     release_cell_store(*s.tax);
-    if (!find_and_open(s, true, true, "")) {
-        end_program(s);
-        return false;
-    }
-    if (!read_header_and_directories(s)) {
-        if (!s.ended) fail_and_end(s, "Unable to read from file: " + s.name);
-        return false;
-    }
+    if (!find_and_open(s, true, true, "")) return TaxFileOutcome::Missing;
+    const TaxFileOutcome header = read_header_and_directories(s);
+    if (!usable(header)) return fail_to_read(s, header);
     return load_cells(s);
 }
 
-bool intermediate_save(TaxFileSession& s) {
+SaveOutcome intermediate_save(TaxFileSession& s) {
     UserIo& io = *s.io;
     if (s.tax->file.writes_disabled) {
         io.error("No 'save' necessary since file is protected from writing.");
-        return false;
+        return SaveOutcome::NotSaved;
     }
     io.status("Intermediate file save in progress");
-    bool ok = close_tax_file(s);
+    const bool ok = close_tax_file(s);
     const std::string name = s.name;
     const bool reopened = find_and_open(s, false, false, name);
     io.status_clear();
     if (!reopened) {
         io.error("Unable to re-open file: " + name);
         release_cell_store(*s.tax);
-        end_program(s);
-        return false;
+        return SaveOutcome::ReopenFailed;
     }
-    return ok;
+    return ok ? SaveOutcome::Saved : SaveOutcome::NotSaved;
 }
 
 }  // namespace orvek

@@ -29,6 +29,30 @@ constexpr const char* kTaxFileDamaged =
     "TELMIR tax file is damaged. Repairs are made in memory only: use Validate Tax File in the File menu to "
     "repair the file.";
 
+// How opening or loading the tax file ended. Opened and Damaged leave a
+// usable file (Damaged: not every cell could be read; a header or
+// directory repaired in memory is Opened, with the damaged-file warning);
+// the others leave none, and the program cannot go on with Refused,
+// Incompatible, IoError or NoMemory.
+enum class TaxFileOutcome {
+    Opened,
+    Damaged,
+    Missing,       // no file was opened: the user gave up or none is there
+    IoError,       // the header could not be read
+    Refused,       // the user refused the version "A" conversion
+    Incompatible,  // a version this program does not read
+    NoMemory,      // no memory for the cell store
+};
+inline bool usable(TaxFileOutcome outcome) {
+    return outcome == TaxFileOutcome::Opened || outcome == TaxFileOutcome::Damaged;
+}
+
+enum class SaveOutcome {
+    Saved,
+    NotSaved,      // writes are disabled or failed, as the user was told; the file stays open
+    ReopenFailed,  // the file is gone: the program cannot go on
+};
+
 // Where the form editor stood on each form; reset whenever a file is opened.
 struct EditorPosition {
     int top_line = 1;
@@ -44,20 +68,18 @@ struct TaxFileSession {
     // ui are pointed at the two above before each use. Null: a plain
     // context is made for the load.
     EvaluationContext* eval = nullptr;
-    // The program's end (exit_program); in the program it never returns.
-    std::function<void()> fatal_exit;
-    // Runs validation without the backup question after a version "A"
-    // conversion. Empty: the file keeps needs_validation set and the
+    // Validation without the backup question follows a version "A"
+    // conversion. Off: the file keeps needs_validation set and the
     // recalculation says it needs validating.
-    std::function<void()> validate;
+    bool validate_after_conversion = false;
     // The preference for the tax file's drive and path; empty when none.
     std::string preferred_location;
 
     std::string name;             // full name of the open file, for re-opening
     bool open = false;            // a file handle is attached
     bool read_only = false;       // opened read-only: nothing is written to it
+    bool want_read_only = false;  // open read-only whatever the file allows
     bool conversion_pending = false;
-    bool ended = false;           // fatal_exit was called (it returned: tests only)
     std::array<EditorPosition, kMaxForms + 1> editor_positions{};
 };
 
@@ -87,30 +109,37 @@ void attach_tax_file(TaxFileSession& s, FileHandle handle, bool writable, std::s
 bool create_new_tax_file(TaxFileSession& s, std::string& directory, std::string_view file);
 
 // Record 0, the free-list head, the form directory and form records, the
-// table directory and tables. A version "A" file asks first; a refused
-// conversion or an unknown version ends the program (fatal_exit). False
-// when record 0 cannot be read or the program was ended. Counts out of
-// range, a bad free-list head and directory entries naming no record are
-// repaired in memory only, with the kTaxFileDamaged warning.
-bool read_header_and_directories(TaxFileSession& s);
+// table directory and tables. A version "A" file asks first. IoError when
+// record 0 cannot be read (nothing said), Refused or Incompatible after
+// their messages: writes are then disabled, so the file stays as it was.
+// Counts out of range, a bad free-list head and directory entries naming
+// no record are repaired in memory only, with the kTaxFileDamaged warning.
+TaxFileOutcome read_header_and_directories(TaxFileSession& s);
 
 // Builds the cell store and reads every cell through the index chain with
 // the progress window, converts a version "A" file, then recalculates.
-// False when the chain or a cell could not be read completely.
-bool load_cells(TaxFileSession& s);
+// Damaged when the chain or a cell could not be read completely (nothing
+// said); NoMemory when the store cannot be built.
+TaxFileOutcome load_cells(TaxFileSession& s);
+
+// The header and the cells; report: with the program's messages, "Unable
+// to read from file: " for an unreadable header and the probable-corruption
+// error for an incomplete load.
+TaxFileOutcome read_and_load(TaxFileSession& s, bool report);
 
 // The start of the working cycle: find (interactive, creation allowed),
-// read, load. False when no file was opened.
-bool open_and_load(TaxFileSession& s, std::string_view name);
+// then read_and_load. Missing when no file was opened.
+TaxFileOutcome open_and_load(TaxFileSession& s, std::string_view name);
 
 // save_all unless writes are disabled, then the file is closed.
 bool close_tax_file(TaxFileSession& s);
 
-// File menu: "Change Tax File", once the user confirmed it.
-bool change_tax_file(TaxFileSession& s);
+// File menu: "Change Tax File", once the user confirmed it: the file is
+// closed, another found (Missing when none), and read.
+TaxFileOutcome change_tax_file(TaxFileSession& s);
 
 // File menu: "Save Tax File". Closes and re-opens the file; the model
 // stays in memory.
-bool intermediate_save(TaxFileSession& s);
+SaveOutcome intermediate_save(TaxFileSession& s);
 
 }  // namespace orvek

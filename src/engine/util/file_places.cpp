@@ -81,6 +81,7 @@ FileOutcome open_located(const FileRequest& request) {
         probe = probe_file(path);
     }
     if (!probe.exists) return out;
+    if (request.read_only) probe.writable = false;
     out.writable = probe.writable;
     out.free_bytes = probe.free_bytes;
     if (!open_found(request, path, probe.writable, out.handle)) {

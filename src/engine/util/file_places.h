@@ -45,6 +45,7 @@ struct FileRequest {
     bool replace = false;   // open with truncation
     bool append = false;    // open for appending
     bool accept_read_only = false;  // a write-protected file is opened read-only without asking
+    bool read_only = false;         // opened read-only whatever the file allows, without asking
     int offers = 0;         // FileOffers
     int exits = 0;          // ExitCommand bits for the menus
 };

@@ -64,7 +64,6 @@ enum class Scene {
     Clear,                   // an empty screen
     ProceedWithoutRegister,  // the explanation before "Do you want to proceed without reading TELMIR.REG?"
     RegisterYear,            // the register file's year line while it is read (text: the line)
-    Title,                   // the title screen, drawn while the register file is read
 };
 
 struct UserIo {

@@ -34,7 +34,7 @@ bool choose_actual_months(RegisterData& reg, Ui& ui) {
         std::string bad;
         if (parse_month_list(text, reg.months.actual, &bad)) {
             std::string message = "Can't interpret month: " + bad;
-            if (reg.hooks.message || reg.io) {
+            if (reg.io) {
                 register_message(reg, RegisterMessage::Error, message);
             } else {
                 error_box(ui, message);

@@ -17,10 +17,10 @@ void apply_program_preferences(App& app) {
         clear_screen(app.ui);
     }
     app.state.colour_set = p.colour_scheme;
-    app.dates.month_first = p.month_first;
-    app.state.today_text = format_date(app.dates, static_cast<DayNumber>(app.state.today), 13);
+    app.session.dates.month_first = p.month_first;
+    app.state.today_text = format_date(app.session.dates, static_cast<DayNumber>(app.state.today), 13);
     app.state.exit_confirmation = p.verify_exit;
-    app.session.preferred_location = normalize_directory(p.tax_location);
+    app.session.file.preferred_location = normalize_directory(p.tax_location);
 }
 
 void start_printing(App& app) {
@@ -28,7 +28,7 @@ void start_printing(App& app) {
     load_preferences(pr.prefs, app.io);
     apply_program_preferences(app);
     // The register is read once, at start-up; a place changed later counts from the next run.
-    app.reg.directory = normalize_directory(pr.prefs.register_location);
+    app.session.reg.directory = normalize_directory(pr.prefs.register_location);
 
     pr.job.prefs = &pr.prefs;
     pr.job.io = &app.io;
@@ -37,20 +37,20 @@ void start_printing(App& app) {
     join_screen_print(app.screen_print, pr.job);
 
     PrintFormsCommand& forms = pr.forms;
-    forms.tax = &app.tax;
+    forms.tax = &app.session.tax;
     forms.job = &pr.job;
     forms.chooser = &app.editor.chooser;
-    forms.source.tax = &app.tax;
-    forms.source.make_current = [&app](int position) { return make_form_current(app.tax, app.io, position); };
-    forms.source.read_line = [&app](int k, FormLine& line) { return read_form_line(app.tax, app.io, k, line); };
+    forms.source.tax = &app.session.tax;
+    forms.source.make_current = [&app](int position) { return make_form_current(app.session.tax, app.io, position); };
+    forms.source.read_line = [&app](int k, FormLine& line) { return read_form_line(app.session.tax, app.io, k, line); };
     forms.source.cell_text = [&app](int cell) {
-        return cell_display_text(app.tax, cell, app.dates, static_cast<DayNumber>(app.state.today));
+        return cell_display_text(app.session.tax, cell, app.session.dates, static_cast<DayNumber>(app.state.today));
     };
-    forms.recalculate = [&app](Ui&) { recalculate_all(app.eval); };
+    forms.recalculate = [&app](Ui&) { recalculate_all(app.session.eval); };
 
     CommandBodies& bodies = app.commands.bodies;
     bodies.print_forms = [&app](Ui& ui) {
-        if (app.session.open) print_forms(ui, app.printing.forms);
+        if (app.session.file.open) print_forms(ui, app.printing.forms);
     };
     bodies.user_preferences = [&app](Ui& ui) {
         PreferencesScreen screen;

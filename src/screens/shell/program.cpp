@@ -34,37 +34,30 @@ std::string trim_spaces(const std::string& s) {
 }
 
 void apply_month_choice(App& app) {
-    app.state.months_with_actual = app.reg.months.months_with_actual;
-    compute_tax_year_amounts(app.reg);
+    app.state.months_with_actual = app.session.reg.months.months_with_actual;
+    use_actual_months(app.session, app.state.months_with_actual);
 }
 
 void read_register(App& app) {
-    RegisterData& reg = app.reg;
-    reg.io = &app.io;
-    reg.today = app.state.today;
-    reg.hooks.exit_program = [&app] { exit_program(app); };
-    use_register_locate_dialog(reg, app.io);
-    TitleScreenIo title(app.io, app.ui, kVersion);
-    reg.io = &title;
-    load_register_data(reg);
-    reg.io = &app.io;
+    RegisterOptions options;
+    options.directory = app.session.reg.directory;
+    if (read_register_under_title(app.session, app.ui, options, kVersion) == RegisterOutcome::Ended)
+        exit_program(app);
     hold_title_screen(app.ui, kTitleHoldMs);
-    app.state.register_loaded = reg.register_loaded;
-    if (!reg.register_loaded) return;
-    app.state.register_year = reg.header.register_year;
-    app.dates.register_year = reg.header.register_year;
-    app.dates.fiscal_offset = reg.header.fiscal_last_month;
+    app.state.register_loaded = register_loaded(app.session);
+    if (!app.state.register_loaded) return;
+    app.state.register_year = app.session.reg.header.register_year;
 }
 
 // Asks for the months until the user accepts them; false when the user
 // chose to leave instead.
 bool ask_months(App& app) {
     CalendarDate now = from_day_number(static_cast<DayNumber>(app.state.today));
-    app.state.months_with_actual = default_months_with_actual(app.state.register_year, app.dates.fiscal_offset,
+    app.state.months_with_actual = default_months_with_actual(app.state.register_year, app.session.dates.fiscal_offset,
                                                               now.year, now.month);
-    app.reg.months.months_with_actual = app.state.months_with_actual;
+    app.session.reg.months.months_with_actual = app.state.months_with_actual;
     for (;;) {
-        if (choose_actual_months(app.reg, app.ui)) {
+        if (choose_actual_months(app.session.reg, app.ui)) {
             apply_month_choice(app);
             return true;
         }
@@ -72,109 +65,102 @@ bool ask_months(App& app) {
     }
 }
 
+// A tax file the program cannot go on with ends it; the user was told why.
+void go_on_or_end(App& app, OpenOutcome outcome) {
+    if (usable(outcome)) return;
+    exit_program(app);
+}
+
 void wire_commands(App& app) {
     CommandEnv& env = app.commands;
     env.register_loaded = [&app] { return app.state.register_loaded; };
-    env.register_write_protected = [&app] { return app.reg.register_read_only; };
-    env.tax_file_writes_disabled = [&app] { return app.session.open && app.tax.file.writes_disabled; };
-    env.bodies.save_tax_file = [&app](Ui&) { intermediate_save(app.session); };
+    env.register_write_protected = [&app] { return app.session.reg.register_read_only; };
+    env.tax_file_writes_disabled = [&app] { return writes_disabled(app.session); };
+    env.bodies.save_tax_file = [&app](Ui&) {
+        if (save_tax_file(app.session) == SaveOutcome::ReopenFailed) exit_program(app);
+    };
     env.bodies.validate_tax_file = [&app](Ui&) {
-        if (app.session.open) validate_tax_file(app.eval, true);
+        if (tax_file_open(app.session)) validate(app.session, true);
     };
     env.bodies.change_tax_file = [&app](Ui&) {
-        app.eval.today = app.state.today;
+        set_today(app.session, app.state.today);
         if (message_box(app.ui, 0, "", "Close current tax file and open a different one?", {"%DYes", "No"}) != 0)
             return;
-        change_tax_file(app.session);
+        go_on_or_end(app, change_tax_file(app.session));
     };
-    bind_new_system_date(env.bodies, app.state.clock, app.dates, app.state.today, app.state.today_text);
+    bind_new_system_date(env.bodies, app.state.clock, app.session.dates, app.state.today, app.state.today_text);
     // A new date is today for the calculations and the register too.
     env.bodies.new_system_date = [&app, set_date = env.bodies.new_system_date](Ui& ui) {
         set_date(ui);
-        app.eval.today = app.state.today;
-        app.reg.today = app.state.today;
+        set_today(app.session, app.state.today);
     };
     env.bodies.style_parameters = [&app](Ui& ui) {
-        if (app.session.open) style_parameters(ui, app.eval);
+        if (app.session.file.open) style_parameters(ui, app.session.eval);
     };
     env.bodies.available_memory = [&app](Ui& ui) {
-        if (app.session.open) count_available_cells(app.tax, app.io);
+        if (app.session.file.open) count_available_cells(app.session.tax, app.io);
     };
     auto editor_env = [&app] {
-        return FormEditorEnv{&app.tax, &app.eval, &app.dates, app.state.today, app.session.read_only,
-                             &app.session.editor_positions, &app.editor};
+        return FormEditorEnv{&app.session.tax, &app.session.eval, &app.session.dates, app.state.today, app.session.file.read_only,
+                             &app.session.file.editor_positions, &app.editor};
     };
     bind_view_edit_form(env.bodies, editor_env);
     env.bodies.create_new_form = [&app, editor_env](Ui& ui) {
         FormEditorEnv e = editor_env();
-        if (app.session.open) create_form_command(ui, e);
+        if (app.session.file.open) create_form_command(ui, e);
     };
     env.bodies.delete_form = [&app, editor_env](Ui& ui) {
         FormEditorEnv e = editor_env();
-        if (app.session.open) delete_form_command(ui, e);
+        if (app.session.file.open) delete_form_command(ui, e);
     };
     env.bodies.clone_form = [&app, editor_env](Ui& ui) {
         FormEditorEnv e = editor_env();
-        if (app.session.open) clone_form_command(ui, e);
+        if (app.session.file.open) clone_form_command(ui, e);
     };
     env.mark_register_linked_pending = [&app](Ui& ui) {
-        if (app.session.open) register_data_changed(app.reg, app.eval, app.io);
+        if (tax_file_open(app.session)) register_changed(app.session);
     };
     env.bodies.view_edit_table = [&app](Ui& ui) {
-        if (app.session.open && edit_tax_tables(ui, app.tax)) recalculate_all(app.eval);
+        if (tax_file_open(app.session) && edit_tax_tables(ui, app.session.tax)) recalculate(app.session);
     };
     wire_register_screens(app);
-    env.bodies.ask_months_with_actual = [&app](Ui& ui) { return choose_actual_months(app.reg, ui); };
+    env.bodies.ask_months_with_actual = [&app](Ui& ui) { return choose_actual_months(app.session.reg, ui); };
     env.bodies.apply_month_choice = [&app](Ui&) { apply_month_choice(app); };
-    env.bodies.save_and_reload_register = [&app](Ui&) { intermediate_save(app.reg, true); };
+    env.bodies.save_and_reload_register = [&app](Ui&) {
+        if (save_register(app.session) == RegisterOutcome::Ended) exit_program(app);
+    };
     env.bodies.loan_analysis = [&app](Ui& ui) {
-        loan_analysis(ui, app.reg, AnalysisEnv{app.dates, app.state.clock, app.state.today});
+        loan_analysis(ui, app.session.reg, AnalysisEnv{app.session.dates, app.state.clock, app.state.today});
     };
     env.bodies.savings_analysis = [&app](Ui& ui) {
-        savings_analysis(ui, app.reg, AnalysisEnv{app.dates, app.state.clock, app.state.today});
+        savings_analysis(ui, app.session.reg, AnalysisEnv{app.session.dates, app.state.clock, app.state.today});
     };
     app.dispatch = build_dispatch_table(env);
 }
 
-// The context every calculation of the run starts from: today, the
-// register data when they were read, and the dependents bookkeeping.
-void prepare_evaluation(App& app) {
-    EvaluationContext& ctx = app.eval;
-    ctx.tax = &app.tax;
-    ctx.io = &app.io;
-    ctx.today = app.state.today;
-    ctx.reg = app.state.register_loaded ? &app.reg : nullptr;
-    ctx.dates = &app.dates;
-    ctx.references = dependents_hooks();
-}
-
-void prepare_session(App& app) {
-    TaxFileSession& s = app.session;
-    s.tax = &app.tax;
-    s.io = &app.io;
-    s.eval = &app.eval;
-    s.fatal_exit = [&app] { exit_program(app); };
-    s.preferred_location = normalize_directory(app.printing.prefs.tax_location);
-    s.validate = [&app] { validate_tax_file(app.eval, false); };
-}
-
 void close_tax(App& app) {
-    if (app.session.open) close_tax_file(app.session);
-    release_cell_store(app.tax);
+    if (tax_file_open(app.session))
+        close_tax_file(app.session);
+    else
+        release_cell_store(app.session.tax);
 }
 
 // Returns when the user leaves.
 void working_cycle(App& app) {
     clear_screen(app.ui);
     if (app.state.register_loaded && !ask_months(app)) exit_program(app);
-    prepare_evaluation(app);
-    prepare_session(app);
+    TaxFileOptions options;
+    options.name = app.state.tax_file_argument;
+    options.preferred_location = normalize_directory(app.printing.prefs.tax_location);
+    options.interactive = true;
     for (;;) {
-        if (!open_and_load(app.session, app.state.tax_file_argument)) {
+        const OpenOutcome opened = open_tax_file(app.session, options);
+        if (opened == OpenOutcome::Missing) {
             if (exit_question(app)) return;
             continue;
         }
-        if (app.state.register_loaded) compute_period_totals_all(app.reg);
+        go_on_or_end(app, opened);
+        if (app.state.register_loaded) compute_period_totals_all(app.session.reg);
         main_menu_loop(app.ui, app.menu, app.dispatch, [&app](Ui&) { return exit_question(app); });
         close_tax(app);
         return;
@@ -213,7 +199,7 @@ void note_dates_past_storage(App& app) {
 
 void refresh_today(App& app) {
     app.state.today = today(app.state.clock);
-    app.state.today_text = format_date(app.dates, static_cast<DayNumber>(app.state.today), 13);
+    app.state.today_text = format_date(app.session.dates, static_cast<DayNumber>(app.state.today), 13);
 }
 
 bool exit_question(App& app) {
@@ -250,9 +236,9 @@ void system_date_check(App& app) {
             if (!ask_string(ui, ask, field)) break;
             typed = field;
             bool error = false;
-            DayNumber n = parse_date(app.io, app.dates, app.state.clock, field, error);
+            DayNumber n = parse_date(app.io, app.session.dates, app.state.clock, field, error);
             if (error || n <= 0) continue;
-            set_system_date(app.state.clock, app.dates, n, app.state.today, app.state.today_text);
+            set_system_date(app.state.clock, app.session.dates, n, app.state.today, app.state.today_text);
             break;
         }
     }
@@ -260,8 +246,7 @@ void system_date_check(App& app) {
 
 void exit_program(App& app) {
     Ui& ui = app.ui;
-    if (app.reg.register_open && !close_register_file(app.reg)) warning_box(ui, "Failure closing register file.");
-    release_register_tables(app.reg);
+    if (!close_register(app.session)) warning_box(ui, "Failure closing register file.");
     end_print(app.printing.job, false);
     if (app.state.graphics_mode) {
         app.state.graphics_mode = false;
@@ -291,20 +276,20 @@ void run_program(App& app) {
     install_calculator(ui, app.calculator);
     clock_init(app.state.clock);
     refresh_today(app);
-    // Without a register file two-digit years take today's century.
-    app.dates.register_year = from_day_number(static_cast<DayNumber>(app.state.today)).year;
+    SessionOptions options;
+    options.today = app.state.today;
+    start_session(app.session, app.io, options);
     clear_screen(ui);
     start_printing(app);
     wire_commands(app);
     read_register(app);
     if (app.state.register_loaded) {
-        load_loans_savings(app.reg);
         system_date_check(app);
-        app.reg.today = app.state.today;
+        set_today(app.session, app.state.today);
     }
     note_dates_past_storage(app);
     working_cycle(app);
-    release_cell_store(app.tax);
+    release_cell_store(app.session.tax);
 }
 
 }  // namespace orvek

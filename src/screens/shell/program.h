@@ -15,9 +15,8 @@
 #include "shell/main_menu.h"
 #include "shell/printing_setup.h"
 #include "util/version.h"
-#include "taxfile/tax_file_io.h"
+#include "session/session.h"
 #include "ui/print_screen.h"
-#include "ui/screen_io.h"
 #include "ui/screen_io.h"
 #include "ui/ui.h"
 #include "calculator/calculator_screen.h"
@@ -45,14 +44,10 @@ struct App {
     Ui ui;
     ScreenIo io{ui};  // what the engine asks or tells goes through the screen
     ProgramState state;
-    DateContext dates;
     MenuState menu;
     CommandEnv commands;  // the dispatch table refers to it: never moved
     DispatchTable dispatch;
-    TaxFile tax;
-    TaxFileSession session;
-    EvaluationContext eval;  // the program's calculations
-    RegisterData reg;
+    Session session;  // the tax file, the register data and the calculations
     ScreenPrint screen_print;
     PrintingParts printing{ui};
     CalculatorScreen calculator;

@@ -82,12 +82,12 @@ void draw_title_screen(Ui& ui, int version, bool animate) {
     pointer_state(ui, pointer);
 }
 
-void TitleScreenIo::scene(Scene s, std::string_view text) {
-    if (s == Scene::Title) {
-        draw_title_screen(ui, version, true);
-        return;
-    }
-    ForwardingIo::scene(s, text);
+RegisterOutcome read_register_under_title(Session& s, Ui& ui, const RegisterOptions& options, int version) {
+    const RegisterOutcome opened = open_register(s, options);
+    if (opened == RegisterOutcome::Ended) return opened;
+    draw_title_screen(ui, version, true);
+    load_register(s);
+    return opened;
 }
 
 void hold_title_screen(Ui& ui, int milliseconds) {

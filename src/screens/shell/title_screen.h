@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/screen_io.h"
+#include "session/session.h"
 #include "ui/ui.h"
 
 namespace orvek {
@@ -17,14 +17,9 @@ std::string spaced_package_name();
 // Draws the whole screen; animate slides the name in (start-up).
 void draw_title_screen(Ui& ui, int version, bool animate);
 
-// The screen answers of the program, with the title screen where the
-// register load asks for it.
-struct TitleScreenIo : ForwardingIo {
-    Ui& ui;
-    int version;
-    TitleScreenIo(UserIo& inner, Ui& u, int v) : ForwardingIo(inner), ui(u), version(v) {}
-    void scene(Scene s, std::string_view text) override;
-};
+// Opens the register file (its questions on the screen as they come),
+// then shows the title screen while its data are read.
+RegisterOutcome read_register_under_title(Session& s, Ui& ui, const RegisterOptions& options, int version);
 
 // Leaves the title on the screen for a moment, or until a key is waiting
 // (the key stays for whoever reads next).

@@ -30,8 +30,9 @@ FileOutcome locate_file(Ui& ui, FileRequest& request) {
     for (;;) {
         const std::string path = request.directory + request.name;
         FileProbe probe = probe_file(path);
+        if (request.read_only) probe.writable = false;
 
-        while (probe.exists && !probe.writable && !request.accept_read_only) {
+        while (probe.exists && !probe.writable && !request.accept_read_only && !request.read_only) {
             int special = 0;
             const bool yes = yes_no_box(ui, kYesDefault, "Do you want " + request.name + " opened in read-only mode? ",
                                         kExtraCancel, &special);

@@ -244,7 +244,6 @@ void ScreenIo::scene(Scene scene, std::string_view text) {
     draw_counts();
     switch (scene) {
         case Scene::Clear:
-        case Scene::Title:  // the shell draws the title screen itself
             clear_screen(ui);
             return;
         case Scene::ProceedWithoutRegister: {

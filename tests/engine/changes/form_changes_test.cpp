@@ -56,10 +56,9 @@ struct Loaded {
         s.tax = &tf;
         s.io = &io;
         s.eval = &ctx;
-        s.fatal_exit = [] {};
         ASSERT_TRUE(find_and_open(s, false, false, dir + "/TELMIR.TAX"));
-        ASSERT_TRUE(read_header_and_directories(s));
-        ASSERT_TRUE(load_cells(s));
+        ASSERT_EQ(read_header_and_directories(s), TaxFileOutcome::Opened);
+        ASSERT_EQ(load_cells(s), TaxFileOutcome::Opened);
         ctx.tax = &tf;
     }
     void reopen() {

@@ -61,8 +61,8 @@ struct OneForm {
         s.io = &io;
         s.eval = &ctx;
         EXPECT_TRUE(find_and_open(s, false, false, dir + "/TELMIR.TAX"));
-        EXPECT_TRUE(read_header_and_directories(s));
-        EXPECT_TRUE(load_cells(s));
+        EXPECT_EQ(read_header_and_directories(s), TaxFileOutcome::Opened);
+        EXPECT_EQ(load_cells(s), TaxFileOutcome::Opened);
         ctx.tax = &tf;
         EXPECT_TRUE(make_form_current(tf, io, 1));
     }

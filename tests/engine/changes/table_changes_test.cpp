@@ -80,8 +80,8 @@ struct Loaded {
         s.tax = &tf_;
         s.io = &io;
         s.eval = &ctx;
-        s.fatal_exit = [this] { s.ended = true; };
-        loaded = find_and_open(s, false, false, path) && read_header_and_directories(s) && load_cells(s);
+        loaded = find_and_open(s, false, false, path) && read_header_and_directories(s) == TaxFileOutcome::Opened &&
+                 load_cells(s) == TaxFileOutcome::Opened;
     }
     ~Loaded() {
         if (s.open) close_tax_file(s);

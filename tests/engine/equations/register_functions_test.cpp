@@ -115,7 +115,7 @@ protected:
         desc = d;
         write(d);
         reg.today = today;
-        load_register_data(reg);
+        RegisterFileTest::load();
         ASSERT_TRUE(reg.register_loaded);
         load_loans_savings(reg);
         ASSERT_FALSE(parse_month_list(reg, actual_months, false));

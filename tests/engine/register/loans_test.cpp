@@ -233,7 +233,7 @@ TEST_F(RegisterFileTest, LoansFromTheFileAndTheRegisterFunctions) {
     d.savings[4] = {"Vacation", day(1989, 11, 15), 0, 100000, 6.0f, 10000, 12};
     write(d);
     reg.today = day(1990, 1, 1);
-    load_register_data(reg);
+    load();
     load_loans_savings(reg);
     EXPECT_EQ(find_loan_savings(reg, "boat  ", LoanKind::Loan), 2);
     EXPECT_EQ(find_loan_savings(reg, "VACATION", LoanKind::Savings), 5);
@@ -260,7 +260,7 @@ TEST_F(RegisterFileTest, AnOriginalDatePast2028IsNotWritten) {
     d.loans[1] = {"Boat", day(2027, 10, 1), 12, 1000000, 12.0f, 0, 12};
     write(d);
     reg.today = day(2029, 2, 1);
-    load_register_data(reg);
+    load();
     load_loans_savings(reg);
     LoanEntry& boat = reg.loans.entries[2];
     boat.original_date = day(2029, 1, 20);
@@ -285,7 +285,7 @@ TEST_F(RegisterFileTest, AnOriginalDatePast2028IsNotWritten) {
     // The date words keep what the file had; the rest of the records is written.
     reset();
     reg.today = day(2029, 2, 1);
-    load_register_data(reg);
+    load();
     load_loans_savings(reg);
     EXPECT_EQ(reg.loans.entries[2].original_date, day(2027, 10, 1));
     EXPECT_EQ(reg.loans.entries[2].principal, 2000000);

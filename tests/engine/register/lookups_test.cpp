@@ -30,7 +30,7 @@ class LookupTest : public RegisterFileTest {
 protected:
     void load(RegisterDescription d) {
         write(d);
-        load_register_data(reg);
+        RegisterFileTest::load();
         ASSERT_TRUE(reg.register_loaded);
     }
     RecordingIo io;

@@ -79,7 +79,7 @@ TEST_F(RegisterFileTest, TaxYearAmountsMixActualAndBudgetMonths) {
     d.income_order = {2, 1, 3, 4};  // position 1 shows record 2 (Other), position 2 record 1 (Wages)
     d.accounts = {account("CASH", 0)};
     write(d);
-    load_register_data(reg);
+    load();
     ASSERT_TRUE(reg.register_loaded);
     const int wages = income_at_position(reg, 2);
     ASSERT_EQ(wages, 1);  // position 2 shows record 1, which holds the second category

@@ -15,7 +15,7 @@ class EditTest : public RegisterFileTest {
 protected:
     void load(const RegisterDescription& d) {
         write(d);
-        load_register_data(reg);
+        RegisterFileTest::load();
         ASSERT_TRUE(reg.register_loaded);
     }
     void load() { load(sample_description()); }

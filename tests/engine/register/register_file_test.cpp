@@ -90,7 +90,7 @@ TEST_F(RegisterFileTest, VersionsAcceptedAndRejected) {
         write(d);
         std::vector<uint8_t> before = file_bytes();
         reset();
-        load_register_data(reg);
+        load();
         EXPECT_EQ(reg.register_open, r.accepted);
         EXPECT_EQ(reg.register_loaded, r.accepted);
         EXPECT_EQ(exits, r.accepted ? 0 : 1);
@@ -109,7 +109,7 @@ TEST_F(RegisterFileTest, FiscalYearIsStoredNegated) {
     RegisterDescription d = sample_description();
     d.fiscal_last_month = 6;
     write(d);
-    ASSERT_TRUE(open_register_file(reg));
+    ASSERT_EQ(open_register_file(reg), RegisterOutcome::Loaded);
     EXPECT_EQ(reg.header.register_year, 1990);
     EXPECT_EQ(reg.header.fiscal_last_month, 6);
     EXPECT_EQ(register_year_text(reg), "July 1989 - June 1990");
@@ -121,7 +121,7 @@ TEST_F(RegisterFileTest, FiscalYearIsStoredNegated) {
     put16(bytes, 34, 6);
     write(bytes);
     reset();
-    ASSERT_TRUE(open_register_file(reg));
+    ASSERT_EQ(open_register_file(reg), RegisterOutcome::Loaded);
     EXPECT_EQ(reg.header.register_year, 1990);
     EXPECT_EQ(reg.header.fiscal_last_month, 0);
     EXPECT_EQ(register_year_text(reg), "1990");
@@ -137,7 +137,7 @@ TEST_F(RegisterFileTest, HeaderRewriteKeepsOpaqueBytesAndNegatesFiscalYear) {
     d.version = 455;
     write(d);
     std::vector<uint8_t> before = file_bytes();
-    load_register_data(reg);
+    load();
     write_register_header(reg);
     close_register_file(reg);
     std::vector<uint8_t> after = file_bytes();
@@ -149,7 +149,7 @@ TEST_F(RegisterFileTest, HeaderRewriteKeepsOpaqueBytesAndNegatesFiscalYear) {
 
 TEST_F(RegisterFileTest, LoadsRecordsTotalsAndBalances) {
     write(sample_description());
-    load_register_data(reg);
+    load();
     ASSERT_TRUE(reg.register_loaded);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(reg.header.incomes_used, 3);
@@ -194,7 +194,7 @@ TEST_F(RegisterFileTest, SessionThatChangesNothingLeavesFileIdentical) {
     write(d);
     std::vector<uint8_t> before = file_bytes();
     reg.today = 18000;
-    load_register_data(reg);
+    load();
     load_loans_savings(reg);
     for (int n = 1; n <= kLoanEntries; ++n) compute_entry(reg.loans.entries[n], reg.today);
     compute_tax_year_amounts(reg);
@@ -212,7 +212,7 @@ TEST_F(RegisterFileTest, ChangedAccountWritesOnlyItsFirst204Bytes) {
     RegisterDescription d = sample_description();
     write(d);
     std::vector<uint8_t> before = file_bytes();
-    load_register_data(reg);
+    load();
     AccountRecord& a = reg.accounts[2];
     a.confirmed_balance = 123456;
     std::memset(a.bytes158, 0x11, sizeof a.bytes158);
@@ -234,7 +234,7 @@ TEST_F(RegisterFileTest, ChangedAccountWritesOnlyItsFirst204Bytes) {
 TEST_F(RegisterFileTest, ChangedCategoryGetsItsActualSumRecomputed) {
     RegisterDescription d = sample_description();
     write(d);
-    load_register_data(reg);
+    load();
     CategoryRecord& food = reg.expenses[1];
     food.actual_sum = -777;  // whatever was there before
     food.actual[4] = 1;
@@ -253,7 +253,7 @@ TEST_F(RegisterFileTest, SecondFailedPositioningMakesTheFileReadOnly) {
     RegisterDescription d = sample_description();
     write(d);
     std::vector<uint8_t> before = file_bytes();
-    load_register_data(reg);
+    load();
     for (int r = 1; r <= 3; ++r) {
         reg.incomes[r].use_count = 99;
         reg.incomes[r].changed = 1;
@@ -275,7 +275,7 @@ TEST_F(RegisterFileTest, SecondFailedPositioningMakesTheFileReadOnly) {
 
 TEST_F(RegisterFileTest, IncompleteWriteIsReportedButNotCounted) {
     write(sample_description());
-    load_register_data(reg);
+    load();
     reg.accounts[1].changed = 1;
     inject_fault(FaultOp::Write, 1, FaultKind::Short);
     ASSERT_TRUE(close_register_file(reg));
@@ -288,7 +288,7 @@ TEST_F(RegisterFileTest, IncompleteWriteIsReportedButNotCounted) {
 
 TEST_F(RegisterFileTest, ReadFailuresAreReportedOncePerLoadAndLoadingGoesOn) {
     write(sample_description());
-    ASSERT_TRUE(open_register_file(reg));
+    ASSERT_EQ(open_register_file(reg), RegisterOutcome::Loaded);
     inject_fault(FaultOp::Read, 1, FaultKind::Short);
     inject_fault(FaultOp::Read, 2, FaultKind::Fail);
     load_accounts(reg);
@@ -307,7 +307,7 @@ TEST_F(RegisterFileTest, ReadOnlyFileIsNeverWritten) {
     write(sample_description());
     make_read_only();
     std::vector<uint8_t> before = file_bytes();
-    load_register_data(reg);
+    load();
     EXPECT_TRUE(reg.register_read_only);
     EXPECT_TRUE(has_message(RegisterMessage::Warning, "TELMIR.REG data file is NOT write enabled."));
     reg.accounts[1].changed = 1;
@@ -321,7 +321,7 @@ TEST_F(RegisterFileTest, ReadOnlyFileIsNeverWritten) {
 TEST_F(RegisterFileTest, MissingFileProceedWithoutOrQuit) {
     // No, then Yes: the file is looked for twice, then the program goes on without it.
     answers = {0, 1};
-    load_register_data(reg);
+    load();
     EXPECT_EQ(questions.size(), 2u);
     EXPECT_EQ(questions[0], "Do you want to proceed without reading TELMIR.REG?");
     EXPECT_FALSE(reg.register_open);
@@ -332,7 +332,7 @@ TEST_F(RegisterFileTest, MissingFileProceedWithoutOrQuit) {
 
     reset();
     answers = {-1};  // Escape
-    load_register_data(reg);
+    load();
     EXPECT_EQ(exits, 1);
     EXPECT_FALSE(reg.register_loaded);
 }
@@ -364,7 +364,7 @@ TEST_F(RegisterFileTest, DamagedHeadersAreRefusedWithoutCrashing) {
         write(bytes);
         reset();
         answers = {1};
-        load_register_data(reg);
+        load();
         EXPECT_FALSE(reg.register_loaded);
         EXPECT_TRUE(has_message(RegisterMessage::Error, "TELMIR.REG header is damaged - register file not read."));
         EXPECT_EQ(questions.size(), 1u);
@@ -375,7 +375,7 @@ TEST_F(RegisterFileTest, DamagedHeadersAreRefusedWithoutCrashing) {
     write(std::vector<uint8_t>(good.begin(), good.begin() + account_offset(3, 2)));
     reset();
     answers = {1};
-    load_register_data(reg);
+    load();
     EXPECT_FALSE(reg.register_loaded);
     EXPECT_TRUE(has_message(RegisterMessage::Error, "TELMIR.REG header is damaged - register file not read."));
     EXPECT_EQ(reg.incomes.count, 0);
@@ -384,7 +384,7 @@ TEST_F(RegisterFileTest, DamagedHeadersAreRefusedWithoutCrashing) {
     write(std::vector<uint8_t>(good.begin(), good.begin() + 30));
     reset();
     answers = {1};
-    load_register_data(reg);
+    load();
     EXPECT_FALSE(reg.register_loaded);
     EXPECT_EQ(count_kind(RegisterMessage::Internal), 1);
 }
@@ -398,7 +398,7 @@ TEST_F(RegisterFileTest, DisplayOrderThatIsNoPermutationIsRebuilt) {
     int orders[] = {2, 2, 40, -3, 1};
     for (int r = 1; r <= 5; ++r) put16(bytes, income_offset(3, a, r) + 106, orders[r - 1]);
     write(bytes);
-    load_register_data(reg);
+    load();
     ASSERT_TRUE(reg.register_loaded);
     EXPECT_EQ(count_kind(RegisterMessage::Warning), 1);
     bool seen[6] = {};
@@ -424,7 +424,7 @@ TEST_F(RegisterFileTest, NoMemoryForTablesGivesTheMessageAndTheProceedScreen) {
     write(sample_description());
     reg.table_memory_limit = 100;
     answers = {1};
-    load_register_data(reg);
+    load();
     EXPECT_TRUE(has_message(RegisterMessage::Error,
                             "Insufficient memory to load accounts and categories - Register file not opened."));
     EXPECT_FALSE(reg.register_loaded);
@@ -435,7 +435,7 @@ TEST_F(RegisterFileTest, NoMemoryForTablesGivesTheMessageAndTheProceedScreen) {
 TEST_F(RegisterFileTest, IntermediateSaveWritesChangesAndKeepsMemory) {
     RegisterDescription d = sample_description();
     write(d);
-    load_register_data(reg);
+    load();
     reg.incomes[2].budget[7] = 4242;
     reg.incomes[2].changed = 1;
     reg.expenses[1].actual[0] = 5;  // a period total: memory is not re-totalled
@@ -455,7 +455,7 @@ TEST_F(RegisterFileTest, LoanChangeRewritesOnlyThatRecordsFields) {
     write(d);
     std::vector<uint8_t> before = file_bytes();
     reg.today = 18000;
-    load_register_data(reg);
+    load();
     load_loans_savings(reg);
     LoanEntry& house = reg.loans.entries[3];
     EXPECT_EQ(house.name, "House");

@@ -16,7 +16,7 @@ protected:
     // Loads the sample file and changes the first loan and an expense.
     void load_and_edit() {
         write(sample_description());
-        load_register_data(reg);
+        load();
         ASSERT_TRUE(reg.register_loaded);
         load_loans_savings(reg);
         reg.loans.entries[1].term = 24;
@@ -117,7 +117,7 @@ TEST_F(RegisterSafety, UnchangedFileTakesTheWrites) {
     EXPECT_FALSE(reg.loans.entries[1].changed);
     close_register_file(reg);
     reset();
-    load_register_data(reg);
+    load();
     load_loans_savings(reg);
     EXPECT_EQ(reg.loans.entries[1].term, 36);
     EXPECT_EQ(reg.expenses[1].budget[3], 12345);

@@ -43,7 +43,7 @@ TaxFileDescription formats_file() {
 struct Converting : OpenTaxFile {
     Converting() {
         io.answers.push_back(Answer::Yes);
-        s.validate = [this] { validate_tax_file(ctx, false); };
+        s.validate_after_conversion = true;
     }
 };
 

@@ -72,7 +72,7 @@ struct Loaded {
         FileHandle handle;
         if (!file_open(path, writable ? OpenMode::ReadWrite : OpenMode::ReadOnly, handle)) return;
         attach_tax_file(s, handle, writable, path);
-        loaded = read_header_and_directories(s) && load_cells(s);
+        loaded = read_header_and_directories(s) == TaxFileOutcome::Opened && load_cells(s) == TaxFileOutcome::Opened;
     }
     ~Loaded() {
         if (s.open) close_tax_file(s);

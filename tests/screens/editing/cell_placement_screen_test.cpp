@@ -245,7 +245,7 @@ struct Reread {
         eval.references = dependents_hooks();
         eval.dates = &dates;
         load.s.eval = &eval;
-        ok = open_and_load(load.s, rig.dir.file());
+        ok = load.open_and_load(rig.dir.file());
         EXPECT_TRUE(ok);
     }
     // The cell names on line k of form p, left to right.

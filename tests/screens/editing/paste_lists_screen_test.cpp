@@ -148,7 +148,7 @@ TEST(PasteLists, ShownOnlyOutsideAField) {
 
 TEST_F(RegisterFileTest, CategoryAndAccountNamesArePastedFromTheListWindow) {
     write(sample_description());
-    load_register_data(reg);
+    load();
     ASSERT_TRUE(reg.register_loaded);
     Model model;
     PasteLists lists;

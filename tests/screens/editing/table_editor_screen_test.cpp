@@ -27,7 +27,7 @@ protected:
         ASSERT_TRUE(build_tax_file(dir.file(), d, error)) << error;
         ctx.references = dependents_hooks();
         rig.s.eval = &ctx;
-        ASSERT_TRUE(open_and_load(rig.s, dir.file()));
+        ASSERT_TRUE(rig.open_and_load(dir.file()));
     }
     // Runs the command on keys, table T chosen first unless the keys say
     // otherwise; whatever waits after them gets Enter.

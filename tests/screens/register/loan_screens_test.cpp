@@ -136,7 +136,7 @@ protected:
         write(desc);
         before = file_bytes();
         reg.today = today;
-        ASSERT_TRUE(open_register_file(reg));
+        ASSERT_EQ(open_register_file(reg), RegisterOutcome::Loaded);
         load_loans_savings(reg);
     }
     bool run_loans(Session& s) {
@@ -437,10 +437,14 @@ protected:
         write(sample_description());
     }
     bool open_with(Session& s) {
-        reg.io = &s.io;
-        use_register_locate_dialog(reg, s.io);
-        return open_register_file(reg);
+        dialog_io.messages = &messages;
+        dialog_io.questions = &questions;
+        dialog_io.answers = &answers;
+        dialog_io.files = &s.io;
+        reg.io = &dialog_io;
+        return open_register_file(reg) == RegisterOutcome::Loaded;
     }
+    DialogFilesIo dialog_io;
 };
 
 TEST_F(RegisterLocateTest, MissingFileFoundElsewhere) {

@@ -27,9 +27,8 @@ class ScreenTest : public RegisterFileTest {
 protected:
     void load(const RegisterDescription& d) {
         write(d);
-        load_register_data(reg);
+        RegisterFileTest::load();
         ASSERT_TRUE(reg.register_loaded);
-        reg.hooks.message = nullptr;  // from here on the messages are boxes on the screen
     }
     static RegisterDescription four_three_five() {
         RegisterDescription d = sample_description();

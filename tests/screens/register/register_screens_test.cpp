@@ -60,16 +60,24 @@ TEST(MonthChoiceScreen, BadMonthAsksAgainAndEscapeGivesUp) {
 
 TEST_F(RegisterFileTest, ProceedWithoutScreenBeforeTheQuestion) {
     Screen s("");
-    reg.io = &s.io;
-    std::vector<std::string> rows;
-    uint8_t plain = 0, emphasis = 0;
-    reg.hooks.ask = [&](std::string_view) {
-        for (int r = 1; r <= kScreenRows; ++r) rows.push_back(screen_row(s.ui, r));
-        plain = read_attr(s.ui, 8, 40);
-        emphasis = read_attr(s.ui, 14, 40);
-        return 1;
-    };
-    load_register_data(reg);
+    // The screen as it stands when the question is asked; then Yes.
+    struct AtTheQuestion : ForwardingIo {
+        Ui& ui;
+        std::vector<std::string> rows;
+        uint8_t plain = 0, emphasis = 0;
+        AtTheQuestion(UserIo& inner, Ui& u) : ForwardingIo(inner), ui(u) {}
+        Answer yes_no(const YesNoQuestion&) override {
+            for (int r = 1; r <= kScreenRows; ++r) rows.push_back(screen_row(ui, r));
+            plain = read_attr(ui, 8, 40);
+            emphasis = read_attr(ui, 14, 40);
+            return Answer::Yes;
+        }
+        FileOutcome locate_file(FileRequest& request) override { return open_located(request); }
+    } io(s.io, s.ui);
+    reg.io = &io;
+    load();
+    const std::vector<std::string>& rows = io.rows;
+    const uint8_t plain = io.plain, emphasis = io.emphasis;
     EXPECT_FALSE(reg.register_loaded);
     ASSERT_EQ(rows.size(), 25u);
     struct Row {
@@ -89,9 +97,9 @@ TEST_F(RegisterFileTest, ProceedWithoutScreenBeforeTheQuestion) {
 TEST_F(RegisterFileTest, ProceedWithoutQuestionOnTheDevice) {
     // No, then (the file still missing) Escape: the program ends.
     Screen s("N<Esc>");
-    reg.hooks.ask = nullptr;
-    reg.io = &s.io;
-    load_register_data(reg);
+    PlainFilesIo io(s.io);
+    reg.io = &io;
+    load();
     EXPECT_FALSE(reg.register_loaded);
     EXPECT_EQ(exits, 1);
     EXPECT_EQ(s.dev->remaining(), 0u);
@@ -103,7 +111,7 @@ TEST_F(RegisterFileTest, YearLineOnRow16) {
     write(d);
     Screen s("");
     reg.io = &s.io;
-    load_register_data(reg);
+    load();
     ASSERT_TRUE(reg.register_loaded);
     std::string row16;
     for (int c = 1; c <= 80; ++c) row16 += static_cast<char>(read_char(s.ui, 16, c));

@@ -108,7 +108,7 @@ TEST(NewTaxFile, CreatedFromTheMissingFileMenu) {
     // The name prompt (accepted as filled in), the missing-file menu
     // ("Create new file" is its third entry), the place for the new file.
     rig.answers = {"<Enter>", "<Down><Down><Enter>", dir.path + "<Enter>"};
-    ASSERT_TRUE(open_and_load(rig.s, dir.file()));
+    ASSERT_TRUE(rig.open_and_load(dir.file()));
     EXPECT_TRUE(rig.saw("Cannot find: TELMIR.TAX on " + dir.path)) << rig.shown();
     EXPECT_TRUE(rig.saw("Enter the drive and path for the new file:"));
     EXPECT_EQ(rig.s.name, dir.file());
@@ -161,8 +161,8 @@ TEST(CellIndex, NinetyEighthAndNinetyNinthCell) {
     // The 49th cell is the last entry of record 3, the 50th the first of the next.
     LoadRig rig;
     ASSERT_TRUE(find_and_open(rig.s, false, false, dir.file()));
-    ASSERT_TRUE(read_header_and_directories(rig.s));
-    ASSERT_TRUE(load_cells(rig.s));
+    ASSERT_EQ(read_header_and_directories(rig.s), TaxFileOutcome::Opened);
+    ASSERT_EQ(load_cells(rig.s), TaxFileOutcome::Opened);
     EXPECT_EQ(word_at(b, 300 + 2 * 48), cell_at(rig.tf, 49)->record);
     EXPECT_EQ(word_at(b, 100 * two[1]), cell_at(rig.tf, 50)->record);
     EXPECT_EQ(cell_at(rig.tf, 50)->rec.name, "C50");
@@ -190,7 +190,7 @@ TEST(CellIndex, NinetyEighthAndNinetyNinthCell) {
     ASSERT_TRUE(close_tax_file(rig.s));
 
     LoadRig again;
-    ASSERT_TRUE(open_and_load(again.s, dir.file()));
+    ASSERT_TRUE(again.open_and_load(dir.file()));
     ASSERT_EQ(cell_count(again.tf), 99);
     EXPECT_EQ(cell_at(again.tf, 99)->rec.name, "C99");
     EXPECT_FLOAT_EQ(value_of(again.tf, "C99"), 99.0f);
@@ -205,7 +205,7 @@ TEST(CellIndex, DeletedCellKeepsItsNumber) {
     ASSERT_TRUE(build_tax_file(dir.file(), d, error)) << error;
     EXPECT_LE(word_at(file_bytes(dir.file()), 300 + 2), 0);
     LoadRig rig;
-    ASSERT_TRUE(open_and_load(rig.s, dir.file()));
+    ASSERT_TRUE(rig.open_and_load(dir.file()));
     EXPECT_FALSE(is_live(*cell_at(rig.tf, 2)));
     EXPECT_EQ(cell_at(rig.tf, 3)->rec.name, "C3");  // numbers after it do not shift
     EXPECT_NE(rig.tf.file.header.free_list_head, kNoRecord);
@@ -223,7 +223,7 @@ TEST(CellIndex, LoopingChainIsReportedAndNeverWrittenOverItself) {
     const std::vector<uint8_t> first_index(b.begin() + 300, b.begin() + 400);
 
     LoadRig rig;
-    ASSERT_TRUE(open_and_load(rig.s, dir.file()));
+    ASSERT_TRUE(rig.open_and_load(dir.file()));
     EXPECT_TRUE(rig.saw("Error reading data cells in tax file; indicates probable corruption of file"));
     EXPECT_EQ(cell_at(rig.tf, 98)->rec.name, "C98");
     EXPECT_FALSE(is_live(*cell_at(rig.tf, 99)));  // beyond the loop: not read
@@ -253,7 +253,7 @@ TEST(Versions, VersionAConvertedOnProceed) {
     std::vector<std::vector<uint8_t>> formats;  // per form, as built
     {
         LoadRig built;
-        ASSERT_TRUE(open_and_load(built.s, dir.file()));
+        ASSERT_TRUE(built.open_and_load(dir.file()));
         const std::vector<uint8_t> b = file_bytes(dir.file());
         for (int j = 1; j <= form_count(built.tf); ++j) {
             ASSERT_TRUE(make_form_current(built.tf, built.io, j));
@@ -270,7 +270,7 @@ TEST(Versions, VersionAConvertedOnProceed) {
 
     LoadRig rig;
     rig.answers = {"<Enter>", "<Enter>"};  // the name prompt, then Proceed
-    ASSERT_TRUE(open_and_load(rig.s, dir.file()));
+    ASSERT_TRUE(rig.open_and_load(dir.file()));
     EXPECT_TRUE(rig.saw("If you use this file with this newer version of the ORVEK program you will not be able to "
                         "use the file with the older ORVEK program."))
         << rig.shown();
@@ -292,7 +292,7 @@ TEST(Versions, VersionAConvertedOnProceed) {
     EXPECT_EQ(word_at(b, 100 * w.rec.dependents_record + 96), -1);
     EXPECT_EQ(word_at(b, 100 * w.rec.dependents_record + 98), -1);
     LoadRig check;
-    ASSERT_TRUE(open_and_load(check.s, dir.file()));
+    ASSERT_TRUE(check.open_and_load(dir.file()));
     EXPECT_FALSE(check.saw("CAUTION"));
     TaxFile& tf = check.tf;
     ASSERT_EQ(form_count(tf), 3);
@@ -317,7 +317,7 @@ TEST(Versions, DecliningTheConversionLeavesTheFileAlone) {
     {
         LoadRig rig;
         rig.answers = {"<Enter>", "<Esc>"};  // the name prompt, then Cancel Request
-        EXPECT_FALSE(open_and_load(rig.s, dir.file()));
+        EXPECT_FALSE(rig.open_and_load(dir.file()));
         EXPECT_EQ(rig.exits, 1);
         EXPECT_TRUE(rig.saw("CAUTION"));
         close_tax_file(rig.s);
@@ -333,7 +333,7 @@ TEST(Versions, OtherLettersAreRefused) {
     b[0] = 'C';
     put_file_bytes(dir.file(), b);
     LoadRig rig;
-    EXPECT_FALSE(open_and_load(rig.s, dir.file()));
+    EXPECT_FALSE(rig.open_and_load(dir.file()));
     EXPECT_EQ(rig.exits, 1);
     EXPECT_TRUE(rig.saw("Tax data file version (C) not compatible with this ORVEK program version.")) << rig.shown();
     close_tax_file(rig.s);
@@ -344,7 +344,7 @@ TEST(Versions, UnreadableHeaderEndsTheProgram) {
     TempDir dir;
     put_file_bytes(dir.file(), {'B', 0, 6});
     LoadRig rig;
-    EXPECT_FALSE(open_and_load(rig.s, dir.file()));
+    EXPECT_FALSE(rig.open_and_load(dir.file()));
     EXPECT_EQ(rig.exits, 1);
     EXPECT_TRUE(rig.saw("Unable to read from file: " + dir.file())) << rig.shown();
 }
@@ -428,7 +428,7 @@ TEST(RoundTrip, ChangedCellsSurviveSaveAndLoad) {
     std::string error;
     ASSERT_TRUE(build_tax_file(dir.file(), sample(), error)) << error;
     LoadRig rig;
-    ASSERT_TRUE(open_and_load(rig.s, dir.file()));
+    ASSERT_TRUE(rig.open_and_load(dir.file()));
     EXPECT_EQ(rig.exits, 0);
     EXPECT_FALSE(rig.saw("could not be calculated")) << rig.shown();
     struct Expect {
@@ -467,7 +467,7 @@ TEST(RoundTrip, ChangedCellsSurviveSaveAndLoad) {
     ASSERT_TRUE(close_tax_file(rig.s));
 
     LoadRig again;
-    ASSERT_TRUE(open_and_load(again.s, dir.file()));
+    ASSERT_TRUE(again.open_and_load(dir.file()));
     EXPECT_FALSE(again.saw("could not be calculated"));
     const FileImage after = image_of(again.tf, again.io);
     EXPECT_EQ(after.forms, before.forms);
@@ -486,7 +486,7 @@ TEST(RoundTrip, DamagedCellRecordMovesToAFreshRecord) {
     std::string error;
     ASSERT_TRUE(build_tax_file(dir.file(), cells_on_one_form(4), error)) << error;
     LoadRig rig;
-    ASSERT_TRUE(open_and_load(rig.s, dir.file()));
+    ASSERT_TRUE(rig.open_and_load(dir.file()));
     TaxFile& tf = rig.tf;
     const int count = tf.file.header.record_count;
     struct Row {
@@ -512,7 +512,7 @@ TEST(RoundTrip, DamagedCellRecordMovesToAFreshRecord) {
     const std::vector<uint8_t> b = file_bytes(dir.file());
     EXPECT_EQ(word_at(b, 0 + 12), count + 3);
     LoadRig again;
-    ASSERT_TRUE(open_and_load(again.s, dir.file()));
+    ASSERT_TRUE(again.open_and_load(dir.file()));
     for (const Row& r : rows) EXPECT_EQ(value_of(again.tf, "C" + std::to_string(r.cell)), 70 + r.cell) << r.cell;
 }
 
@@ -567,7 +567,7 @@ TEST(Faults, EveryWriteOfASaveFailingInTurn) {
         SCOPED_TRACE(static_cast<int>(step.op) * 10 + static_cast<int>(step.kind));
         std::filesystem::copy_file(pristine, dir.file(), std::filesystem::copy_options::overwrite_existing);
         LoadRig rig;
-        ASSERT_TRUE(open_and_load(rig.s, dir.file()));
+        ASSERT_TRUE(rig.open_and_load(dir.file()));
         dirty_everything(rig);
         clear_faults();
         inject_fault(step.op, 1, step.kind);
@@ -579,19 +579,19 @@ TEST(Faults, EveryWriteOfASaveFailingInTurn) {
         EXPECT_EQ(file_bytes(dir.file()), before);
         EXPECT_FALSE(std::filesystem::exists(staging_name(dir.file())));
         LoadRig again;
-        EXPECT_TRUE(open_and_load(again.s, dir.file()));
+        EXPECT_TRUE(again.open_and_load(dir.file()));
         EXPECT_EQ(cell_count(again.tf), 60);
         EXPECT_FALSE(again.saw("corruption"));
     }
     std::filesystem::copy_file(pristine, dir.file(), std::filesystem::copy_options::overwrite_existing);
     {
         LoadRig rig;
-        ASSERT_TRUE(open_and_load(rig.s, dir.file()));
+        ASSERT_TRUE(rig.open_and_load(dir.file()));
         dirty_everything(rig);
         ASSERT_TRUE(close_tax_file(rig.s));
     }
     LoadRig again;
-    ASSERT_TRUE(open_and_load(again.s, dir.file()));
+    ASSERT_TRUE(again.open_and_load(dir.file()));
     EXPECT_FALSE(again.saw("corruption"));
     ASSERT_EQ(cell_count(again.tf), 99);
     EXPECT_EQ(value_of(again.tf, "C1"), 101);
@@ -605,11 +605,11 @@ TEST(Sessions, IntermediateSaveKeepsTheModelAndWritesChanges) {
     std::string error;
     ASSERT_TRUE(build_tax_file(dir.file(), sample(), error)) << error;
     LoadRig rig;
-    ASSERT_TRUE(open_and_load(rig.s, dir.file()));
+    ASSERT_TRUE(rig.open_and_load(dir.file()));
     change_content(rig, "KIDS", "3");
     rig.tf.changed.form_directory = true;
     rig.s.editor_positions[1].cursor_line = 9;
-    ASSERT_TRUE(intermediate_save(rig.s));
+    ASSERT_TRUE(rig.intermediate_save());
     EXPECT_TRUE(rig.s.open);
     EXPECT_EQ(rig.exits, 0);
     EXPECT_FALSE(rig.tf.changed.form_directory);
@@ -619,7 +619,7 @@ TEST(Sessions, IntermediateSaveKeepsTheModelAndWritesChanges) {
     change_content(rig, "KIDS", "4");
     ASSERT_TRUE(close_tax_file(rig.s));
     LoadRig again;
-    ASSERT_TRUE(open_and_load(again.s, dir.file()));
+    ASSERT_TRUE(again.open_and_load(dir.file()));
     EXPECT_EQ(value_of(again.tf, "KIDS"), 4);
 }
 
@@ -631,12 +631,12 @@ TEST(Sessions, IntermediateSaveOnAProtectedFileSaysSo) {
     const std::vector<uint8_t> before = file_bytes(dir.file());
     LoadRig rig;
     // The name prompt, then Yes to the read-only question.
-    ASSERT_TRUE(open_and_load(rig.s, dir.file()));
+    ASSERT_TRUE(rig.open_and_load(dir.file()));
     EXPECT_TRUE(rig.saw("Do you want TELMIR.TAX opened in read-only mode?")) << rig.shown();
     EXPECT_TRUE(rig.s.read_only);
     EXPECT_TRUE(rig.tf.file.writes_disabled);
     rig.tf.file.header_changed = true;
-    EXPECT_FALSE(intermediate_save(rig.s));
+    EXPECT_FALSE(rig.intermediate_save());
     EXPECT_TRUE(rig.saw("No 'save' necessary since file is protected from writing."));
     EXPECT_TRUE(rig.s.open);
     close_tax_file(rig.s);
@@ -648,12 +648,12 @@ TEST(Sessions, ReopenFailureEndsTheProgram) {
     std::string error;
     ASSERT_TRUE(build_tax_file(dir.file(), sample(), error)) << error;
     LoadRig rig;
-    ASSERT_TRUE(open_and_load(rig.s, dir.file()));
+    ASSERT_TRUE(rig.open_and_load(dir.file()));
     std::filesystem::remove(dir.file());  // the open handle still writes
     // At the save: the warning, then Cancel to the offer to write the file
     // back, so nothing brings the file back.
     rig.answers = {"<Enter>", "<Esc>"};
-    intermediate_save(rig.s);
+    rig.intermediate_save();
     EXPECT_EQ(rig.exits, 1);
     EXPECT_TRUE(rig.saw("Unable to re-open file: " + dir.file())) << rig.shown();
 }
@@ -665,14 +665,14 @@ TEST(Sessions, ChangeTaxFile) {
     std::filesystem::create_directory(dir.path + "other");
     ASSERT_TRUE(build_tax_file(dir.path + "other/TELMIR.TAX", cells_on_one_form(3), error)) << error;
     LoadRig rig;
-    ASSERT_TRUE(open_and_load(rig.s, dir.file()));
+    ASSERT_TRUE(rig.open_and_load(dir.file()));
     change_content(rig, "KIDS", "5");
     rig.s.preferred_location = dir.path + "other/";
 
     // The command has asked "Close current tax file and open a different
     // one?" before this; here the name is taken as proposed.
     rig.answers = {"<Enter>"};
-    EXPECT_TRUE(change_tax_file(rig.s));
+    EXPECT_TRUE(rig.change_tax_file());
     EXPECT_EQ(rig.s.name, dir.path + "other/TELMIR.TAX");
     ASSERT_EQ(form_count(rig.tf), 1);
     EXPECT_EQ(rig.tf.forms[1].name, "Many");
@@ -680,7 +680,7 @@ TEST(Sessions, ChangeTaxFile) {
     EXPECT_EQ(rig.exits, 0);
 
     LoadRig first;
-    ASSERT_TRUE(open_and_load(first.s, dir.file()));
+    ASSERT_TRUE(first.open_and_load(dir.file()));
     EXPECT_EQ(value_of(first.tf, "KIDS"), 5);  // the close wrote it
 }
 
@@ -689,9 +689,9 @@ TEST(Sessions, GivingUpTheChangeEndsTheProgram) {
     std::string error;
     ASSERT_TRUE(build_tax_file(dir.file(), sample(), error)) << error;
     LoadRig rig;
-    ASSERT_TRUE(open_and_load(rig.s, dir.file()));
+    ASSERT_TRUE(rig.open_and_load(dir.file()));
     rig.answers = {"<Enter>", "<Esc>"};  // Yes, then Esc at the name prompt
-    EXPECT_FALSE(change_tax_file(rig.s));
+    EXPECT_FALSE(rig.change_tax_file());
     EXPECT_EQ(rig.exits, 1);
 }
 

@@ -24,14 +24,14 @@ TEST(ProgramPreferences, AppliedWhereTheProgramUsesThem) {
     apply_program_preferences(*app);
     EXPECT_EQ(app->ui.screen.colour_set, 2);
     EXPECT_EQ(app->state.colour_set, 2);
-    EXPECT_FALSE(app->dates.month_first);
-    EXPECT_EQ(app->state.today_text, format_date(app->dates, 18000, 13));
+    EXPECT_FALSE(app->session.dates.month_first);
+    EXPECT_EQ(app->state.today_text, format_date(app->session.dates, 18000, 13));
     EXPECT_TRUE(app->state.exit_confirmation);
-    EXPECT_EQ(app->session.preferred_location, "/tmp\\");  // a folder: the tax file's name goes after it
+    EXPECT_EQ(app->session.file.preferred_location, "/tmp\\");  // a folder: the tax file's name goes after it
 
     p.tax_location.clear();
     apply_program_preferences(*app);
-    EXPECT_EQ(app->session.preferred_location, "");
+    EXPECT_EQ(app->session.file.preferred_location, "");
 }
 
 }  // namespace

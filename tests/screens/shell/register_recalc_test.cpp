@@ -157,13 +157,11 @@ protected:
         dates.register_year = kYear;
         ASSERT_TRUE(write_bytes_file(dir.file(kRegisterFileName), build_register(register_description())));
 
-        reg.hooks.message = [this](RegisterMessage, std::string_view text) { reg_messages.emplace_back(text); };
-        reg.hooks.ask = [](std::string_view) { return -1; };
-        reg.hooks.exit_program = [] {};
+        reg.io = &reg_log;
         reg.directory = dir.path;
         reg.today = day_number(kToday);
         load_register_data(reg);
-        ASSERT_TRUE(reg.register_loaded) << (reg_messages.empty() ? "" : reg_messages.front());
+        ASSERT_TRUE(reg.register_loaded) << reg_log.joined();
         compute_tax_year_amounts(reg);
         load_loans_savings(reg);
 
@@ -176,9 +174,8 @@ protected:
         ctx.references = dependents_hooks();
         ctx.io = &log;
         rig.s.eval = &ctx;
-        ASSERT_TRUE(open_and_load(rig.s, dir.file()));
+        ASSERT_TRUE(rig.open_and_load(dir.file()));
         ASSERT_EQ(rig.exits, 0);
-        reg.io = &rig.io;
     }
     void TearDown() override {
         if (reg.file.is_open()) close_register_file(reg);
@@ -210,7 +207,8 @@ protected:
     RegisterData reg;
     EvaluationContext ctx;
     LoadRig rig;
-    std::vector<std::string> reg_messages, eval_messages, warnings;
+    RecordingIo reg_log;  // the register layer's messages
+    std::vector<std::string> eval_messages, warnings;
     // Evaluation errors and recalculation warnings, each in its own list.
     struct SplitIo : RecordingIo {
         std::vector<std::string>* errors = nullptr;
@@ -251,7 +249,7 @@ TEST_F(RegisterRecalcTest, LoanRateChangedOnTheScreenReachesTheBalanceCellAndIts
     rig.answers = {"<Right><Down><Down><Down><Down>9.5<Enter>", "<Esc>"};
     EXPECT_TRUE(loan_analysis(rig.ui, reg, AnalysisEnv{dates, clock, reg.today}));
     EXPECT_TRUE(rig.saw(" Loan Analysis "));
-    EXPECT_TRUE(reg_messages.empty()) << reg_messages.front();
+    EXPECT_TRUE(reg_log.messages.empty()) << reg_log.joined();
     EXPECT_EQ(static_cast<float>(loan(2).rate), kNewCarRate);
     EXPECT_EQ(static_cast<float>(loan(1).rate), 8.25f);  // House untouched
     EXPECT_EQ(loan(2).payments_made, expected_payments_made(kCarStart, kToday, kCarPerYear));
@@ -339,7 +337,7 @@ TEST_F(RegisterRecalcTest, ActualMonthChoiceReachesTheIncomeCellAndItsDependents
         before = wages;
     }
     EXPECT_TRUE(eval_messages.empty()) << eval_messages.front();
-    EXPECT_TRUE(reg_messages.empty()) << reg_messages.front();
+    EXPECT_TRUE(reg_log.messages.empty()) << reg_log.joined();
 }
 
 }  // namespace

@@ -66,17 +66,27 @@ TEST(TitleScreen, GraphicsModeFillsTheWholeInnerArea) {
     EXPECT_EQ(read_text(graphics.ui, 9, 28, 25), spaced_package_name());
 }
 
+// The screen's answers, with files found where they are named and the
+// question to go on without TELMIR.REG answered Yes.
+struct TitleRigIo : ForwardingIo {
+    using ForwardingIo::ForwardingIo;
+    Answer yes_no(const YesNoQuestion&) override { return Answer::Yes; }
+    FileOutcome locate_file(FileRequest& request) override { return open_located(request); }
+};
+
 TEST_F(RegisterFileTest, TitleScreenWhileTheRegisterIsRead) {
     RegisterDescription d = sample_description();
     d.year = 1990;
     d.fiscal_last_month = 6;
     write(d);
     HeadlessUi s;
-    TitleScreenIo io(s.io, s.ui, 401);
-    reg.io = &io;
-    reg.hooks.message = nullptr;
-    load_register_data(reg);
-    ASSERT_TRUE(reg.register_loaded);
+    TitleRigIo io(s.io);
+    Session session;
+    start_session(session, io, SessionOptions{});
+    RegisterOptions options;
+    options.directory = dir_;
+    EXPECT_EQ(read_register_under_title(session, s.ui, options, 401), RegisterOutcome::Loaded);
+    ASSERT_TRUE(session.reg.register_loaded);
     EXPECT_EQ(read_text(s.ui, 9, 28, 25), spaced_package_name());
     const size_t at = row_of(s.ui, 16).find("July 1989 - June 1990");
     ASSERT_NE(at, std::string::npos) << row_of(s.ui, 16);
@@ -85,12 +95,14 @@ TEST_F(RegisterFileTest, TitleScreenWhileTheRegisterIsRead) {
 
 TEST_F(RegisterFileTest, TitleScreenWithoutTheRegisterHasNoYear) {
     // No file: the user proceeds without it.
-    answers = {1};
     HeadlessUi s;
-    TitleScreenIo io(s.io, s.ui, 401);
-    reg.io = &io;
-    load_register_data(reg);
-    EXPECT_FALSE(reg.register_loaded);
+    TitleRigIo io(s.io);
+    Session session;
+    start_session(session, io, SessionOptions{});
+    RegisterOptions options;
+    options.directory = dir_;
+    EXPECT_EQ(read_register_under_title(session, s.ui, options, 401), RegisterOutcome::WentOnWithout);
+    EXPECT_FALSE(session.reg.register_loaded);
     EXPECT_EQ(read_text(s.ui, 9, 28, 25), spaced_package_name());
     EXPECT_EQ(read_text(s.ui, 16, 18, 46), std::string(46, ' '));
 }

@@ -108,16 +108,16 @@ TEST(ValidateScreen, ConvertedFileIsValidatedOnce) {
         ctx.io = &rig.io;
         ctx.references = dependents_hooks();
         rig.s.eval = &ctx;
-        rig.s.validate = [&ctx] { validate_tax_file(ctx, false); };
+        rig.s.validate_after_conversion = true;
         rig.answers = {"<Enter>", "<Enter>"};  // the name prompt, then Proceed
-        ASSERT_TRUE(open_and_load(rig.s, dir.file()));
+        ASSERT_TRUE(rig.open_and_load(dir.file()));
         EXPECT_FALSE(rig.saw("Before validating"));
         EXPECT_FALSE(rig.saw("This file needs to be validated")) << rig.shown();
         EXPECT_EQ(rig.tf.file.header.needs_validation, false);
     }
     EXPECT_EQ(testing::word_at(testing::file_bytes(dir.file()), 24), 0);
     LoadRig again;
-    ASSERT_TRUE(open_and_load(again.s, dir.file()));
+    ASSERT_TRUE(again.open_and_load(dir.file()));
     EXPECT_FALSE(again.saw("This file needs to be validated"));
     EXPECT_FALSE(again.saw("CAUTION"));
 }
