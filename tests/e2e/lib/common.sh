@@ -96,17 +96,18 @@ write_prefs() {
 
 # play DIR SCRIPT [ARGS...]: the program on the headless device in DIR,
 # typing SCRIPT, for PLAY_TIMEOUT seconds at most (60); sets RC, DUMP (the
-# screen dumps, DIR/dump.txt) and ERR (its standard error).
+# screen dumps, DIR/dump.txt) and ERR (its standard error). PLAY_AS=2 names
+# the files keys2.txt, dump2.txt ... so that a second session keeps the first's.
 play() {
-    local dir=$1 script=$2
+    local dir=$1 script=$2 n=${PLAY_AS:-}
     shift 2
-    printf '%s' "$script" > "$dir/keys.txt"
-    rm -f "$dir/dump.txt"
-    (cd "$dir" && ORVEK_KEYS=keys.txt ORVEK_SCREEN=dump.txt \
-        timeout "${PLAY_TIMEOUT:-60}" "$BIN" "$@" >out.txt 2>err.txt </dev/null)
+    printf '%s' "$script" > "$dir/keys$n.txt"
+    rm -f "$dir/dump$n.txt"
+    (cd "$dir" && ORVEK_KEYS=keys$n.txt ORVEK_SCREEN=dump$n.txt \
+        timeout "${PLAY_TIMEOUT:-60}" "$BIN" "$@" >out$n.txt 2>err$n.txt </dev/null)
     RC=$?
-    DUMP=$dir/dump.txt
-    ERR=$dir/err.txt
+    DUMP=$dir/dump$n.txt
+    ERR=$dir/err$n.txt
 }
 
 # dump_block FILE N: the Nth screen (1-based) of a dump file.
