@@ -6,6 +6,8 @@
 # says what else must hold afterwards.
 #   random_keys.sh ORVEK_BINARY SOURCE_DIR [ROW...]
 # ROW names limit the run to those rows; VERBOSE=1 prints each session's end.
+# The key sets are read through row's nameref, which shellcheck does not follow.
+# shellcheck disable=SC2034
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh" random "$@"
 ROWS=("${@:3}")
@@ -17,7 +19,7 @@ WHOLE=('<Enter>' '<Esc>' '<Tab>' '<S-Tab>' '<BS>' '<Up>' '<Down>' '<Left>' '<Rig
        '<click:3,8>' '<click:10,20>' '<click:6,16>' '<rclick>' 1 2 3 4 5 y n l s c d a q v e i u x 9 . / -)
 # The calculator: its keys, an expression's characters, clicks on its line.
 CALC=('<Enter>' '<Esc>' '<BS>' '<Left>' '<Right>' '<Home>' '<End>' '<Del>' '<F1>' '<F2>' '<C-L>'
-      '<click:9,25>' '<click:25,57>' '<click:25,20>' '<click:4,30>' p q s x t = 1 2 0 5 . , - + '*' / '(' ')')
+      '<click:9,25>' '<click:25,57>' '<click:25,20>' '<click:4,30>' p q s x t '=' 1 2 0 5 . ',' - + '*' / '(' ')')
 # The form editor and the windows it opens.
 EDITOR=('<Enter>' '<Esc>' '<Tab>' '<S-Tab>' '<BS>' '<Up>' '<Down>' '<Left>' '<Right>' '<Home>' '<End>'
         '<PgUp>' '<PgDn>' '<Ins>' '<Del>' '<F1>' '<F3>' '<F5>' '<F8>' '<C-L>' '<C-Left>' '<C-Right>'

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # what it sets is for the scripts that source it
 # Sourced first by every end-to-end script, after `set -u`:
 #   source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh" NAME "$@"
 # NAME is a short word for the temporary folder; the script's own arguments

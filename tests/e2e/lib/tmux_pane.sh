@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced after common.sh by the scripts that run the real program in a
 # tmux pane; without tmux they end as skipped. Before sourcing, set NAME (a
 # short word for the socket and session) and TIMEOUT (seconds per wait).
