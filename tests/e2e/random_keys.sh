@@ -107,6 +107,7 @@ seeds() {
         case $part in *-*) seq "${part%-*}" "${part#*-}" ;; *) echo "$part" ;; esac
     done
 }
+KNOWN=""
 selected() {
     [ ${#ROWS[@]} -eq 0 ] && return 0
     local r
@@ -120,6 +121,7 @@ selected() {
 row() {
     local name=$1 seeds=$2 count=$4 prefs=$5 seconds=$6 start=$7 end=$8 check=$9 min=${10:-0}
     local -n keys=$3
+    KNOWN+=" $name "
     selected "$name" || return 0
     local seed script dir what in_order=0 ran_out=0
     ROW_CHECKED=0
@@ -158,4 +160,7 @@ row editor      1-20        EDITOR   400   none     60      "${START}2vi"       
 row tables      1-12        TABLES   300   file     60      "${START}3<Enter>"                 ""           -
 row placing     1-25        PLACING  400   confirm  120     "${START}2vi<A-M>c"                "$PUT_DOWN"  structure 15
 
+for r in "${ROWS[@]}"; do
+    case $KNOWN in *" $r "*) ;; *) fail "no row named $r" ;; esac
+done
 finish "random key sessions"
