@@ -95,11 +95,11 @@ fuzz-fast:
 	  -DORVEK_TESTS=OFF -DORVEK_FUZZ_SANITIZERS=undefined -DORVEK_FUZZ_TRACE_CMP=OFF
 	cmake --build $(FUZZFAST) -j $(JOBS) $(QUIET)
 
-# make install [PREFIX=/usr/local] [DESTDIR=staging]: the program, orvek(1)
-# and the README.
+# make install [PREFIX=/usr/local] [DESTDIR=staging]: the program, stripped
+# as in the package, orvek(1) and the README.
 install: program
 	@cmake --build $(BUILD) -j $(JOBS) --target orvek_manual $(QUIET)
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 # make deb: build/orvek_4.01_<arch>.deb, for /usr, with its runtime dependencies.
 deb: program

@@ -2,8 +2,10 @@
 # Installs the Debian packages one purpose of ORVEK needs, when missing:
 #   install_deps.sh run    the compiler, CMake, Ninja and curses: enough to
 #                          build, run and install the program
-#   install_deps.sh test   run's, GoogleTest and what the end-to-end tests use
-#                          (tmux, Python, man, the PDF tools, the tools of make deb)
+#   install_deps.sh test   run's, GoogleTest and every tool the end-to-end tests
+#                          use, so that none of them skips: tmux, pgrep, setpriv,
+#                          Python, man, the PDF tools, readelf and objdump, the
+#                          tools of make deb
 #   install_deps.sh bench  run's, Google Benchmark and hyperfine
 #   install_deps.sh compare run's, hyperfine and sc (make bench-compare)
 #   install_deps.sh fuzz   run's and clang
@@ -12,7 +14,8 @@ set -euo pipefail
 RUN=(build-essential cmake ninja-build libncurses-dev)
 case "${1:-run}" in
   run)   PKGS=("${RUN[@]}") ;;
-  test)  PKGS=("${RUN[@]}" libgtest-dev libgmock-dev tmux python3 man-db poppler-utils dpkg-dev file) ;;
+  test)  PKGS=("${RUN[@]}" libgtest-dev libgmock-dev tmux procps util-linux python3 man-db poppler-utils binutils
+               dpkg-dev file) ;;
   bench) PKGS=("${RUN[@]}" libbenchmark-dev hyperfine) ;;
   compare) PKGS=("${RUN[@]}" hyperfine sc) ;;
   fuzz)  PKGS=("${RUN[@]}" clang) ;;

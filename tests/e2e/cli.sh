@@ -3,13 +3,7 @@
 # unknown option. None of them may touch the terminal or any file.
 #   cli.sh ORVEK_BINARY SOURCE_DIR
 set -u
-BIN=${1:?usage: cli.sh ORVEK_BINARY SOURCE_DIR}
-BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
-SRC=$(cd "${2:-.}" && pwd)
-TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-cli.XXXXXX")
-trap 'rm -rf "$TMP"' EXIT
-FAILED=0
-fail() { echo "FAIL: $*"; FAILED=1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh" cli "$@"
 cd "$TMP" || exit 1
 
 # run ARGS...: stdout, stderr and exit code, with no terminal at all.
@@ -65,7 +59,7 @@ run TELMIR.TAX
 [ "$RC" = 2 ] && grep -q 'must be a terminal' err.txt || fail "no terminal: exit $RC: $(cat err.txt)"
 
 # The manual page renders without a warning and covers what --help does.
-if command -v man >/dev/null 2>&1; then
+if have "the manual page" man; then
     LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=all -l "$SRC/orvek.1" >man.txt 2>man.err
     [ -s man.err ] && fail "man ./orvek.1 warns: $(cat man.err)"
     for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS SCREENS FILES ENVIRONMENT 'EXIT STATUS' EXAMPLES; do
@@ -74,9 +68,6 @@ if command -v man >/dev/null 2>&1; then
     for word in --export=csv --recalc --version ORVEK_KEYS ORVEK_SCREEN ORVEK_TODAY NO_COLOR TELMIR.TAX Ctrl+Z; do
         grep -q -- "$word" man.txt || fail "the manual page does not mention $word"
     done
-else
-    echo "SKIP: man is not installed"
 fi
 
-[ "$FAILED" = 0 ] && echo "cli: all passed"
-exit "$FAILED"
+finish "the command line"

@@ -2,34 +2,19 @@
 # Scripted runs of the form editor on the demo forms: a value changed in
 # place and recalculated, a rename that rewrites the references, a content
 # that would close a cycle, a read-only tax file, and the form chooser.
+# (Random keys in the editor: random_keys.sh.)
 #   form_editor.sh ORVEK_BINARY SOURCE_DIR
 set -u
-BIN=${1:?usage: form_editor.sh ORVEK_BINARY SOURCE_DIR}
-BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
-MAKE_DEMO=$(dirname "$BIN")/orvek_make_demo
-export ORVEK_TODAY=2026-12-22
-TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-editor.XXXXXX")
-trap 'rm -rf "$TMP"' EXIT
-FAILED=0
-fail() { echo "FAIL: $*"; FAILED=1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh" editor "$@"
 
-START='<Enter><Enter><Enter>'  # the months, their confirmation, the tax file name
 INCOME="${START}2vi"           # Tax Forms, View/Edit Form, the Income form
 LEAVE='<Esc><Esc><Esc>y'       # editor, menu, menu bar, exit question
 
-# run NAME SCRIPT: in the demo folder NAME (made on first use); sets DUMP.
+# run NAME SCRIPT: in the demo folder NAME (made on first use).
 run() {
-    local dir="$TMP/$1"
-    [ -d "$dir" ] || { "$MAKE_DEMO" "$dir" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }; }
-    printf '%s' "$2" > "$dir/keys.txt"
-    rm -f "$dir/dump.txt"
-    (cd "$dir" && ORVEK_KEYS=keys.txt ORVEK_SCREEN=dump.txt timeout 60 "$BIN" >"$dir/out.txt" 2>"$dir/err.txt" </dev/null)
-    RC=$?
-    DUMP="$dir/dump.txt"
+    [ -d "$TMP/$1" ] || make_demo "$TMP/$1"
+    play "$TMP/$1" "$2"
 }
-dump_block() { awk -v n="$2" 'BEGIN{b=1} {if (b==n) print} /^-- beeps: /{b++}' "$1"; }
-# figure BLOCK LABEL: the whole number shown in the cell on the line holding LABEL.
-figure() { printf '%s\n' "$1" | grep -F -- "$2" | head -1 | sed -E 's/.*_+(-?[0-9]+) .*/\1/'; }
 # shows BLOCK TEXT...: every text appears in the block (a box wraps long
 # messages, so callers pass the pieces as they fall on the lines).
 shows() {
@@ -37,11 +22,9 @@ shows() {
     shift
     for piece in "$@"; do printf '%s\n' "$block" | grep -qF -- "$piece" || return 1; done
 }
-# export NAME: the batch export of the Income form in folder NAME, as the
-# file holds it (recalculated on its own).
-export_income() {
-    (cd "$TMP/$1" && "$BIN" --export=csv --form=Income --register=TELMIR.REG TELMIR.TAX 2>/dev/null)
-}
+# export_income NAME: the batch export of the Income form in folder NAME, as
+# the file holds it (recalculated on its own).
+export_income() { export_csv "$TMP/$1" --form=Income; }
 status2() { printf '%s\n' "$1" | sed -n 3p; }
 
 # --- A value typed over a cell, then Recalc: the total follows, on this
@@ -104,10 +87,10 @@ sed -n 2p <<<"$last" | grep -q '║CALC ' || fail "cycle: CALC not shown"
 
 # --- A read-only tax file: the editor opens in Protected mode, the mode
 # menu refuses, typing is refused, and nothing is written.
-"$MAKE_DEMO" "$TMP/ro" >/dev/null 2>&1
+make_demo "$TMP/ro"
 chmod 444 "$TMP/ro/TELMIR.TAX"
 cp "$TMP/ro/TELMIR.TAX" "$TMP/ro.orig"
-run ro "<Enter><Enter><Enter>y2vi<snap><A-M><snap><Enter>5<snap><Enter><Down><snap>$LEAVE"
+run ro "${START}y2vi<snap><A-M><snap><Enter>5<snap><Enter><Down><snap>$LEAVE"
 [ "$RC" -eq 0 ] || fail "ro: exit code $RC"
 sed -n 2p <<<"$(dump_block "$DUMP" 1)" | grep -q 'Edit mode: Protected ' || fail "ro: not in Protected mode"
 dump_block "$DUMP" 1 | grep -q '│ Edit Cell │' && fail "ro: Edit Cell button shown in Protected mode"
@@ -141,22 +124,4 @@ status2 "$(dump_block "$DUMP" 1)" | grep -q 'TOTAL   :WAGES+INTEREST' || fail "m
 dump_block "$DUMP" 2 | grep -q 'Cell Edit Window' || fail "mouse: second click did not open the window"
 dump_block "$DUMP" 3 | sed -n 3p | grep -q 'Tax Forms' || fail "mouse: Quit button did not leave the editor"
 
-# --- Random key sessions inside the editor, with fixed seeds: whatever is
-# typed, the program leaves in order or runs out of keys, never crashes.
-KEYS=('<Enter>' '<Esc>' '<Tab>' '<S-Tab>' '<BS>' '<Up>' '<Down>' '<Left>' '<Right>' '<Home>' '<End>'
-      '<PgUp>' '<PgDn>' '<Ins>' '<Del>' '<F1>' '<F3>' '<F5>' '<F8>' '<C-L>' '<C-Left>' '<C-Right>'
-      '<A-M>' '<A-F>' '<A-R>' '<A-O>' '<A-E>' '<click:10,20>' '<click:13,70>' '<click:23,40>' '<click:2,30>'
-      1 2 5 y n p l c h f s r i x . + - '*' a b m)
-for seed in $(seq 1 20); do
-    RANDOM=$seed
-    script=$INCOME
-    for _ in $(seq 1 400); do script+=${KEYS[RANDOM % ${#KEYS[@]}]}; done
-    run "random$seed" "$script"
-    if [ "$RC" -ne 0 ] && [ "$RC" -ne 3 ]; then
-        fail "random: seed $seed ended with exit code $RC"
-        tail -5 "$TMP/random$seed/err.txt"
-    fi
-done
-
-if [ "$FAILED" -ne 0 ]; then exit 1; fi
-echo "PASS: form editor runs"
+finish "form editor runs"

@@ -4,72 +4,34 @@
 # the break key.
 #   headless.sh ORVEK_BINARY SOURCE_DIR
 set -u
-BIN=${1:?usage: headless.sh ORVEK_BINARY SOURCE_DIR}
-BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
-MAKE_DEMO=$(dirname "$BIN")/orvek_make_demo
-# One fixed today for the demo files and the runs, so they always match.
-export ORVEK_TODAY=2026-12-22
-# Printing never reaches a real spooler queue.
-export ORVEK_LP=true
-TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-headless.XXXXXX")
-trap 'rm -rf "$TMP"' EXIT
-FAILED=0
-fail() { echo "FAIL: $*"; FAILED=1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh" headless "$@"
 
 # run NAME SCRIPT [ARGS...]: runs the program in a fresh demo folder of its
-# own; sets RC, DUMP, ERR. run_empty does the same in an empty folder.
-# A preferences file as a user who wants leaving confirmed keeps it; the
-# printout destination and the printer type are the arguments (default
-# Printer, Daisy Wheel).
-write_cfg() {
-    printf '%s\r\n' 'Color Choice=0 - Monochrome' 'Force unique category=Yes' 'Date Format=Month first' \
-        'Automatic Occasions=No ' 'Plotting symbol=<178>' 'Verify exit-to-system=Yes' 'Register file location=' \
-        'Tax file location=' 'List files location=' "Printout destination=${2:-Printer}" \
-        "Printer type=${3:-Daisy Wheel}" \
-        > "$1/TELMIR.CFG"
-}
-DEMO_START='<Enter><Enter><Enter>'  # the months, their confirmation, the tax file name
+# own, with the preferences of a user who wants leaving confirmed; sets RC,
+# DUMP, ERR. run_plain: the demo with no TELMIR.CFG. run_printing NAME
+# DESTINATION PRINTER_TYPE SCRIPT: with that printout destination and
+# printer type. run_empty: in an empty folder.
 run() {
-    local dir="$TMP/$1"
-    "$MAKE_DEMO" "$dir" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
-    write_cfg "$dir"
-    run_in "$@"
+    make_demo "$TMP/$1"
+    write_prefs "$TMP/$1"
+    play "$TMP/$1" "${@:2}"
 }
-# The demo with no TELMIR.CFG, or with one whose printout destination is $2.
 run_plain() {
-    local dir="$TMP/$1"
-    "$MAKE_DEMO" "$dir" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
-    run_in "$@"
+    make_demo "$TMP/$1"
+    play "$TMP/$1" "${@:2}"
 }
 run_printing() {
-    local dir="$TMP/$1" dest=$2 type=$3
-    "$MAKE_DEMO" "$dir" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
-    write_cfg "$dir" "$dest" "$type"
-    shift 3
-    run_in "$(basename "$dir")" "$@"
+    make_demo "$TMP/$1"
+    write_prefs "$TMP/$1" "Printout destination=$2" "Printer type=$3"
+    play "$TMP/$1" "${@:4}"
 }
 run_empty() {
     mkdir -p "$TMP/$1"
-    run_in "$@"
+    play "$TMP/$1" "${@:2}"
 }
-run_in() {
-    local dir="$TMP/$1"
-    local script=$2
-    shift 2
-    printf '%s' "$script" > "$dir/keys.txt"
-    (cd "$dir" && ORVEK_KEYS=keys.txt ORVEK_SCREEN=dump.txt \
-        timeout 60 "$BIN" "$@" >"$dir/out.txt" 2>"$dir/err.txt" </dev/null)
-    RC=$?
-    DUMP="$dir/dump.txt"
-    ERR="$dir/err.txt"
-}
-
-# dump_block FILE N: the Nth dump (1-based) of a dump file.
-dump_block() { awk -v n="$2" 'BEGIN{b=1} {if (b==n) print} /^-- beeps: /{b++}' "$1"; }
-dump_count() { grep -c '^-- beeps: ' "$1"; }
 
 # Orderly end: the menu, Esc twice, Yes.
-run quit "$DEMO_START<snap><Esc><Esc><snap>y"
+run quit "$START<snap><Esc><Esc><snap>y"
 [ "$RC" -eq 0 ] || fail "quit: exit code $RC"
 [ "$(dump_count "$DUMP")" -eq 3 ] || fail "quit: expected 3 dumps"
 dump_block "$DUMP" 1 | sed -n 3p | grep -q 'File      Tax Forms       Tax Tables      Budget       Setup' \
@@ -83,7 +45,7 @@ done < <(dump_block "$DUMP" 1 | head -25)
 [ "$bad" -eq 0 ] || fail "quit: $bad dump rows are not 80 characters"
 
 # A script that runs out ends the program with exit code 3 and a dump.
-run runs_out "$DEMO_START"
+run runs_out "$START"
 [ "$RC" -eq 3 ] || fail "runs_out: exit code $RC, expected 3"
 [ -s "$DUMP" ] || fail "runs_out: no dump written"
 
@@ -93,14 +55,14 @@ run_empty bad_name $'ab\n  <Bogus>'
 grep -q 'line 2' "$ERR" || fail "bad_name: message does not name the position: $(cat "$ERR")"
 
 # The break key neither ends the program nor leaves anything behind; it beeps.
-run brk "$DEMO_START<C-Break><snap><Esc><Esc>y"
+run brk "$START<C-Break><snap><Esc><Esc>y"
 [ "$RC" -eq 0 ] || fail "brk: exit code $RC"
 dump_block "$DUMP" 1 | grep -q '^-- beeps: 1$' || fail "brk: expected one beep after the break key"
 dump_block "$DUMP" 1 | sed -n 1p | grep -q '^╒═' || fail "brk: row 1 not repaired"
 
 # Ctrl+M asks to print the screen over the menu and, answered No, leaves the
 # menu exactly as it was.
-run prtsc "$DEMO_START<snap><C-M><snap><Enter><snap><Esc><Esc>y"
+run prtsc "$START<snap><C-M><snap><Enter><snap><Esc><Esc>y"
 [ "$RC" -eq 0 ] || fail "prtsc: exit code $RC"
 dump_block "$DUMP" 2 | grep -q 'Print the current screen?' || fail "prtsc: no question"
 [ "$(dump_block "$DUMP" 1 | head -25)" = "$(dump_block "$DUMP" 3 | head -25)" ] || fail "prtsc: menu not restored"
@@ -126,7 +88,7 @@ dump_block "$DUMP" 3 | grep -q 'Are these correct?' || fail "change: no confirma
 dump_block "$DUMP" 3 | grep -q 'Actual vs. Budget category amounts' || fail "change: no actual/budget table"
 dump_block "$DUMP" 4 | sed -n 3p | grep -q 'Tax Forms' || fail "change: no menu after the change"
 [ "$(stat -c %s "$TMP/change/NEW.TAX" 2>/dev/null)" = 400 ] || fail "change: NEW.TAX is not 400 bytes"
-"$MAKE_DEMO" "$TMP/fresh_demo" >/dev/null 2>&1
+make_demo "$TMP/fresh_demo"
 cmp -s "$TMP/change/TELMIR.TAX" "$TMP/fresh_demo/TELMIR.TAX" || fail "change: the demo tax file changed"
 cmp -s "$TMP/change/TELMIR.REG" "$TMP/fresh_demo/TELMIR.REG" || fail "change: the register file changed"
 
@@ -137,14 +99,14 @@ dump_block "$DUMP" 1 | grep -q 'Do you want to exit to the' || fail "months_esc:
 
 # Graphics mode asked on the command line: no graphics display here, so the
 # warning comes first and the program goes on in text mode.
-run graphics "<snap><Enter>$DEMO_START<Esc><Esc>y" g
+run graphics "<snap><Enter>$START<Esc><Esc>y" g
 [ "$RC" -eq 0 ] || fail "graphics: exit code $RC"
 dump_block "$DUMP" 1 | grep -q 'Graphics mode requires a color' || fail "graphics: no warning"
 
 # Style Parameters: "n" on Income's Round Off is written at once; the batch
 # export of the saved file then shows Income's amounts with cents. An
 # answer that is neither Yes nor No is refused.
-run style "${DEMO_START}2s<snap>n<Enter><snap><Right><Enter><BS><BS><BS>x<Enter><snap><Enter><Esc>y<Esc><Esc><Esc>y"
+run style "${START}2s<snap>n<Enter><snap><Right><Enter><BS><BS><BS>x<Enter><snap><Enter><Esc>y<Esc><Esc><Esc>y"
 [ "$RC" -eq 0 ] || fail "style: exit code $RC"
 dump_block "$DUMP" 1 | grep -q 'Form Name      Round Off     Underline Amounts' || fail "style: no column heading"
 dump_block "$DUMP" 2 | grep -q 'Income             No               Yes' || fail "style: Round Off not changed"
@@ -153,7 +115,7 @@ grep -q '^Income,BUSINESS,Dollar amount,2400.00," *2400.00"$' <(cd "$TMP/style" 
     || fail "style: Round Off off was not saved"
 
 # Without TELMIR.CFG leaving is not confirmed: Esc twice ends the program.
-run_plain no_cfg "$DEMO_START<Esc><Esc>"
+run_plain no_cfg "$START<Esc><Esc>"
 [ "$RC" -eq 0 ] || fail "no_cfg: exit code $RC"
 grep -q 'Do you want to exit to the' "$DUMP" && fail "no_cfg: asked to confirm leaving"
 tail -30 "$DUMP" | grep -q 'v4\.01 *$' || fail "no_cfg: no sign-off line"
@@ -161,7 +123,7 @@ tail -30 "$DUMP" | grep -q 'v4\.01 *$' || fail "no_cfg: no sign-off line"
 # Print Form(s), all forms, the remembered style, to TELMIR.OUT: every form
 # ends with a form-feed line, and no form-feed byte is written. Keys typed
 # ahead would interrupt the printing, so the snap holds them back.
-run_printing print_file File 'Daisy Wheel' "$DEMO_START"'2p<Enter><Enter><snap><Esc><Esc>y'
+run_printing print_file File 'Daisy Wheel' "$START"'2p<Enter><Enter><snap><Esc><Esc>y'
 [ "$RC" -eq 0 ] || fail "print_file: exit code $RC"
 OUT="$TMP/print_file/TELMIR.OUT"
 [ "$(grep -c '^<< FORM FEED >>'$'\r''$' "$OUT" 2>/dev/null)" -ge 2 ] || fail "print_file: no form-feed lines"
@@ -172,10 +134,10 @@ grep -q $'\f' "$OUT" && fail "print_file: a form-feed byte in the file"
 # the file must be exactly the reference written from the form's text and
 # the demo's known figures (tests/e2e/reference/income_style*.txt). The
 # style menu starts on style 2.
-REF="${2:-$(dirname "$0")/../..}/tests/e2e/reference"
+REF="$SRC/tests/e2e/reference"
 for style in 1 2 3 4; do
     case $style in 1) pick='<Up><Enter>' ;; 2) pick='<Enter>' ;; 3) pick='<Down><Enter>' ;; 4) pick='<Down><Down><Enter>' ;; esac
-    run_printing "print_style$style" File 'Daisy Wheel' "$DEMO_START"'2p<Down><Enter>'"$pick"'<snap><Esc><Esc>y'
+    run_printing "print_style$style" File 'Daisy Wheel' "$START"'2p<Down><Enter>'"$pick"'<snap><Esc><Esc>y'
     [ "$RC" -eq 0 ] || fail "print_style$style: exit code $RC"
     cmp -s "$TMP/print_style$style/TELMIR.OUT" "$REF/income_style$style.txt" \
         || fail "print_style$style: TELMIR.OUT differs from the reference: $(diff <(cat -A "$REF/income_style$style.txt") <(cat -A "$TMP/print_style$style/TELMIR.OUT") | head -5)"
@@ -186,17 +148,16 @@ done
 mkdir -p "$TMP/lp"
 printf '#!/bin/sh\nn=$(ls "%s" | grep -c "^job")\ncat > "%s/job$n"\n' "$TMP/lp" "$TMP/lp" > "$TMP/lp/fake_lp"
 chmod +x "$TMP/lp/fake_lp"
-ORVEK_LP="$TMP/lp/fake_lp" run_printing print_lp Printer 'Dot Matrix' "$DEMO_START"'2p<Enter><Enter><snap><Esc><Esc>y'
+ORVEK_LP="$TMP/lp/fake_lp" run_printing print_lp Printer 'Dot Matrix' "$START"'2p<Enter><Enter><snap><Esc><Esc>y'
 [ "$RC" -eq 0 ] || fail "print_lp: exit code $RC"
 [ "$(ls "$TMP/lp" | grep -c '^job')" -ge 3 ] || fail "print_lp: not one job per page"
 grep -q 'INCOME SUMMARY' "$TMP/lp/job0" 2>/dev/null || fail "print_lp: first page missing"
 [ "$(tail -c 1 "$TMP/lp/job0" | od -An -c | tr -d ' ')" = '\f' ] || fail "print_lp: a page does not end in its form feed"
 
 # Setup / User Preferences, Save: TELMIR.CFG is written again, 11 lines.
-run_plain prefs "$DEMO_START"'5u<snap><Enter><Esc><Esc>'
+run_plain prefs "$START"'5u<snap><Enter><Esc><Esc>'
 [ "$RC" -eq 0 ] || fail "prefs: exit code $RC"
 dump_block "$DUMP" 1 | grep -q 'User Preferences' || fail "prefs: no form"
 [ "$(grep -c $'\r''$' "$TMP/prefs/TELMIR.CFG" 2>/dev/null)" = 11 ] || fail "prefs: TELMIR.CFG not saved with 11 lines"
 
-if [ "$FAILED" -ne 0 ]; then exit 1; fi
-echo "PASS: headless runs"
+finish "headless runs"

@@ -1,28 +1,30 @@
 #!/usr/bin/env bash
-# `make install DESTDIR=...` into a staging root, then the installed program
-# run from another folder: it answers --version, its manual page renders,
-# and a headless run keeps its files in the folder it is started in.
-# `make deb` gives a package with its runtime dependencies.
+# The install of this build as `make install DESTDIR=...` does it, from the
+# program as built (nothing is built or linked here): the program stripped,
+# its manual page and the README, into a staging root. The installed program,
+# run from another folder, answers --version, its manual page renders, and a
+# headless run keeps its files in the folder it is started in. With the
+# packaging tools, cpack makes the package `make deb` makes, into a folder of
+# this test's, with its runtime dependencies; without them that part is
+# skipped.
 #   install.sh ORVEK_BINARY SOURCE_DIR
 set -u
-BIN=${1:?usage: install.sh ORVEK_BINARY SOURCE_DIR}
-BUILD=$(cd "$(dirname "$BIN")" && pwd)
-SRC=$(cd "${2:-.}" && pwd)
-MAKE_DEMO=$BUILD/orvek_make_demo
-TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-install.XXXXXX")
-trap 'rm -rf "$TMP"' EXIT
-FAILED=0
-fail() { echo "FAIL: $*"; FAILED=1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh" install "$@"
+need cmake readelf
 ROOT=$TMP/root
 
-env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make -s -C "$SRC" install BUILD="$BUILD" DESTDIR="$ROOT" PREFIX=/usr JOBS=2 >"$TMP/install.log" 2>&1 \
-    || { cat "$TMP/install.log"; echo "FAIL: make install"; exit 1; }
+# stripped FILE: no symbol table and no debugging sections left.
+stripped() { ! readelf -S -W "$1" | grep -qE ' \.(symtab|debug_[a-z_]+) '; }
+
+DESTDIR="$ROOT" cmake --install "$BUILD" --prefix /usr --strip >"$TMP/install.log" 2>&1 \
+    || { cat "$TMP/install.log"; echo "FAIL: cmake --install"; exit 1; }
 for f in usr/bin/orvek usr/share/doc/orvek/README.md; do
     [ -f "$ROOT/$f" ] || fail "not installed: /$f"
 done
 man_page=$(ls "$ROOT"/usr/share/man/man1/orvek.1* 2>/dev/null | head -1)
 [ -n "$man_page" ] || fail "no manual page installed"
 [ -x "$ROOT/usr/bin/orvek" ] || fail "the program is not executable"
+stripped "$ROOT/usr/bin/orvek" || fail "the installed program is not stripped"
 # Nothing but those (and their folders) lands in the root.
 extra=$(cd "$ROOT" && find . -type f | grep -v -e '^./usr/bin/orvek$' -e '^./usr/share/man/man1/orvek.1' \
         -e '^./usr/share/doc/orvek/README.md$')
@@ -31,7 +33,7 @@ extra=$(cd "$ROOT" && find . -type f | grep -v -e '^./usr/bin/orvek$' -e '^./usr
 INSTALLED=$ROOT/usr/bin/orvek
 mkdir -p "$TMP/elsewhere" && cd "$TMP/elsewhere" || exit 1
 [ "$("$INSTALLED" --version)" = "orvek 4.01" ] || fail "installed --version: $("$INSTALLED" --version)"
-if command -v man >/dev/null 2>&1 && [ -n "$man_page" ]; then
+if have "the installed manual page" man && [ -n "$man_page" ]; then
     LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=all -l "$man_page" >man.txt 2>man.err
     [ -s man.err ] && fail "the installed manual page warns: $(cat man.err)"
     grep -q '^NAME' man.txt || fail "the installed manual page does not render"
@@ -39,22 +41,19 @@ fi
 
 # A headless run of the installed program on the demo in another folder:
 # the preferences file it writes goes there, nothing beside the program.
-export ORVEK_TODAY=2026-12-22
-"$MAKE_DEMO" "$TMP/work" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
-cd "$TMP/work" || exit 1
-cp TELMIR.TAX "$TMP/original.tax"
-printf '%s' '<Enter><Enter><Enter><snap><Esc><Esc>y' > keys.txt
-ORVEK_KEYS=keys.txt ORVEK_SCREEN=dump.txt timeout 60 "$INSTALLED" >out.txt 2>err.txt </dev/null
-rc=$?
-[ "$rc" = 0 ] || fail "installed program: exit $rc: $(cat err.txt)"
-grep -q 'File      Tax Forms' dump.txt || fail "the installed program showed no main menu"
+make_demo "$TMP/work"
+BIN=$INSTALLED play "$TMP/work" "$START<snap><Esc><Esc>y"
+[ "$RC" = 0 ] || fail "installed program: exit $RC: $(cat "$ERR")"
+grep -q 'File      Tax Forms' "$DUMP" || fail "the installed program showed no main menu"
 [ "$(ls "$ROOT/usr/bin")" = "orvek" ] || fail "files appeared beside the program: $(ls "$ROOT/usr/bin")"
 
-# make deb, where the Debian tools are there.
-if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null \
-   && command -v file >/dev/null; then
-    env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make -s -C "$SRC" deb BUILD="$BUILD" JOBS=2 >"$TMP/deb.log" 2>&1 || { cat "$TMP/deb.log"; fail "make deb"; }
-    deb=$(ls "$BUILD"/orvek_4.01_*.deb 2>/dev/null | head -1)
+# The package, where the Debian tools are there: the build's own package
+# configuration, written here. (With Ninja cpack has no build step of its
+# own: the package holds the program as built, stripped.)
+if have "the package" cpack dpkg-deb dpkg-shlibdeps file objdump; then
+    (cd "$TMP" && cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$TMP/pkg") >"$TMP/deb.log" 2>&1 \
+        || { cat "$TMP/deb.log"; fail "cpack"; }
+    deb=$(ls "$TMP"/pkg/orvek_4.01_*.deb 2>/dev/null | head -1)
     if [ -n "$deb" ]; then
         depends=$(dpkg-deb -f "$deb" Depends)
         printf '%s' "$depends" | grep -q 'libc6' || fail "the package does not depend on libc6: $depends"
@@ -85,12 +84,10 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
         printf '%s\n' "$contents" | grep -q ' ./usr/bin/orvek$' || fail "the package has no /usr/bin/orvek"
         printf '%s\n' "$contents" | grep -q ' ./usr/share/man/man1/orvek.1' || fail "the package has no manual page"
         [ "$("$TMP/deb/usr/bin/orvek" --version)" = "orvek 4.01" ] || fail "the packaged program"
+        stripped "$TMP/deb/usr/bin/orvek" || fail "the packaged program is not stripped"
     else
-        fail "make deb left no package"
+        fail "cpack left no package"
     fi
-else
-    echo "SKIP: make deb (cpack, dpkg-deb, dpkg-shlibdeps or file missing)"
 fi
 
-[ "$FAILED" = 0 ] && echo "install: all passed"
-exit "$FAILED"
+finish "install"

@@ -6,31 +6,24 @@
 # command puts up.
 #   mouse.sh ORVEK_BINARY SOURCE_DIR
 set -u
-BIN=${1:?usage: mouse.sh ORVEK_BINARY SOURCE_DIR}
-BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
-MAKE_DEMO=$(dirname "$BIN")/orvek_make_demo
-export ORVEK_TODAY=2026-12-22
-TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-mouse.XXXXXX")
-trap 'rm -rf "$TMP"' EXIT
-FAILED=0
-fail() { echo "FAIL: $*"; FAILED=1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh" mouse "$@"
 
-"$MAKE_DEMO" "$TMP/demo" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
-cd "$TMP/demo" || exit 1
+make_demo "$TMP/demo"
 # Budget (title at row 3), then twice press and release on its second entry
 # "Change Actual/Budget Months" (row 6, column 50) as SGR reports
-# (button;column;row, M press, m release), a snap after each event.
+# (button;column;row, M press, m release), a snap after each event; then
+# the prompt, the menu and the menu bar are left (no preferences file:
+# leaving is not confirmed).
 PRESS='<sgr:0;50;6M>'
 RELEASE='<sgr:0;50;6m>'
-printf '%s' "<Enter><Enter><Enter><click:3,49><snap>$PRESS<snap>$RELEASE<snap>$PRESS<snap>$RELEASE<snap><Esc>" > keys.txt
-ORVEK_KEYS=keys.txt ORVEK_SCREEN=dump.txt timeout 60 "$BIN" >out.txt 2>err.txt </dev/null
-dump_block() { awk -v n="$2" 'BEGIN{b=1} {if (b==n) print} /^-- beeps: /{b++}' dump.txt; }
+play "$TMP/demo" "$START<click:3,49><snap>$PRESS<snap>$RELEASE<snap>$PRESS<snap>$RELEASE<snap><Esc><Esc><Esc>"
+[ "$RC" -eq 0 ] || fail "exit code $RC: $(head -5 "$ERR")"
 prompt='Months with ACTUAL category amts:'
-dump_block dump.txt 1 | grep -q 'Change Actual/Budget Months' || fail "the Budget menu did not open"
-dump_block dump.txt 2 | grep -q "$prompt" && fail "the first press ran the entry instead of highlighting it"
-dump_block dump.txt 3 | grep -q "$prompt" && fail "the first release ran the entry"
-dump_block dump.txt 4 | grep -q "$prompt" || fail "the press on the highlighted entry did not run it"
-dump_block dump.txt 5 | grep -q "$prompt" || fail "the release answered the months prompt"
+dump_block "$DUMP" 1 | grep -q 'Change Actual/Budget Months' || fail "the Budget menu did not open"
+dump_block "$DUMP" 2 | grep -q "$prompt" && fail "the first press ran the entry instead of highlighting it"
+dump_block "$DUMP" 3 | grep -q "$prompt" && fail "the first release ran the entry"
+dump_block "$DUMP" 4 | grep -q "$prompt" || fail "the press on the highlighted entry did not run it"
+dump_block "$DUMP" 5 | grep -q "$prompt" || fail "the release answered the months prompt"
+[ "$(dump_count "$DUMP")" -eq 6 ] || fail "$(dump_count "$DUMP") screens, not the 5 snaps and the last"
 
-[ "$FAILED" = 0 ] && echo "mouse: all passed"
-exit "$FAILED"
+finish "one click, one action"

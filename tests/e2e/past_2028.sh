@@ -5,27 +5,19 @@
 # day numbers.
 #   past_2028.sh ORVEK_BINARY SOURCE_DIR
 set -u
-BIN=${1:?usage: past_2028.sh ORVEK_BINARY SOURCE_DIR}
-BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
-MAKE_DEMO=$(dirname "$BIN")/orvek_make_demo
-TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-2029.XXXXXX")
-trap 'rm -rf "$TMP"' EXIT
-FAILED=0
-fail() { echo "FAIL: $*"; FAILED=1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh" 2029 "$@"
+need python3
 
 export ORVEK_TODAY=2029-01-15
-"$MAKE_DEMO" "$TMP/demo" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
+make_demo "$TMP/demo"
 cd "$TMP/demo" || exit 1
 cp TELMIR.REG "$TMP/original.reg"
 
 # The note, the months and their confirmation, the tax file, then Setup,
 # Loans. The title screen's hold takes the snaps that come first, so a
 # click beside the note box (which it ignores) comes before the snap.
-printf '%s' '<click:1,1><snap><Enter><Enter><Enter><Enter>5l<snap><Esc><Esc><Esc>y' > keys.txt
-ORVEK_KEYS=keys.txt ORVEK_SCREEN=dump.txt timeout 60 "$BIN" >out.txt 2>err.txt </dev/null
-rc=$?
-[ "$rc" = 0 ] || fail "exit code $rc: $(cat err.txt)"
-dump_block() { awk -v n="$2" 'BEGIN{b=1} {if (b==n) print} /^-- beeps: /{b++}' "$1"; }
+play . "<click:1,1><snap><Enter>${START}5l<snap><Esc><Esc><Esc>y"
+[ "$RC" = 0 ] || fail "exit code $RC: $(cat "$ERR")"
 notes=$(grep -c 'Today is after 2028: dates after' dump.txt)
 [ "$notes" = 1 ] || fail "the note about 2028 was shown $notes times"
 dump_block dump.txt 1 | grep -q 'cannot be stored' || fail "no note at start-up"
@@ -85,5 +77,4 @@ if bad:
 PY
 cmp -s TELMIR.REG "$TMP/original.reg" || fail "looking at the loans changed TELMIR.REG"
 
-[ "$FAILED" = 0 ] && echo "past_2028: all passed"
-exit "$FAILED"
+finish "today past 2028"

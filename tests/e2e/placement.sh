@@ -6,32 +6,12 @@
 # values, the batch print for where the cells sit on their lines.
 #   placement.sh ORVEK_BINARY SOURCE_DIR
 set -u
-BIN=${1:?usage: placement.sh ORVEK_BINARY SOURCE_DIR}
-BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
-MAKE_DEMO=$(dirname "$BIN")/orvek_make_demo
-CHECK=$(dirname "$BIN")/orvek_check_tax_file
-export ORVEK_TODAY=2026-12-22 ORVEK_LP=true
-TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-placement.XXXXXX")
-# KEEP=1 keeps the folder for a look after a failure.
-trap '[ -n "${KEEP:-}" ] || rm -rf "$TMP"' EXIT
-FAILED=0
-[ -n "${KEEP:-}" ] && echo "kept in $TMP"
-fail() { echo "FAIL: $*"; FAILED=1; }
-"$MAKE_DEMO" "$TMP/demo" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh" placement "$@"
+make_demo "$TMP/demo"
 cd "$TMP/demo" || exit 1
 
-START='<Enter><Enter><Enter>'  # the months, their confirmation, the tax file name
 LEAVE='<Esc><Esc><Esc>y'       # editor, menu, menu bar, exit question
-run() {
-    printf '%s' "$1" > keys.txt
-    rm -f dump.txt
-    ORVEK_KEYS=keys.txt ORVEK_SCREEN=dump.txt timeout 60 "$BIN" >/dev/null 2>err.txt </dev/null
-    RC=$?
-}
-dump_block() { awk -v n="$2" 'BEGIN{b=1} {if (b==n) print} /^-- beeps: /{b++}' "$1"; }
-words() { dump_block dump.txt "$1" | tr -c '[:alnum:][:punct:]' ' ' | tr -s ' '; }
-export_csv() { "$BIN" --export=csv --register=TELMIR.REG TELMIR.TAX 2>/dev/null; }
-value() { export_csv | awk -F, -v f="$1" -v c="$2" '$1 == f && $2 == c { print $4 }'; }
+run() { play . "$1"; }
 # printed FORM: the form as the batch print lays it out, one line per form line.
 printed() {
     rm -f out.prn
@@ -49,7 +29,7 @@ structure() { "$CHECK" TELMIR.TAX > check.txt 2>&1 || fail "$1: structure check:
 # reads, makes room.
 run "${START}2dh<snap><Enter><snap><Enter><Esc><Esc>"
 [ "$RC" -eq 0 ] || fail "room: exit code $RC"
-export_csv | grep -q '^Charity,' && fail "room: Charity still has cells"
+export_csv . | grep -q '^Charity,' && fail "room: Charity still has cells"
 structure room
 
 # --- A new form: INC reads Income.TOTAL on line 1 at column 1; HALF = INC/2
@@ -63,7 +43,7 @@ run "${START}2cNewForm<Enter>\
 <Enter>Extra<F5>EXTRA<Enter><Tab>7${CELL_OK}<Right><Right><Right><Right><Right><Right><Right><Right><Right><Right><Right><Right><Right><Right><Enter>\
 ${LEAVE}"
 [ "$RC" -eq 0 ] || fail "create: exit code $RC"
-dump_block dump.txt 1 | grep -q '║     XXXXXXXXXX ' || fail "create: no placeholder at column 6 of line 2"
+dump_block "$DUMP" 1 | grep -q '║     XXXXXXXXXX ' || fail "create: no placeholder at column 6 of line 2"
 inc=$(value NewForm INC)
 [ -n "$inc" ] && [ "$inc" = "$(value Income TOTAL)" ] || fail "create: INC $inc is not Income's total $(value Income TOTAL)"
 half=$(value NewForm HALF)
@@ -84,7 +64,7 @@ structure create
 RIGHT19=$(printf '<Right>%.0s' $(seq 19))
 run "${START}2vf<A-M>c<Down><Down><A-P><snap><Up>${RIGHT19}<A-L>${LEAVE}"
 [ "$RC" -eq 0 ] || fail "move: exit code $RC"
-dump_block dump.txt 1 | grep -q 'Cancel move' || fail "move: no Cancel move button"
+dump_block "$DUMP" 1 | grep -q 'Cancel move' || fail "move: no Cancel move button"
 form=$(printed NewForm)
 [ "$(ends "$(line_of "$form" 2)")" = 29 ] || fail "move: TAXPLUS does not end at column 29 of line 2"
 line_of "$form" 2 | cut -c1-15 | grep -q "${half%.00}\$" || fail "move: HALF left line 2"
@@ -99,7 +79,7 @@ run "${START}2vf<A-M>l<Down><Down><Down><Del><snap>y<Del><snap>${LEAVE}"
 words 1 | grep -q 'There are no cells referencing the cell(s) in this line. DELETE LINE?' || fail "delete line: no question"
 words 2 | grep -q 'DELETE LINE?' && fail "delete line: the blank line asked"
 words 2 | grep -q 'Total lines: 2 ' || fail "delete line: the form does not have 2 lines"
-export_csv | grep -q '^NewForm,EXTRA,' && fail "delete line: EXTRA is still there"
+export_csv . | grep -q '^NewForm,EXTRA,' && fail "delete line: EXTRA is still there"
 [ "$(printed NewForm | wc -l)" = 2 ] || fail "delete line: the print does not have 2 lines"
 [ "$(value NewForm TAXPLUS)" = "$taxplus" ] || fail "delete line: TAXPLUS changed"
 structure "delete line"
@@ -118,11 +98,10 @@ before=$(printed NewForm)
 run "${START}2df<snap><Enter><snap><Enter><Esc><Esc>"
 [ "$RC" -eq 0 ] || fail "delete form: exit code $RC"
 words 1 | grep -q 'NewForm contains 2 lines and 3 cells. DELETE it?' || fail "delete form: question"
-export_csv | grep -q '^NewForm,' && fail "delete form: NewForm still has cells"
+export_csv . | grep -q '^NewForm,' && fail "delete form: NewForm still has cells"
 [ "$(value Copy TAXPLUS)" = "$taxplus" ] || fail "delete form: Copy.TAXPLUS is $(value Copy TAXPLUS), not $taxplus"
 [ "$(printed Copy)" = "$before" ] || fail "delete form: Copy's layout changed"
 structure "delete form"
 "$BIN" --recalc --register=TELMIR.REG TELMIR.TAX >/dev/null 2>&1 || fail "delete form: the file does not recalculate cleanly"
 
-[ "$FAILED" = 0 ] && echo "placement: all passed"
-exit "$FAILED"
+finish "structural edits"

@@ -5,36 +5,20 @@
 # title screen with and without the register file.
 #   register_screens.sh ORVEK_BINARY SOURCE_DIR
 set -u
-BIN=${1:?usage: register_screens.sh ORVEK_BINARY SOURCE_DIR}
-BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
-MAKE_DEMO=$(dirname "$BIN")/orvek_make_demo
-export ORVEK_TODAY=2026-12-22
-TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-register.XXXXXX")
-trap 'rm -rf "$TMP"' EXIT
-FAILED=0
-fail() { echo "FAIL: $*"; FAILED=1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh" register "$@"
+need python3
 
-DEMO_START='<Enter><Enter><Enter>'  # the months, their confirmation, the tax file name
+# run NAME SCRIPT: on a fresh demo in $TMP/NAME, its register file kept as
+# original.reg; run_empty NAME SCRIPT: in an empty folder.
 run() {
-    local dir="$TMP/$1"
-    "$MAKE_DEMO" "$dir" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
-    cp "$dir/TELMIR.REG" "$dir/original.reg"
-    run_in "$@"
+    make_demo "$TMP/$1"
+    cp "$TMP/$1/TELMIR.REG" "$TMP/$1/original.reg"
+    play "$TMP/$1" "$2"
 }
 run_empty() {
     mkdir -p "$TMP/$1"
-    run_in "$@"
+    play "$TMP/$1" "$2"
 }
-run_in() {
-    local dir="$TMP/$1"
-    printf '%s' "$2" > "$dir/keys.txt"
-    (cd "$dir" && ORVEK_KEYS=keys.txt ORVEK_SCREEN=dump.txt timeout 60 "$BIN" >"$dir/out.txt" 2>"$dir/err.txt" </dev/null)
-    RC=$?
-    DUMP="$dir/dump.txt"
-}
-dump_block() { awk -v n="$2" 'BEGIN{b=1} {if (b==n) print} /^-- beeps: /{b++}' "$1"; }
-# figure BLOCK LABEL: the whole number the form editor shows on the line holding LABEL.
-figure() { printf '%s\n' "$1" | grep -F -- "$2" | head -1 | sed -E 's/.*_+(-?[0-9]+) .*/\1/'; }
 # tax_year CATEGORY_MONTHLY BUDGET_DECEMBER: whole dollars of a demo category
 # with its actual January to November and the given December budget (cents).
 tax_year() {
@@ -51,7 +35,7 @@ print((cents + 50) // 100)" "$1" "$2"
 # twice: after the editor and after the budget.
 RECALC_BOXES='<snap><Enter><snap><Enter>'
 ELEVEN_DOWNS='<Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down>'
-run change "$DEMO_START<snap>5e<Down>Health<Enter><snap><Esc>${RECALC_BOXES}4v<Enter>${ELEVEN_DOWNS}4000<Enter><snap><Esc>${RECALC_BOXES}2vi<snap><Esc><Esc><Esc>y"
+run change "$START<snap>5e<Down>Health<Enter><snap><Esc>${RECALC_BOXES}4v<Enter>${ELEVEN_DOWNS}4000<Enter><snap><Esc>${RECALC_BOXES}2vi<snap><Esc><Esc><Esc>y"
 [ "$RC" -eq 0 ] || fail "change: exit code $RC"
 dump_block "$DUMP" 2 | grep -q ' Edit Income / Expense Categories ' || fail "change: no category editor"
 dump_block "$DUMP" 2 | grep -q '2 Health      MED     Yes' || fail "change: the new name is not shown"
@@ -88,13 +72,12 @@ PY
 # November (the months the run accepted) plus the new December budget,
 # worked out here from the demo's monthly figures and rounded to whole
 # dollars as the Income form rounds; MEDICAL has no value.
-(cd "$TMP/change" && "$BIN" --export=csv --register=TELMIR.REG TELMIR.TAX >export.csv 2>export.err)
-value() { awk -F, -v f="$2" -v c="$3" '$1 == f && $2 == c { print $4 }' "$1"; }
+export_csv "$TMP/change" > "$TMP/change/export.csv"
 wages=$(tax_year 3437.50 400000)
 want="$wages.00"
-[ "$(value "$TMP/change/export.csv" Income WAGES)" = "$want" ] || \
-    fail "change: WAGES $(value "$TMP/change/export.csv" Income WAGES), expected $want"
-[ "$(value "$TMP/change/export.csv" Deductions MEDICAL)" = "" ] || fail "change: MEDICAL still has a value"
+[ "$(value Income WAGES "$TMP/change/export.csv")" = "$want" ] || \
+    fail "change: WAGES $(value Income WAGES "$TMP/change/export.csv"), expected $want"
+[ "$(value Deductions MEDICAL "$TMP/change/export.csv")" = "" ] || fail "change: MEDICAL still has a value"
 # In the program itself the Income form already shows the new figure.
 [ "$(figure "$(dump_block "$DUMP" 8)" 'Wages, salaries')" = "$wages" ] || \
     fail "change: the form shows WAGES $(figure "$(dump_block "$DUMP" 8)" 'Wages, salaries'), expected $wages"
@@ -102,7 +85,7 @@ want="$wages.00"
 # Ctrl-L in the in-place content edit of Other income (an empty cell):
 # "@income(", the Interest category found by typing "int", ")+", then the
 # cell BUSINESS of the form being edited (no form name in front).
-run paste "${DEMO_START}2vi<Down><Down><Down><Down>@income(<C-L>bint<snap><Enter>)+<C-L>c<Enter><Down><Down><Down><snap><Enter><snap><Enter><A-R><snap><Esc><Esc><Esc>y"
+run paste "${START}2vi<Down><Down><Down><Down>@income(<C-L>bint<snap><Enter>)+<C-L>c<Enter><Down><Down><Down><snap><Enter><snap><Enter><A-R><snap><Esc><Esc><Esc>y"
 [ "$RC" -eq 0 ] || fail "paste: exit code $RC"
 dump_block "$DUMP" 1 | grep -q ' Incomes / Expenses ' || fail "paste: no category list window"
 dump_block "$DUMP" 1 | grep -q '║ Int  ' || fail "paste: typed text not shown as the found name's start"
@@ -114,7 +97,7 @@ other=$(( $(tax_year 26.00 2500) + 2400 ))
 
 # The title screen while the register file is read: the framed name, the
 # version and the data year on row 16.
-run title "<snap>$DEMO_START<Esc><Esc>y"
+run title "<snap>$START<Esc><Esc>y"
 [ "$RC" -eq 0 ] || fail "title: exit code $RC"
 dump_block "$DUMP" 1 | sed -n 9p | grep -q '│  T   E   L   M   I   R  │' || fail "title: no package name on row 9"
 dump_block "$DUMP" 1 | sed -n 16p | grep -q ' 2026 ' || fail "title: no year on row 16"
@@ -128,5 +111,4 @@ dump_block "$DUMP" 1 | sed -n 9p | grep -q 'T   E   L   M   I   R' || fail "titl
 dump_block "$DUMP" 1 | sed -n 16p | grep -q '│ │ │                                              │ │ │' \
     || fail "title_without: row 16 is not empty: $(dump_block "$DUMP" 1 | sed -n 16p)"
 
-if [ "$FAILED" -ne 0 ]; then exit 1; fi
-echo "PASS: register screens"
+finish "register screens"

@@ -3,50 +3,27 @@
 # the table left, a rename, and a table whose taxes would fall refused
 # until it is put right. The figures that reached TELMIR.TAX are read back
 # through batch mode's export, the equations from the file itself.
+# (Random keys in the table editor: random_keys.sh.)
 #   tables.sh ORVEK_BINARY SOURCE_DIR
 set -u
-BIN=${1:?usage: tables.sh ORVEK_BINARY SOURCE_DIR}
-BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
-MAKE_DEMO=$(dirname "$BIN")/orvek_make_demo
-export ORVEK_TODAY=2026-12-22
-# Printing never reaches a real spooler queue.
-export ORVEK_LP=true
-TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-tables.XXXXXX")
-trap 'rm -rf "$TMP"' EXIT
-FAILED=0
-fail() { echo "FAIL: $*"; FAILED=1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh" tables "$@"
 
-DEMO_START='<Enter><Enter><Enter>'
-EDITOR="$DEMO_START""3<Enter>"  # Tax Tables / View/Edit Table
+EDITOR="$START""3<Enter>"  # Tax Tables / View/Edit Table
 QUIT='<Esc><Esc>'
 DOWN16=$(printf '<Down>%.0s' $(seq 16))  # row 1 to row 17 of the grid
-# run_keys NAME SCRIPT: the program on a fresh demo; sets RC and DUMP.
-# run NAME SCRIPT: the same, then the figures exported into VALUES.
-run_keys() {
-    local dir="$TMP/$1"
-    "$MAKE_DEMO" "$dir" >/dev/null 2>&1 || { echo "FAIL: cannot make the demo"; exit 1; }
-    # Print Form(s) writes TELMIR.OUT; leaving is not confirmed.
-    printf '%s\r\n' 'Color Choice=0 - Monochrome' 'Force unique category=Yes' 'Date Format=Month first' \
-        'Automatic Occasions=No ' 'Plotting symbol=<178>' 'Verify exit-to-system=No ' 'Register file location=' \
-        'Tax file location=' 'List files location=' 'Printout destination=File' 'Printer type=Daisy Wheel' \
-        > "$dir/TELMIR.CFG"
-    printf '%s' "$2" > "$dir/keys.txt"
-    (cd "$dir" && ORVEK_KEYS=keys.txt ORVEK_SCREEN=dump.txt \
-        timeout 60 "$BIN" >"$dir/out.txt" 2>"$dir/err.txt" </dev/null)
-    RC=$?
-    DUMP="$dir/dump.txt"
-}
+# run NAME SCRIPT: the program on a fresh demo, then the figures exported
+# into VALUES; main_value CELL reads a Main cell's value from them.
 run() {
     local dir="$TMP/$1"
-    run_keys "$@"
-    (cd "$dir" && "$BIN" --export=csv --register=TELMIR.REG TELMIR.TAX >values.csv 2>values.err) \
-        || fail "$1: export failed: $(cat "$dir/values.err")"
+    make_demo "$dir"
+    # Print Form(s) writes TELMIR.OUT; leaving is not confirmed.
+    write_prefs "$dir" 'Verify exit-to-system=No ' 'Printout destination=File'
+    play "$dir" "$2"
+    export_csv "$dir" > "$dir/values.csv" || fail "$1: export failed: $(cat "$dir/export.err")"
     VALUES="$dir/values.csv"
     TAXFILE="$dir/TELMIR.TAX"
 }
-dump_block() { awk -v n="$2" 'BEGIN{b=1} {if (b==n) print} /^-- beeps: /{b++}' "$1"; }
-# value CELL: the exported value of Main's cell.
-value() { awk -F, -v c="$1" '$1 == "Main" && $2 == c { print $4 }' "$VALUES"; }
+main_value() { value Main "$1" "$VALUES"; }
 # has TEXT: how many times TEXT stands in the tax file.
 has() { grep -a -o -F -- "$1" "$TAXFILE" | wc -l; }
 # lookup X ROWS: taxes at X by interpolation between "taxable:taxes" rows,
@@ -67,9 +44,9 @@ run edit "$EDITOR<Enter>$DOWN16<Right>3000<Enter><snap><Esc><snap>2p<Enter><Ente
 [ "$RC" -eq 0 ] || fail "edit: exit code $RC"
 dump_block "$DUMP" 1 | grep -q '20000            3000         11.7' || fail "edit: the grid does not show the new row and bracket"
 dump_block "$DUMP" 2 | sed -n 3p | grep -q 'Tax Tables' || fail "edit: the editor did not close"
-taxable=$(value TAXABLE)
+taxable=$(main_value TAXABLE)
 want=$(lookup "$taxable" "0:0 20000:3000 50000:6500 100000:19000 250000:64000")
-[ "$(value TAXS)" = "$want" ] || fail "edit: TAXS is $(value TAXS), want $want at $taxable"
+[ "$(main_value TAXS)" = "$want" ] || fail "edit: TAXS is $(main_value TAXS), want $want at $taxable"
 [ "$want" != "$(lookup "$taxable" "0:0 20000:2000 50000:6500")" ] || fail "edit: the figure would not have changed"
 printed=$(grep -a 'Tax from the table for single filers' "$TMP/edit/TELMIR.OUT" 2>/dev/null | tr -d '\r' | awk '{ print $NF }')
 [ "$printed.00" = "$want" ] || fail "edit: printed TAXS is '$printed', want $want"
@@ -85,8 +62,8 @@ dump_block "$DUMP" 3 | sed -n 1p | grep -q ' Married ' || fail "rename: title no
 [ "$(has '@%lookup(Married,TAXABLE)')" -eq 1 ] || fail "rename: RATE not rewritten"
 [ "$(has 'lookup(Joint')" -eq 0 ] || fail "rename: a reference to Joint is left"
 [ "$(has '@lookup(Single,TAXABLE)')" -eq 1 ] || fail "rename: TAXS was touched"
-want=$(lookup "$(value TAXABLE)" "0:0 40000:4000 100000:13000")
-[ "$(value TAXJ)" = "$want" ] || fail "rename: TAXJ is $(value TAXJ), want $want"
+want=$(lookup "$(main_value TAXABLE)" "0:0 40000:4000 100000:13000")
+[ "$(main_value TAXJ)" = "$want" ] || fail "rename: TAXJ is $(main_value TAXJ), want $want"
 
 # Taxes of 9000 at 20000 would fall to 6500 at 50000: Esc is refused and
 # the editor stays; with 3000 there it can be left.
@@ -95,21 +72,7 @@ run falling "$EDITOR<Enter>$DOWN16<Right>9000<Enter><Esc><snap><Enter><snap><Up>
 dump_block "$DUMP" 1 | grep -q 'Puttting the taxable amounts in' || fail "falling: no refusal"
 dump_block "$DUMP" 2 | grep -q '20000            9000          -' || fail "falling: the editor did not stay on the table"
 dump_block "$DUMP" 3 | sed -n 3p | grep -q 'Tax Tables' || fail "falling: the editor did not close once put right"
-want=$(lookup "$(value TAXABLE)" "0:0 20000:3000 50000:6500")
-[ "$(value TAXS)" = "$want" ] || fail "falling: TAXS is $(value TAXS), want $want"
+want=$(lookup "$(main_value TAXABLE)" "0:0 20000:3000 50000:6500")
+[ "$(main_value TAXS)" = "$want" ] || fail "falling: TAXS is $(main_value TAXS), want $want"
 
-# Random keys in the editor and the dialogs it opens, with fixed seeds:
-# the program leaves in order or runs out of keys, and never crashes.
-KEYS=('<Enter>' '<Esc>' '<Tab>' '<S-Tab>' '<BS>' '<Up>' '<Down>' '<Left>' '<Right>' '<Home>' '<End>'
-      '<PgUp>' '<PgDn>' '<Del>' '<F1>' '<F2>' '<A-o>' '<A-c>' '<A-s>' '<A-r>' '<A-q>' d p q s x y
-      '<click:10,20>' '<click:12,16>' 1 2 3 0 0 5 9 . - '*')
-for seed in $(seq 1 12); do
-    RANDOM=$seed
-    script="$EDITOR"
-    for _ in $(seq 1 300); do script+=${KEYS[RANDOM % ${#KEYS[@]}]}; done
-    run_keys "random$seed" "$script"
-    [ "$RC" -eq 0 ] || [ "$RC" -eq 3 ] || fail "random keys, seed $seed: exit code $RC"
-done
-
-if [ "$FAILED" -ne 0 ]; then exit 1; fi
-echo "PASS: table editor runs"
+finish "table editor runs"

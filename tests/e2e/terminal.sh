@@ -19,70 +19,25 @@
 #   TIMEOUT    seconds to wait for each step (default: 10)
 set -u
 
-BIN=${1:?usage: terminal.sh ORVEK_BINARY SOURCE_DIR}
-SRC=${2:-.}
 QUIT_KEYS=${QUIT_KEYS:-"Enter Enter Enter Escape Escape y"}
 DATA_DIR=${DATA_DIR:-}
 TIMEOUT=${TIMEOUT:-10}
-
-if ! command -v tmux >/dev/null 2>&1; then
-    echo "SKIP: tmux is not installed"
-    exit 0
-fi
-if [ ! -x "$BIN" ]; then
-    echo "SKIP: no program at $BIN"
-    exit 0
-fi
-BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
-
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh" e2e "$@"
 NAME=e2e
 source "$(dirname "${BASH_SOURCE[0]}")/lib/tmux_pane.sh"
 
 pane_has_text() { pane | grep -q '[^[:space:]]'; }
 program_ended() { [ -s "$TMP/rc" ]; }
 
-mkdir -p "$TMP/work"
 if [ -n "$DATA_DIR" ]; then
-    cp -R "$DATA_DIR"/. "$TMP/work/" || { echo "FAIL: cannot copy $DATA_DIR"; exit 1; }
-elif [ -x "$(dirname "$BIN")/orvek_make_demo" ]; then
+    mkdir -p "$TMP/work" && cp -R "$DATA_DIR"/. "$TMP/work/" || { echo "FAIL: cannot copy $DATA_DIR"; exit 1; }
+else
     # By default the run starts on the demo data, as `make run` does.
-    ORVEK_TODAY=2026-12-22 "$(dirname "$BIN")/orvek_make_demo" "$TMP/work" \
-        || { echo "FAIL: cannot make the demo"; exit 1; }
+    make_demo "$TMP/work"
 fi
 
-# The pane runs a wrapper that records the settings before and after and the
-# exit code, then keeps the pane open so it can be read.
-cat >"$TMP/run.sh" <<EOF
-#!/bin/sh
-unset ORVEK_KEYS ORVEK_SCREEN
-export ORVEK_TODAY=2026-12-22
-cd "$TMP/work" || exit 1
-stty -g >"$TMP/stty.before"
-"$BIN"
-echo \$? >"$TMP/rc.part"
-stty -g >"$TMP/stty.after"
-mv "$TMP/rc.part" "$TMP/rc"
-trap '' INT
-exec sleep 600
-EOF
-chmod +x "$TMP/run.sh"
-
-TERMTYPE=screen
-if infocmp tmux-256color >/dev/null 2>&1; then TERMTYPE=tmux-256color; fi
-cat >"$TMP/tmux.conf" <<EOF
-set -g status off
-set -g default-terminal $TERMTYPE
-set -g escape-time 0
-set -g remain-on-exit on
-EOF
-
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-if ! T -u -f "$TMP/tmux.conf" new-session -d -s "$SESSION" -x 80 -y 25 "$TMP/run.sh"; then
-    echo "FAIL: cannot start tmux"
-    exit 1
-fi
-size=$(T display-message -p -t "$SESSION" '#{pane_width}x#{pane_height}')
-[ "$size" = "80x25" ] || fail "pane is $size, not 80x25"
+pane_runner "$TMP/work"
+start_pane --remain "$TMP/run.sh"
 
 # 1. The program draws.
 wait_until "the program to draw" pane_has_text || exit 1
@@ -108,10 +63,8 @@ fi
 
 # 3. Leave. Keys go one at a time so that an Esc is not read as Alt with the
 # key after it.
-for key in $QUIT_KEYS; do
-    T send-keys -t "$SESSION" "$key"
-    sleep 0.4
-done
+# shellcheck disable=SC2086
+send_keys $QUIT_KEYS
 wait_until "the program to end" program_ended || exit 1
 
 rc=$(cat "$TMP/rc")
@@ -128,6 +81,4 @@ fi
 flags=$(T display-message -p -t "$SESSION" '#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag}')
 [ "$flags" = "0 0 0" ] || fail "pane still in the program's modes (alternate screen, mouse, SGR mouse: $flags)"
 
-if [ "$FAILED" -ne 0 ]; then exit 1; fi
-echo "PASS: terminal run ($SRC)"
-exit 0
+finish "terminal run"
