@@ -40,7 +40,17 @@ struct FakePrinter : PrinterPort {
     void abandon() override { ++abandoned; }
 };
 
-struct FakeConsole : PrintConsole {
+// Keeps the busy boxes, and stands in for the screen and the keyboard
+// while printing: menu, box and wait answers come from queues.
+struct PrintIo : RecordingIo {
+    std::vector<std::string> busy;
+    int busy_open = 0;
+    void busy_begin(std::string_view text) override {
+        busy.emplace_back(text);
+        ++busy_open;
+    }
+    void busy_end() override { --busy_open; }
+
     int keys = 0;                 // keys waiting
     std::deque<int> choices;      // menu answers; empty: cancelled
     std::deque<int> buttons;      // message box answers; empty: the first button
@@ -57,18 +67,19 @@ struct FakeConsole : PrintConsole {
         choices.pop_front();
         return c;
     }
-    int message(std::string_view text, const std::vector<std::string>&) override {
+    int choose_button(std::string_view text, const std::vector<std::string>&) override {
         log.push_back("box:" + std::string(text));
         if (buttons.empty()) return 0;
         const int b = buttons.front();
         buttons.pop_front();
         return b;
     }
-    void clear_screen() override {
+    void scene(Scene scene, std::string_view) override {
+        if (scene != Scene::Clear) return;
         log.push_back("clear");
         for (auto& r : rows) r.clear();
     }
-    void show_text(int row, int col, std::string_view text, bool highlight) override {
+    void screen_text(int row, int col, std::string_view text, bool highlight) override {
         if (row < 1 || row > 25) {
             log.push_back("off screen");
             return;
@@ -87,28 +98,16 @@ struct FakeConsole : PrintConsole {
     }
 };
 
-// Keeps the busy boxes too.
-struct PrintIo : RecordingIo {
-    std::vector<std::string> busy;
-    int busy_open = 0;
-    void busy_begin(std::string_view text) override {
-        busy.emplace_back(text);
-        ++busy_open;
-    }
-    void busy_end() override { --busy_open; }
-};
-
 struct PrintRig {
     ScratchDir dir;
     Preferences prefs;
     PrintIo io;
-    FakeConsole console;
+    PrintIo& console = io;  // the screen and keyboard side of the same io
     FakePrinter printer;
     PrintJob job;
     PrintRig() {
         job.prefs = &prefs;
         job.io = &io;
-        job.console = &console;
         job.printer = &printer;
         job.directory = dir.path;
     }

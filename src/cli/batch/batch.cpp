@@ -67,22 +67,6 @@ std::string value_text(const Cell& cell) {
 
 bool is_number_type(CellType type) { return type != CellType::Text; }
 
-// Printing without a person: no keys wait, every question takes its way
-// out, nothing is shown.
-struct BatchConsole : PrintConsole {
-    bool key_waiting() override { return false; }
-    void flush_keys() override {}
-    int choose(std::string_view, const std::vector<std::string>&, std::string_view) override { return 0; }
-    int message(std::string_view text, const std::vector<std::string>& buttons) override {
-        for (size_t i = 0; i < buttons.size(); ++i)
-            if (buttons[i].rfind("%E", 0) == 0) return static_cast<int>(i);
-        return buttons.empty() ? 0 : static_cast<int>(buttons.size()) - 1;
-    }
-    void clear_screen() override {}
-    void show_text(int, int, std::string_view, bool) override {}
-    bool wait_for_space(std::string_view) override { return true; }
-};
-
 // The printer's bytes kept for the PDF.
 struct CapturedPrinter : PrinterPort {
     std::string bytes;
@@ -130,12 +114,10 @@ bool print_batch(const BatchOptions& options, TaxFile& tf, DateContext& dates, D
         prefs.on_132_bytes.clear();
         prefs.off_132_bytes.clear();
     }
-    BatchConsole console;
     CapturedPrinter printer;
     PrintJob job;
     job.prefs = &prefs;
     job.io = &io;
-    job.console = &console;
     job.printer = &printer;
     job.directory = pdf ? std::string() : scratch.string() + "/";
     FormSource source;

@@ -8,15 +8,11 @@
 
 namespace orvek {
 
-int register_data_changed(RegisterData& reg, EvaluationContext& ctx, UserIo& io) {
+int register_data_changed(RegisterData& reg, EvaluationContext& ctx) {
     if (reg.register_loaded) compute_tax_year_amounts(reg);
-    if (ctx.tax == nullptr) return 0;
-    mark_register_linked_pending(*ctx.tax, io);
-    UserIo* before = ctx.io;
-    ctx.io = &io;
-    RecalcResult r = recalculate_all(ctx);
-    ctx.io = before;
-    return r.left;
+    if (ctx.tax == nullptr || ctx.io == nullptr) return 0;
+    mark_register_linked_pending(*ctx.tax, *ctx.io);
+    return recalculate_all(ctx).left;
 }
 
 }  // namespace orvek

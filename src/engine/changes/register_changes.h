@@ -12,6 +12,6 @@ struct UserIo;
 
 // ctx.tax may be null (no tax file open): only the amounts are taken again.
 // Returns the number of cells left pending after the recalculation.
-int register_data_changed(RegisterData& reg, EvaluationContext& ctx, UserIo& io);
+int register_data_changed(RegisterData& reg, EvaluationContext& ctx);
 
 }  // namespace orvek

@@ -156,15 +156,13 @@ public:
         consulted_.clear();
         programs_.qualifier_length = 0;  // forms may have changed since
         programs_.pending_reads = &consulted_;  // what the hook below does, without its call
+        // The evaluations run in a context of their own: the same file,
+        // register data and bookkeeping, with their messages captured for
+        // ordering and the cells they wait for noted.
         outer_ = ctx.io != nullptr ? ctx.io : &silent_;
         capture_ = std::make_unique<CaptureErrors>(*outer_, captured_);
-        hook_ = ctx.references.pending_read;
-        ctx.io = capture_.get();
-        ctx.references.pending_read = [this](EvaluationContext&, int c) { consulted_.push_back(c); };
-    }
-    ~Engine() {
-        ctx_.io = outer_ == &silent_ ? nullptr : outer_;
-        ctx_.references.pending_read = hook_;
+        ctx_.io = capture_.get();
+        ctx_.references.pending_read = [this](EvaluationContext&, int c) { consulted_.push_back(c); };
     }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -541,7 +539,7 @@ private:
             warn("This file needs to be validated - Re-calculation may not be complete.");
     }
 
-    EvaluationContext& ctx_;
+    EvaluationContext ctx_;
     TaxFile& tf_;
     const RecalcOptions& options_;
     // Evaluation errors are caught while a cell is tried, then shown in
@@ -554,7 +552,6 @@ private:
     SilentIo silent_;
     UserIo* outer_ = nullptr;
     std::unique_ptr<CaptureErrors> capture_;
-    std::function<void(EvaluationContext&, int)> hook_;
     int count_ = 0;
     int left_ = 0;
     RecalcResult result_;

@@ -29,7 +29,7 @@ void show_progress(PrintJob& job) {
 
 // Asks until the printer is ready or the user gives up. false: abort.
 bool printer_not_ready(PrintJob& job) {
-    return job.console->choose("Printer is not ready.", {"Abort printing", "Continue printing"}, "") == 2;
+    return job.io->choose("Printer is not ready.", {"Abort printing", "Continue printing"}, "") == 2;
 }
 
 void send_bytes(PrintJob& job, std::string_view bytes, bool& ok) {
@@ -93,7 +93,7 @@ std::string printer_bytes(std::string_view text, int indent, bool send_lf, bool 
 
 bool begin_print(PrintJob& job, int required) {
     if (job.active) end_print(job, true);
-    if (!job.prefs || !job.io || !job.console) return false;
+    if (!job.prefs || !job.io) return false;
     const Preferences& p = *job.prefs;
     int destination;
     if (required == kTargetPrinter) {
@@ -103,7 +103,7 @@ bool begin_print(PrintJob& job, int required) {
     } else if (p.destination != kDestQuery) {
         destination = p.destination;
     } else {
-        destination = job.console->choose("'Printer' output can be directed to a printer, disk file or the screen.",
+        destination = job.io->choose("'Printer' output can be directed to a printer, disk file or the screen.",
                                           {"send output to the PRINTER", "send output to a DISK FILE (TELMIR.OUT)",
                                            "send output to the SCREEN"},
                                           "Q-Abort print request");
@@ -153,12 +153,12 @@ void print_line(PrintJob& job, std::string_view text, bool& ok) {
     if (!job.started) {
         job.started = true;
         if (job.destination == kTargetScreen)
-            job.console->clear_screen();
+            job.io->scene(Scene::Clear);
         else
             show_progress(job);
     }
-    if (job.console->key_waiting()) {
-        job.console->flush_keys();
+    if (job.io->key_waiting()) {
+        job.io->flush_keys();
         YesNoQuestion q;
         q.text = "Do you want to abort printing? ";
         if (job.io->yes_no(q) == Answer::Yes) {
@@ -188,7 +188,7 @@ void print_line(PrintJob& job, std::string_view text, bool& ok) {
         break;
     case kTargetScreen:
         if (line_end) text.remove_suffix(1);
-        job.console->show_text(job.current_line, 1, text, false);
+        job.io->screen_text(job.current_line, 1, text, false);
         if (line_end) ++job.current_line;
         break;
     default:
@@ -225,7 +225,7 @@ void new_page(PrintJob& job, bool& ok) {
     case kTargetPrinter:
         send_bytes(job, "\f\r", ok);
         if (ok && job.prefs->pause_after_ff) {
-            if (job.console->message("Insert new page into printer.", {"%DOk", "%EQuit Printing"}) == 1) ok = false;
+            if (job.io->choose_button("Insert new page into printer.", {"%DOk", "%EQuit Printing"}) == 1) ok = false;
             show_progress(job);
         }
         break;
@@ -233,8 +233,8 @@ void new_page(PrintJob& job, bool& ok) {
         write_file(job, "<< FORM FEED >>\n", ok);
         break;
     case kTargetScreen:
-        if (!job.console->wait_for_space(kSpaceBar)) ok = false;
-        job.console->clear_screen();
+        if (!job.io->wait_for_space(kSpaceBar)) ok = false;
+        job.io->scene(Scene::Clear);
         break;
     default:
         break;
@@ -285,8 +285,8 @@ void end_print(PrintJob& job, bool ok) {
         break;
     case kTargetScreen:
         if (ok) {
-            job.console->wait_for_space(kSpaceBar);
-            job.console->clear_screen();
+            job.io->wait_for_space(kSpaceBar);
+            job.io->scene(Scene::Clear);
         }
         break;
     default:
@@ -301,7 +301,7 @@ void end_print(PrintJob& job, bool ok) {
 }
 
 void show_on_current_line(PrintJob& job, int col, std::string_view text) {
-    if (job.active && job.destination == kTargetScreen) job.console->show_text(job.current_line, col, text, true);
+    if (job.active && job.destination == kTargetScreen) job.io->screen_text(job.current_line, col, text, true);
 }
 
 void printer_test(PrintJob& job) {

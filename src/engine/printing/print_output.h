@@ -19,29 +19,10 @@ inline constexpr std::string_view kPrintFileName = "TELMIR.OUT";
 
 enum PrintTarget { kTargetPrinter = 1, kTargetFile = 2, kTargetScreen = 3 };
 
-// What the destinations need of the screen and the keyboard beyond UserIo.
-struct PrintConsole {
-    virtual ~PrintConsole() = default;
-    virtual bool key_waiting() = 0;
-    virtual void flush_keys() = 0;
-    // The lettered menu: the chosen entry (1-based), 0 when cancelled.
-    virtual int choose(std::string_view text, const std::vector<std::string>& entries,
-                       std::string_view cancel_row) = 0;
-    // A message box; buttons may start with "%D" (Enter) or "%E" (Esc).
-    // Returns the button's index.
-    virtual int message(std::string_view text, const std::vector<std::string>& buttons) = 0;
-    virtual void clear_screen() = 0;
-    // Screen destination: text at a row from a column, normal or highlighted.
-    virtual void show_text(int row, int col, std::string_view text, bool highlight) = 0;
-    // "Strike SPACE BAR to continue" and wait; false when the user pressed Esc.
-    virtual bool wait_for_space(std::string_view text) = 0;
-};
-
 struct PrintJob {
     // What the job prints with; all must outlive the job's use.
     const Preferences* prefs = nullptr;
-    UserIo* io = nullptr;
-    PrintConsole* console = nullptr;
+    UserIo* io = nullptr;  // messages, and the menus, waits and screen output of printing
     PrinterPort* printer = nullptr;
     std::string directory;  // where TELMIR.OUT goes; empty: the current folder
 

@@ -85,8 +85,7 @@ void use_actual_months(Session& s, const std::string& months_with_actual) {
 }
 
 int register_changed(Session& s) {
-    EvaluationContext& ctx = s.eval;
-    return register_data_changed(s.reg, ctx, *s.io);
+    return register_data_changed(s.reg, s.eval);
 }
 
 RegisterOutcome save_register(Session& s) { return intermediate_save(s.reg, true); }

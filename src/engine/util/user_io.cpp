@@ -2,6 +2,12 @@
 
 namespace orvek {
 
+int UserIo::choose_button(std::string_view, const std::vector<std::string>& buttons) {
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i].rfind("%E", 0) == 0) return static_cast<int>(i);
+    return buttons.empty() ? 0 : static_cast<int>(buttons.size()) - 1;
+}
+
 const char* message_kind_name(MessageKind kind) {
     switch (kind) {
         case MessageKind::Error: return "Error";

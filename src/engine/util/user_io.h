@@ -97,6 +97,25 @@ struct UserIo {
     virtual void status(std::string_view text) {}
     virtual void status_clear() {}
     virtual void scene(Scene, std::string_view text = {}) {}
+
+    // What printing needs of the screen and the keyboard. The defaults are
+    // those of a run with nobody there: no key waits, menus are cancelled,
+    // a box takes its Esc button, nothing is shown.
+    // A key typed while printing asks to stop; flush_keys throws the keys away.
+    virtual bool key_waiting() { return false; }
+    virtual void flush_keys() {}
+    // The lettered menu: the chosen entry (1-based), 0 when cancelled.
+    virtual int choose(std::string_view text, const std::vector<std::string>& entries, std::string_view cancel_row) {
+        return 0;
+    }
+    // A message box; buttons may start with "%D" (Enter) or "%E" (Esc).
+    // Returns the button's index.
+    virtual int choose_button(std::string_view text, const std::vector<std::string>& buttons);
+    // The screen as a print destination: text at a row from a column,
+    // normal or highlighted.
+    virtual void screen_text(int row, int col, std::string_view text, bool highlight) {}
+    // "Strike SPACE BAR to continue" and wait; false when the user pressed Esc.
+    virtual bool wait_for_space(std::string_view text) { return true; }
 };
 
 // Answers from fixed settings and writes every message as one plain line
@@ -173,6 +192,16 @@ struct ForwardingIo : UserIo {
     void status(std::string_view t) override { inner.status(t); }
     void status_clear() override { inner.status_clear(); }
     void scene(Scene s, std::string_view t) override { inner.scene(s, t); }
+    bool key_waiting() override { return inner.key_waiting(); }
+    void flush_keys() override { inner.flush_keys(); }
+    int choose(std::string_view t, const std::vector<std::string>& e, std::string_view c) override {
+        return inner.choose(t, e, c);
+    }
+    int choose_button(std::string_view t, const std::vector<std::string>& b) override {
+        return inner.choose_button(t, b);
+    }
+    void screen_text(int r, int c, std::string_view t, bool h) override { inner.screen_text(r, c, t, h); }
+    bool wait_for_space(std::string_view t) override { return inner.wait_for_space(t); }
 };
 
 // Answers nothing and shows nothing: for evaluations whose messages are

@@ -32,7 +32,6 @@ void start_printing(App& app) {
 
     pr.job.prefs = &pr.prefs;
     pr.job.io = &app.io;
-    pr.job.console = &pr.console;
     pr.job.printer = &pr.printer;
     join_screen_print(app.screen_print, pr.job);
 

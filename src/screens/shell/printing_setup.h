@@ -14,11 +14,9 @@ struct App;
 
 struct PrintingParts {
     Preferences prefs;
-    ScreenPrintConsole console;
     SystemPrinter printer;
     PrintJob job;  // one for the run: the printer's reset goes before its first printer job only
     PrintFormsCommand forms;
-    explicit PrintingParts(Ui& ui) : console(ui) {}
 };
 
 // Reads TELMIR.CFG and applies it, joins the screen print to the print job

@@ -49,7 +49,7 @@ struct App {
     DispatchTable dispatch;
     Session session;  // the tax file, the register data and the calculations
     ScreenPrint screen_print;
-    PrintingParts printing{ui};
+    PrintingParts printing;
     CalculatorScreen calculator;
     EditorMemory editor;  // the form editor's remembered mode and form
     PasteLists paste_lists;  // Ctrl-L; the entry last chosen is remembered

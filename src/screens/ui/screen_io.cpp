@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "ui/field_editor.h"
 #include "ui/file_dialogs.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
+#include "ui/pause.h"
 #include "ui/prompts.h"
 #include "ui/screen.h"
 #include "util/amounts.h"
@@ -259,6 +261,41 @@ void ScreenIo::scene(Scene scene, std::string_view text) {
             put_centred(ui, 16, role_attr(ui, kRoleFrame), text);
             return;
     }
+}
+
+bool ScreenIo::key_waiting() { return orvek::key_waiting(ui); }
+
+void ScreenIo::flush_keys() { orvek::flush_keys(ui); }
+
+int ScreenIo::choose(std::string_view text, const std::vector<std::string>& entries, std::string_view cancel_row) {
+    draw_counts();
+    ChoiceMenu menu;
+    menu.title = std::string(text);
+    menu.entries = entries;
+    menu.initial = 1;
+    if (!cancel_row.empty()) {
+        menu.exits = kExitQuit;
+        menu.help = std::string(cancel_row) + ";";
+    } else {
+        menu.cancel_row = false;
+    }
+    return choice_menu(ui, menu).entry;
+}
+
+int ScreenIo::choose_button(std::string_view text, const std::vector<std::string>& buttons) {
+    draw_counts();
+    return message_box(ui, 0, "", text, buttons);
+}
+
+void ScreenIo::screen_text(int row, int col, std::string_view text, bool highlight) {
+    if (row < 1 || row > kScreenRows || col < 1 || col > kScreenCols) return;
+    text = text.substr(0, std::min<size_t>(text.size(), size_t(kScreenCols - col + 1)));
+    put_str(ui, row, col, role_attr(ui, highlight ? kRoleHighlight : kRoleNormal), text);
+}
+
+bool ScreenIo::wait_for_space(std::string_view text) {
+    draw_counts();
+    return pause_for_key(ui, text, kPauseQuit).command != kPauseQuit;
 }
 
 }  // namespace orvek

@@ -30,6 +30,12 @@ struct ScreenIo : UserIo {
     void status(std::string_view text) override;
     void status_clear() override;
     void scene(Scene scene, std::string_view text) override;
+    bool key_waiting() override;
+    void flush_keys() override;
+    int choose(std::string_view text, const std::vector<std::string>& entries, std::string_view cancel_row) override;
+    int choose_button(std::string_view text, const std::vector<std::string>& buttons) override;
+    void screen_text(int row, int col, std::string_view text, bool highlight) override;
+    bool wait_for_space(std::string_view text) override;
 
     // Draws the latest counts of the loading and recalculation count-downs:
     // done before anything else is drawn or the count-down ends, since the

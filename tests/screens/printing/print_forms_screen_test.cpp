@@ -24,7 +24,6 @@ struct CommandRig {
     ScratchDir dir;
     Preferences prefs;
     ScreenIo io{rig.ui};
-    ScreenPrintConsole console{rig.ui};
     PrintJob job;
     PrintFormsCommand command;
     std::vector<std::vector<FormLine>> lines{{}, {}, {}};
@@ -35,7 +34,6 @@ struct CommandRig {
         prefs.destination = kDestFile;
         job.prefs = &prefs;
         job.io = &io;
-        job.console = &console;
         job.directory = dir.path;
         for (const char* name : {"ONE", "TWO"}) {
             model.add_form(name);

@@ -22,13 +22,11 @@ struct ScreenJob {
     ScratchDir dir;
     Preferences prefs;
     ScreenIo io;
-    ScreenPrintConsole console;
     FakePrinter printer;
     PrintJob job;
-    explicit ScreenJob(Ui& ui) : io(ui), console(ui) {
+    explicit ScreenJob(Ui& ui) : io(ui) {
         job.prefs = &prefs;
         job.io = &io;
-        job.console = &console;
         job.printer = &printer;
         job.directory = dir.path;
     }

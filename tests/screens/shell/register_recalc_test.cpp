@@ -353,7 +353,7 @@ TEST_F(RegisterRecalcTest, RenameAndBudgetOnTheScreensReachTheCellsAtOnce) {
     // The editor starts on Interest's name, Salary's is below it.
     rig.answers = {"<Down>Pay<Enter><Esc>"};
     EXPECT_EQ(edit_categories(rig.ui, reg, kKindIncome, 1, 24, false), 2);
-    EXPECT_EQ(register_data_changed(reg, ctx, log), 3);  // WAGES, BOTH, TWICE
+    EXPECT_EQ(register_data_changed(reg, ctx), 3);  // WAGES, BOTH, TWICE
     ASSERT_FALSE(eval_messages.empty());
     EXPECT_NE(eval_messages.front().find("Salary"), std::string::npos) << eval_messages.front();
     EXPECT_TRUE(at("WAGES").pending);
@@ -369,7 +369,7 @@ TEST_F(RegisterRecalcTest, RenameAndBudgetOnTheScreensReachTheCellsAtOnce) {
     rig.answers = {"<Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down>5000<Enter><Esc>"};
     budget_screen(rig.ui, env, false, {BudgetKind::Income, income_at_position(reg, 2)});
     EXPECT_TRUE(rig.saw(" Income category: Salary "));
-    EXPECT_EQ(register_data_changed(reg, ctx, log), 0);
+    EXPECT_EQ(register_data_changed(reg, ctx), 0);
     EXPECT_TRUE(eval_messages.empty()) << eval_messages.front();
     // No actual months chosen: every month is budget, December now 5,000.00.
     const float wages = static_cast<float>((expected_salary({}) * 100.0 - salary_budget(12) + 500000) / 100.0);
