@@ -5,6 +5,9 @@
 // with the documents checklist; a third table for the state), and a
 // TELMIR.REG for this year whose categories, accounts and loans the forms
 // read. Every figure is made up.
+//
+// With --texts=FILE it makes instead one small tax file whose form names,
+// cell names and texts need the export's quoting and conversion to UTF-8.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -528,11 +531,52 @@ RegisterDescription demo_register(int year) {
     return r;
 }
 
+// Commas, quotes, a backslash and accented letters (code page 437 bytes, as
+// the keyboard enters them) in form names, cell names and texts: what the
+// name rules and the editors let them hold; cells wider than their texts
+// give displays with blanks at the end. A line end no editor can type: a
+// case that wants one puts it into the file's bytes in place of the marker
+// "ONE~~TWO".
+TaxFileDescription texts_file() {
+    BuiltForm receipt;
+    receipt.name = "Re\x87u \"B\"";  // Reçu "B"
+    receipt.round_off = false;
+    receipt.lines = {
+        text_line("RECEIPT", kFormatCentered),
+        {"Name:", kFormatPrinting, {text_cell("NOM,PR\x90", 10, 20, "M\x81ller, \"Zo\x89\"")}},  // NOM,PRÉ: Müller, "Zoë"
+        {"Amount:", kFormatPrinting, {amount_cell("\"Q\"", 10, "1234.5", 10)}},
+    };
+    BuiltForm notes;
+    notes.name = "Notes, \x82t\x82";  // Notes, été
+    notes.lines = {
+        {"", kFormatPrinting, {text_cell("CAF\x90", 1, 24, "na\x8bve caf\x82 \xab")}},  // CAFÉ: naïve café ½
+        {"", kFormatPrinting, {text_cell("PATH", 1, 12, "C:\\ORVEK")}},
+        {"", kFormatPrinting, {{"N\x9aM", CellType::Number, 1, 3, "3", false}}},  // NÜM
+        {"", kFormatPrinting, {amount_cell("TWICE", 1, "N\x9aM*2", 6)}},
+        {"", kFormatPrinting, {text_cell("LINES", 1, 10, "ONE~~TWO")}},
+    };
+    TaxFileDescription d;
+    d.forms = {receipt, notes};
+    return d;
+}
+
+int make_texts_file(const std::string& path) {
+    std::string error;
+    if (!build_tax_file(path, texts_file(), error)) {
+        std::fprintf(stderr, "cannot build %s: %s\n", path.c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    const std::string texts = "--texts=";
+    if (argc == 2 && std::string(argv[1]).rfind(texts, 0) == 0 && argv[1][texts.size()] != 0)
+        return make_texts_file(argv[1] + texts.size());
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "usage: %s FOLDER\n       %s --texts=FILE\n", argv[0], argv[0]);
         return 2;
     }
     std::error_code ec;

@@ -22,6 +22,7 @@
 #include "session/session.h"
 #include "util/version.h"
 #include "util/amounts.h"
+#include "util/cp437.h"
 #include "util/dates.h"
 #include "util/user_io.h"
 
@@ -67,6 +68,13 @@ std::string value_text(const Cell& cell) {
 
 bool is_number_type(CellType type) { return type != CellType::Text; }
 
+// A form named on the command line, in the file's code page: the terminal
+// speaks UTF-8; anything else is taken byte for byte.
+int form_named(const TaxFile& tf, const std::string& name) {
+    std::string bytes;
+    return form_by_name(tf, utf8_to_cp437_text(name, bytes) ? bytes : name);
+}
+
 // The printer's bytes kept for the PDF.
 struct CapturedPrinter : PrinterPort {
     std::string bytes;
@@ -87,7 +95,7 @@ bool print_batch(const BatchOptions& options, TaxFile& tf, DateContext& dates, D
                  TextSink& err) {
     int first = 1, last = form_count(tf);
     if (upper_ascii(options.print) != "ALL") {
-        first = last = form_by_name(tf, options.print);
+        first = last = form_named(tf, options.print);
         if (first == 0) {
             err << "orvek: no form named " << options.print << "\n";
             return false;
@@ -258,10 +266,11 @@ std::string batch_usage() {
 std::string version_line() { return "orvek " + version_text() + "\n"; }
 
 std::string csv_field(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos && (text.empty() || (text.front() != ' ' && text.back() != ' ')))
-        return text;
+    std::string utf8 = cp437_text_to_utf8(text);
+    if (utf8.find_first_of(",\"\r\n") == std::string::npos && (utf8.empty() || (utf8.front() != ' ' && utf8.back() != ' ')))
+        return utf8;
     std::string out = "\"";
-    for (char c : text) {
+    for (char c : utf8) {
         if (c == '"') out += '"';
         out += c;
     }
@@ -270,7 +279,7 @@ std::string csv_field(const std::string& text) {
 
 std::string json_string(const std::string& text) {
     std::string out = "\"";
-    for (unsigned char c : text) {
+    for (unsigned char c : cp437_text_to_utf8(text)) {
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -278,9 +287,7 @@ std::string json_string(const std::string& text) {
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
             default:
-                if (c < 0x20 || c >= 0x7F) {
-                    // Bytes are code page 437; anything outside ASCII is
-                    // kept as its code so the output stays valid UTF-8.
+                if (c < 0x20 || c == 0x7F) {
                     char buffer[8];
                     std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
                     out += buffer;
@@ -367,7 +374,7 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
 
     int form_position = 0;
     if (!options.form.empty()) {
-        form_position = form_by_name(tf, options.form);
+        form_position = form_named(tf, options.form);
         if (form_position == 0) {
             close_tax_file(s);
             err << "orvek: no form named " << options.form << "\n";

@@ -44,7 +44,7 @@ std::string version_line();
 // read (nothing written, the reason on err).
 int run_batch(const BatchOptions& options, TextSink& out, TextSink& err);
 
-// Text quoted for a CSV field and for a JSON string.
+// Code page 437 text in UTF-8, quoted for a CSV field and for a JSON string.
 std::string csv_field(const std::string& text);
 std::string json_string(const std::string& text);
 
