@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/batch.h"
+#include "batch/batch.h"
 
 namespace orvek {
 namespace {
