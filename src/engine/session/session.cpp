@@ -125,6 +125,46 @@ void abandon_tax_file(Session& s) {
     close_tax_file(s);
 }
 
+EvaluationOutcome check_content(Session& s, int n, std::string_view content) {
+    return check_cell_content(s.eval, n, content);
+}
+
+ChangeResult change_content(Session& s, int n, std::string_view content, bool accept_errors) {
+    return change_cell_content(s.eval, n, content, accept_errors);
+}
+
+ChangeResult record_content(Session& s, int n, std::string_view content, bool check_failed) {
+    return record_cell_content(s.eval, n, content, check_failed);
+}
+
+RenameResult rename_cell(Session& s, int n, std::string_view name, RenameReferences references) {
+    return rename_cell(s.eval, n, name, references);
+}
+
+int create_cell(Session& s, int form_id, std::string_view name, CellType type, const Cell* from) {
+    return create_cell(s.eval, form_id, name, type, from);
+}
+
+bool delete_cell(Session& s, int n) { return delete_cell(s.eval, n); }
+
+bool make_form_current(Session& s, int position) { return make_form_current(s.tax, *s.io, position); }
+
+bool read_line(Session& s, int k, FormLine& line) { return read_form_line(s.tax, *s.io, k, line); }
+
+int create_form(Session& s, std::string_view name) { return create_form(s.eval, name); }
+
+bool delete_form(Session& s, int position) { return delete_form(s.eval, position); }
+
+CloneStatus clone_form(Session& s, int position, std::string_view name) { return clone_form(s.eval, position, name); }
+
+bool set_form_style(Session& s, int column, int position, bool value) {
+    return set_form_style(s.eval, column, position, value);
+}
+
+LineChange insert_line(Session& s, int k) { return insert_form_line(s.tax, *s.io, k); }
+
+LineChange delete_line(Session& s, int k) { return delete_form_line(s.eval, k); }
+
 RecalcResult recalculate(Session& s) { return recalculate_all(s.eval); }
 
 ValidationOutcome validate(Session& s, bool ask) { return validate_tax_file(s.eval, ask); }

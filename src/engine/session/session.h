@@ -8,6 +8,9 @@
 
 #include <string>
 
+#include "changes/cell_changes.h"
+#include "changes/form_changes.h"
+#include "changes/line_changes.h"
 #include "equations/evaluation.h"
 #include "equations/recalc.h"
 #include "forms/tax_file.h"
@@ -119,6 +122,31 @@ void abandon_tax_file(Session& s);
 inline bool tax_file_open(const Session& s) { return s.file.open; }
 // Nothing is written to the file (opened read-only, or writing failed).
 inline bool writes_disabled(const Session& s) { return s.file.open && s.tax.file.writes_disabled; }
+
+// ---- changes: each keeps the dependents lists, the pending marks, the
+// CALC flag, the name index and the file consistent ----
+
+// Cells, by cell number.
+EvaluationOutcome check_content(Session& s, int n, std::string_view content);
+ChangeResult change_content(Session& s, int n, std::string_view content, bool accept_errors = false);
+// Content the user chose to keep after its check: see record_cell_content.
+ChangeResult record_content(Session& s, int n, std::string_view content, bool check_failed);
+RenameResult rename_cell(Session& s, int n, std::string_view name, RenameReferences references);
+int create_cell(Session& s, int form_id, std::string_view name, CellType type, const Cell* from = nullptr);
+bool delete_cell(Session& s, int n);
+
+// Forms, by position; the current form is the one whose lines are read.
+bool make_form_current(Session& s, int position);
+bool read_line(Session& s, int k, FormLine& line);
+int create_form(Session& s, std::string_view name);
+bool delete_form(Session& s, int position);
+CloneStatus clone_form(Session& s, int position, std::string_view name);
+// column 1: Round Off, 2: Underline Amounts.
+bool set_form_style(Session& s, int column, int position, bool value);
+
+// Lines of the current form.
+LineChange insert_line(Session& s, int k);
+LineChange delete_line(Session& s, int k);
 
 // Every pending cell, with the messages of cells that cannot be calculated.
 RecalcResult recalculate(Session& s);
