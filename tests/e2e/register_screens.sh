@@ -29,24 +29,26 @@ cents = sum(int(monthly * (1.0 + 0.02 * ((m * 7) % 5 - 2)) * 100.0 + 0.5) for m 
 print((cents + 50) // 100)" "$1" "$2"
 }
 
-# Setup / Expenses: Medical (position 2) becomes Health; the cells reading
-# @expense(Medical) fail at once. Budget / View/Edit Budget: Salary's
-# December budget becomes 4,000.00. Both boxes of the recalculation come
-# twice: after the editor and after the budget.
-RECALC_BOXES='<snap><Enter><snap><Enter>'
+# Setup / Expenses: Medical (position 2) becomes Health. Budget /
+# View/Edit Budget: Salary's December budget becomes 4,000.00. The cells
+# reading register data are pending after each: the Income form shows
+# "CALC", and its Recalc fails the cells reading @expense(Medical), with
+# both boxes of the recalculation.
 ELEVEN_DOWNS='<Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down>'
-run change "$START<snap>5e<Down>Health<Enter><snap><Esc>${RECALC_BOXES}4v<Enter>${ELEVEN_DOWNS}4000<Enter><snap><Esc>${RECALC_BOXES}2vi<snap><Esc><Esc><Esc>y"
+run change "$START<snap>5e<Down>Health<Enter><snap><Esc>4v<Enter>${ELEVEN_DOWNS}4000<Enter><snap><Esc>2vi<snap><A-R><snap><Enter><snap><Enter><snap><Esc><Esc><Esc>y"
 [ "$RC" -eq 0 ] || fail "change: exit code $RC"
 dump_block "$DUMP" 2 | grep -q ' Edit Income / Expense Categories ' || fail "change: no category editor"
 dump_block "$DUMP" 2 | grep -q '2 Health      MED     Yes' || fail "change: the new name is not shown"
 dump_block "$DUMP" 2 | grep -q 'Incomes: 4 / 6   Expenses: 6 / 8' || fail "change: help line"
-dump_block "$DUMP" 3 | grep -q "Could not find" || fail "change: MEDICAL did not fail after the rename"
-dump_block "$DUMP" 3 | grep -q "MEDICAL" || fail "change: the failing cell is not named"
-dump_block "$DUMP" 4 | grep -q 'could not be' || fail "change: no count of failed cells"
-dump_block "$DUMP" 5 | grep -q ' Income category: Salary ' || fail "change: no budget screen"
-dump_block "$DUMP" 5 | grep -q 'December:    4000.00' || fail "change: December budget not shown"
-dump_block "$DUMP" 5 | grep -q 'Totals:   41400.00' || fail "change: budget total not 11 x 3400 + 4000"
-dump_block "$DUMP" 5 | grep -q 'Restore' || fail "change: no Restore button after a change"
+dump_block "$DUMP" 3 | grep -q ' Income category: Salary ' || fail "change: no budget screen"
+dump_block "$DUMP" 3 | grep -q 'December:    4000.00' || fail "change: December budget not shown"
+dump_block "$DUMP" 3 | grep -q 'Totals:   41400.00' || fail "change: budget total not 11 x 3400 + 4000"
+dump_block "$DUMP" 3 | grep -q 'Restore' || fail "change: no Restore button after a change"
+dump_block "$DUMP" 4 | grep -q 'CALC' || fail "change: the form does not show CALC before Recalc"
+dump_block "$DUMP" 4 | grep -q "Could not find" && fail "change: a message before Recalc"
+dump_block "$DUMP" 5 | grep -q "Could not find" || fail "change: MEDICAL did not fail after the rename"
+dump_block "$DUMP" 5 | grep -q "MEDICAL" || fail "change: the failing cell is not named"
+dump_block "$DUMP" 6 | grep -q 'could not be' || fail "change: no count of failed cells"
 
 # The file keeps its size; only Salary (income 1) and Medical (expense 2)
 # differ, and the rest of the file is byte for byte what it was.
@@ -78,9 +80,9 @@ want="$wages.00"
 [ "$(value Income WAGES "$TMP/change/export.csv")" = "$want" ] || \
     fail "change: WAGES $(value Income WAGES "$TMP/change/export.csv"), expected $want"
 [ "$(value Deductions MEDICAL "$TMP/change/export.csv")" = "" ] || fail "change: MEDICAL still has a value"
-# In the program itself the Income form already shows the new figure.
-[ "$(figure "$(dump_block "$DUMP" 8)" 'Wages, salaries')" = "$wages" ] || \
-    fail "change: the form shows WAGES $(figure "$(dump_block "$DUMP" 8)" 'Wages, salaries'), expected $wages"
+# In the program itself the Income form shows the new figure after Recalc.
+[ "$(figure "$(dump_block "$DUMP" 7)" 'Wages, salaries')" = "$wages" ] || \
+    fail "change: the form shows WAGES $(figure "$(dump_block "$DUMP" 7)" 'Wages, salaries'), expected $wages"
 
 # Ctrl-L in the in-place content edit of Other income (an empty cell):
 # "@income(", the Interest category found by typing "int", ")+", then the

@@ -37,13 +37,15 @@ lookup() {
 }
 
 # The Single table's second row (20000, 2000) becomes (20000, 3000); on
-# leaving, the cell that looks the Single tax up has a new figure, in the
-# program (Print Form(s) right after prints it; the snap holds the keys
-# after it back, which would interrupt the printing) and in the file.
-run edit "$EDITOR<Enter>$DOWN16<Right>3000<Enter><snap><Esc><snap>2p<Enter><Enter><snap>$QUIT"
+# leaving, the cell that looks the Single tax up is pending, so Print
+# Form(s) offers to recalculate first (Yes), then prints the new figure
+# (the snap holds the keys after it back, which would interrupt the
+# printing); the file has it too.
+run edit "$EDITOR<Enter>$DOWN16<Right>3000<Enter><snap><Esc><snap>2p<snap>y<Enter><Enter><snap>$QUIT"
 [ "$RC" -eq 0 ] || fail "edit: exit code $RC"
 dump_block "$DUMP" 1 | grep -q '20000            3000         11.7' || fail "edit: the grid does not show the new row and bracket"
 dump_block "$DUMP" 2 | sed -n 3p | grep -q 'Tax Tables' || fail "edit: the editor did not close"
+words 3 | grep -q "Re-calculate before printing" || fail "edit: Print Form(s) did not offer the recalculation"
 taxable=$(main_value TAXABLE)
 want=$(lookup "$taxable" "0:0 20000:3000 50000:6500 100000:19000 250000:64000")
 [ "$(main_value TAXS)" = "$want" ] || fail "edit: TAXS is $(main_value TAXS), want $want at $taxable"

@@ -84,8 +84,8 @@ void use_actual_months(Session& s, const std::string& months_with_actual) {
     s.eval.reg = &reg;
 }
 
-int register_changed(Session& s) {
-    return register_data_changed(s.reg, s.eval);
+void register_changed(Session& s) {
+    register_data_changed(s.reg, s.eval);
 }
 
 RegisterOutcome save_register(Session& s) { return intermediate_save(s.reg, true); }

@@ -72,8 +72,8 @@ void load_register(Session& s);
 void use_actual_months(Session& s, const std::string& months_with_actual);
 // The register changed (categories, accounts, budget, loans, the months):
 // the tax-year amounts are taken again, and the cells that read register
-// data become pending and are recalculated. The cells left pending.
-int register_changed(Session& s);
+// data become pending (CALC) until the next recalculation.
+void register_changed(Session& s);
 // Register File Intermediate Save: written, closed and opened again.
 RegisterOutcome save_register(Session& s);
 // Writes what changed and closes it (at the program's end).

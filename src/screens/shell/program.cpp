@@ -121,7 +121,8 @@ void wire_commands(App& app) {
         if (tax_file_open(app.session)) register_changed(app.session);
     };
     env.bodies.view_edit_table = [&app](Ui& ui) {
-        if (tax_file_open(app.session) && edit_tax_tables(ui, app.session.tax)) recalculate(app.session);
+        // The cells that use a changed table are pending: "CALC" until Recalc.
+        if (tax_file_open(app.session)) edit_tax_tables(ui, app.session.tax);
     };
     wire_register_screens(app);
     env.bodies.ask_months_with_actual = [&app](Ui& ui) { return choose_actual_months(app.session.reg, ui); };

@@ -347,13 +347,20 @@ namespace orvek::testing {
 namespace {
 
 // The category editor and the budget screen driven by keys, then what the
-// menu does after a register command: the linked cells follow at once.
-TEST_F(RegisterRecalcTest, RenameAndBudgetOnTheScreensReachTheCellsAtOnce) {
+// menu does after a register command: the linked cells become pending and
+// keep their values until the next recalculation.
+TEST_F(RegisterRecalcTest, RenameAndBudgetOnTheScreensReachTheCellsAtTheNextRecalculation) {
     const float car = value("CAR");
     // The editor starts on Interest's name, Salary's is below it.
     rig.answers = {"<Down>Pay<Enter><Esc>"};
     EXPECT_EQ(edit_categories(rig.ui, reg, kKindIncome, 1, 24, false), 2);
-    EXPECT_EQ(register_data_changed(reg, ctx), 3);  // WAGES, BOTH, TWICE
+    const float wages_before = value("WAGES");
+    register_data_changed(reg, ctx);
+    EXPECT_TRUE(rig.tf.calc);
+    EXPECT_TRUE(at("WAGES").pending);
+    EXPECT_FLOAT_EQ(value("WAGES"), wages_before);
+    EXPECT_TRUE(eval_messages.empty()) << eval_messages.front();
+    EXPECT_EQ(recalculate_all(ctx).left, 3);  // WAGES, BOTH, TWICE
     ASSERT_FALSE(eval_messages.empty());
     EXPECT_NE(eval_messages.front().find("Salary"), std::string::npos) << eval_messages.front();
     EXPECT_TRUE(at("WAGES").pending);
@@ -369,7 +376,9 @@ TEST_F(RegisterRecalcTest, RenameAndBudgetOnTheScreensReachTheCellsAtOnce) {
     rig.answers = {"<Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down>5000<Enter><Esc>"};
     budget_screen(rig.ui, env, false, {BudgetKind::Income, income_at_position(reg, 2)});
     EXPECT_TRUE(rig.saw(" Income category: Salary "));
-    EXPECT_EQ(register_data_changed(reg, ctx), 0);
+    register_data_changed(reg, ctx);
+    EXPECT_TRUE(at("WAGES").pending);
+    EXPECT_EQ(recalculate_all(ctx).left, 0);
     EXPECT_TRUE(eval_messages.empty()) << eval_messages.front();
     // No actual months chosen: every month is budget, December now 5,000.00.
     const float wages = static_cast<float>((expected_salary({}) * 100.0 - salary_budget(12) + 500000) / 100.0);
