@@ -1,3 +1,4 @@
+#include "support/ordinary_user.h"
 #include "ui/file_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,6 @@ using test::FieldsRig;
 
 // Write permission bits stop root only through the attribute probe, not
 // through the system calls themselves.
-bool running_as_root() { return geteuid() == 0; }
 
 struct TempDir {
     std::string path;  // ends in "/"
@@ -123,7 +123,7 @@ TEST(ProbeFile, Outcomes) {
 }
 
 TEST(ProbeFile, FileInReadOnlyFolderIsNotWritable) {
-    if (running_as_root()) GTEST_SKIP() << "root writes into a folder without write permission";
+    if (!orvek::test::run_as_ordinary_user()) return;  // root writes into a folder without write permission
     TempDir t;
     std::string dir = t.mkdir("ro");
     t.write("ro/f.dat", "x");
@@ -158,7 +158,7 @@ TEST(CreateProbe, Outcomes) {
 }
 
 TEST(CreateProbe, ReadOnlyFolderFails) {
-    if (running_as_root()) GTEST_SKIP() << "root creates files in a folder without write permission";
+    if (!orvek::test::run_as_ordinary_user()) return;  // root creates files in a folder without write permission
     TempDir t;
     std::string dir = t.mkdir("ro");
     chmod(dir.c_str(), 0555);
@@ -311,7 +311,7 @@ TEST(LocateFile, NoToReadOnlyAsksAgainUntilTheProtectionIsRemoved) {
 }
 
 TEST(LocateFile, FoundButCannotAccess) {
-    if (running_as_root()) GTEST_SKIP() << "root reads a file without read permission";
+    if (!orvek::test::run_as_ordinary_user()) return;  // root reads a file without read permission
     TempDir t;
     chmod(t.write("X.DAT", "data").c_str(), 0000);
     FieldsRig rig;
@@ -523,7 +523,7 @@ TEST(LocateFile, LookElsewhereCancelled) {
 }
 
 TEST(LocateFile, FileInReadOnlyFolderAsksAboutReadOnly) {
-    if (running_as_root()) GTEST_SKIP() << "root writes into a folder without write permission";
+    if (!orvek::test::run_as_ordinary_user()) return;  // root writes into a folder without write permission
     TempDir t;
     std::string dir = t.mkdir("ro");
     t.write("ro/TELMIR.TAX", "x");
@@ -645,7 +645,7 @@ TEST(NewFilePlace, DriveLetterAnswer) {
 }
 
 TEST(NewFilePlace, ReadOnlyFolderCannotTakeTheFile) {
-    if (running_as_root()) GTEST_SKIP() << "root creates files in a folder without write permission";
+    if (!orvek::test::run_as_ordinary_user()) return;  // root creates files in a folder without write permission
     TempDir t;
     std::string dir = t.mkdir("ro");
     chmod(dir.c_str(), 0555);
