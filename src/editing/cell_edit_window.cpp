@@ -254,7 +254,8 @@ void build_form(CellWindow& w, int dependents) {
     f.col = 1;
     f.width = 80;
     f.height = rows + 2;
-    f.row = kScreenRows - f.height - 2;
+    // The rows do not count the frame: the bottom frame line is row 24.
+    f.row = kScreenRows - rows - 2;
     f.button_layout = kButtonsTopRight;
     auto add = [&](int row, const char* label, int max, std::string* value, const char* help, int flags) {
         FieldDescriptor d;

@@ -65,7 +65,8 @@ void draw_help(Ui& ui, InputForm& form) {
     if (form.help_row <= 0) return;
     std::string text;
     if (field_usable(form, form.current)) text = form.fields[form.current].help;
-    if (form.help_row == kHelpRow) {
+    // A form whose bottom frame is the help row itself has no saved row.
+    if (form.help_save) {
         text = text.substr(0, kScreenCols);
         text.resize(kScreenCols, ' ');
         put_str(ui, kHelpRow, 1, role_attr(ui, kRoleStatus), text);

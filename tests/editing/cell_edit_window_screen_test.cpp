@@ -219,6 +219,36 @@ TEST(CellWindow, DeletingACellAsksFirst) {
     EXPECT_TRUE(rig.tf().calc);
 }
 
+// One form: T, read by `readers` cells of eight to a line.
+TaxFileDescription read_by(int readers) {
+    TaxFileDescription d;
+    BuiltForm f;
+    f.name = "F";
+    f.lines.push_back({"t", kFormatPrinting, {dollar("T", 10, "1")}});
+    for (int i = 0; i < readers; ++i) {
+        if (i % 8 == 0) f.lines.push_back({"r", kFormatPrinting, {}});
+        f.lines.back().cells.push_back(dollar("R" + std::to_string(i), 1 + 10 * (i % 8), "T", 8));
+    }
+    d.forms.push_back(f);
+    return d;
+}
+
+TEST(CellWindow, SitsTwoRowsAboveTheBottomWhateverItsHeight) {
+    struct Case {
+        int dependents;
+        int title_row;  // the top frame; the bottom frame is on row 24
+    };
+    for (const Case c : {Case{0, 18}, Case{2, 16}, Case{31, 6}}) {
+        EditorRig rig(read_by(c.dependents));
+        window(rig, "T", "<snap><Esc>", 0);
+        ASSERT_GE(rig.snaps(), 1u);
+        EXPECT_NE(rig.row(c.title_row, 0).find(" Cell Edit Window "), std::string::npos)
+            << c.dependents << " dependents: " << rig.row(c.title_row, 0);
+        EXPECT_EQ(rig.row(24, 0).rfind("\u2514", 0) == 0 || rig.row(24, 0).rfind("\u2558", 0) == 0, true)
+            << c.dependents << " dependents, row 24: " << rig.row(24, 0);
+    }
+}
+
 TEST(CellWindow, CancelledNewCellLeavesNoTrace) {
     EditorRig rig(referenced_cell());
     ASSERT_TRUE(rig.ok);
