@@ -33,6 +33,14 @@ struct Window {
     int save = 0;  // screen save holding the region under the frame
     int cursor_row = 0, cursor_col = 0;
     bool open = true;  // false once closed out of order, until the windows above go too
+    // Texts written over the frame (a form's title, help in its bottom line),
+    // one per frame row, written again whenever the frame is redrawn.
+    struct FrameText {
+        int row = 0, col = 0;
+        uint8_t attr = 0;
+        std::string text;
+    };
+    std::vector<FrameText> frame_texts;
 };
 
 struct ScreenSave {

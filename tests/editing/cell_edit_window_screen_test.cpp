@@ -249,6 +249,17 @@ TEST(CellWindow, SitsTwoRowsAboveTheBottomWhateverItsHeight) {
     }
 }
 
+TEST(CellWindow, KeepsItsTitleAndHelpLineWhenAMessageBoxOverItCloses) {
+    EditorRig rig(read_by(0));
+    // An over-wide Width: the warning, then the field is edited again.
+    window(rig, "T", "<Tab>16<Enter><snap><Enter><snap><End><BS><BS>15<Enter><Enter>");
+    ASSERT_GE(rig.snaps(), 2u);
+    EXPECT_TRUE(rig.load.saw("Dollar amount cell length must be >3 and <15."));
+    EXPECT_NE(rig.row(18, 1).find(" Cell Edit Window "), std::string::npos) << rig.row(18, 1);
+    EXPECT_NE(rig.row(24, 1).find(" Maximum length of input allowed in this cell."), std::string::npos)
+        << rig.row(24, 1);
+}
+
 TEST(CellWindow, CancelledNewCellLeavesNoTrace) {
     EditorRig rig(referenced_cell());
     ASSERT_TRUE(rig.ok);
