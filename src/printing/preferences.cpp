@@ -99,15 +99,6 @@ int field_for_line(std::string_view key, int last) {
     return -1;
 }
 
-std::string numbers_text(const std::vector<int>& numbers) {
-    std::string t;
-    for (size_t i = 0; i < numbers.size(); ++i) {
-        if (i) t += ", ";
-        t += std::to_string(numbers[i]);
-    }
-    return t;
-}
-
 }  // namespace
 
 const char* preference_label(int field) {
@@ -332,11 +323,8 @@ void reset_for_load(Preferences& p) {
     p.list_location.clear();
 }
 
-ConfigReport read_config_text(Preferences& p, std::string_view bytes, UserIo& io) {
-    ConfigReport report;
-    bool set[kPreferenceCount] = {};
+void read_config_text(Preferences& p, std::string_view bytes, UserIo& io) {
     int last = -1;
-    int number = 0;
     size_t at = 0;
     while (at < bytes.size()) {
         // Lines end in CR; LF characters are left out wherever they stand.
@@ -346,29 +334,14 @@ ConfigReport read_config_text(Preferences& p, std::string_view bytes, UserIo& io
         for (char c : bytes.substr(at, end - at))
             if (c != '\n') line.push_back(c);
         at = end + 1;
-        ++number;
+        if (int(line.size()) > kConfigLineLimit) line.resize(kConfigLineLimit);
         if (trim(line).empty()) continue;
-        if (int(line.size()) > kConfigLineLimit) {
-            report.too_long.push_back(number);
-            continue;
-        }
         const size_t eq = line.find('=');
         const int field = field_for_line(trim(line.substr(0, eq)), last);
-        if (field < 0) {
-            report.unknown.push_back(number);
-            continue;
-        }
+        if (field < 0) continue;
         last = field;
-        if (eq == std::string::npos || !parse_preference(p, field, line.substr(eq + 1), io)) {
-            report.malformed.push_back(number);
-            continue;
-        }
-        set[field] = true;
+        if (eq != std::string::npos) parse_preference(p, field, line.substr(eq + 1), io);
     }
-    const int shown = shown_field_count(p);
-    for (int f = 0; f < shown; ++f)
-        if (!set[f]) report.missing.push_back(f);
-    return report;
 }
 
 std::string config_text(const Preferences& p) {
@@ -381,23 +354,6 @@ std::string config_text(const Preferences& p) {
         out += "\r\n";
     }
     return out;
-}
-
-std::string config_report_note(const ConfigReport& r) {
-    if (r.clean()) return {};
-    std::string t = "Some settings in TELMIR.CFG could not be used and keep their usual values.";
-    if (!r.unknown.empty()) t += "\nUnknown lines: " + numbers_text(r.unknown) + ".";
-    if (!r.too_long.empty()) t += "\nLines too long: " + numbers_text(r.too_long) + ".";
-    if (!r.malformed.empty()) t += "\nLines with a value not understood: " + numbers_text(r.malformed) + ".";
-    if (!r.missing.empty()) {
-        t += "\nMissing:";
-        for (size_t i = 0; i < r.missing.size(); ++i) {
-            t += i ? ", " : " ";
-            t += kFields[r.missing[i]].label;
-        }
-        t += ".";
-    }
-    return t;
 }
 
 void load_preferences(Preferences& p, UserIo& io, std::string directory) {
@@ -419,8 +375,7 @@ void load_preferences(Preferences& p, UserIo& io, std::string directory) {
             if (bytes.size() > kReadLimit) break;
         }
         file_close(found.handle);
-        const ConfigReport report = read_config_text(p, bytes, io);
-        if (!report.clean()) io.note(config_report_note(report));
+        read_config_text(p, bytes, io);
     }
     apply_preferences(p);
 }
