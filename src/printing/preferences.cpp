@@ -44,14 +44,10 @@ const char* yes_no_text(bool yes) { return yes ? "Yes" : "No "; }
 
 char first_upper(std::string_view t) { return t.empty() ? '\0' : upper_char(t.front()); }
 
-// Yes when the text begins with Y or T; No with N or F; anything else is
-// not a yes/no text.
-bool parse_yes_no(std::string_view t, bool& value) {
-    switch (first_upper(t)) {
-    case 'Y': case 'T': value = true; return true;
-    case 'N': case 'F': value = false; return true;
-    default: return false;
-    }
+// Yes when the text begins with Y or T, No for anything else.
+bool parse_yes_no(std::string_view t) {
+    const char c = first_upper(t);
+    return c == 'Y' || c == 'T';
 }
 
 // A whole number of at most max_digits digits, no sign.
@@ -168,26 +164,24 @@ bool location_acceptable(std::string_view text) {
 bool parse_preference(Preferences& p, int field, std::string_view raw, UserIo& io) {
     const std::string t = trim(raw);
     switch (field) {
+    // The choices map every other text to their first value: the file may
+    // come from another of the package's programs.
     case kPrefColour: {
         const char c = t.empty() ? '\0' : t.front();
-        if (c < '0' || c > '3') return false;
-        p.colour_scheme = c - '0';
+        p.colour_scheme = c >= '1' && c <= '3' ? c - '0' : 0;
         return true;
     }
-    case kPrefUniqueCategory: return parse_yes_no(t, p.unique_category);
-    case kPrefOccasions: return parse_yes_no(t, p.occasions);
-    case kPrefVerifyExit: return parse_yes_no(t, p.verify_exit);
-    case kPrefPauseAfterFF: return parse_yes_no(t, p.pause_after_ff);
+    case kPrefUniqueCategory: p.unique_category = parse_yes_no(t); return true;
+    case kPrefOccasions: p.occasions = parse_yes_no(t); return true;
+    case kPrefVerifyExit: p.verify_exit = parse_yes_no(t); return true;
+    case kPrefPauseAfterFF: p.pause_after_ff = parse_yes_no(t); return true;
     case kPref132Mode:
-        if (!parse_yes_no(t, p.mode_132)) return false;
+        p.mode_132 = parse_yes_no(t);
         apply_printer_defaults(p);
         return true;
     case kPrefDateFormat:
-        switch (first_upper(t)) {
-        case 'D': p.month_first = false; return true;
-        case 'M': p.month_first = true; return true;
-        default: return false;
-        }
+        p.month_first = first_upper(t) != 'D';
+        return true;
     case kPrefPlotSymbol:
         if (int(t.size()) > kFields[field].max_length) return false;
         if (t.size() >= 2 && t.front() != '<')
@@ -209,28 +203,23 @@ bool parse_preference(Preferences& p, int field, std::string_view raw, UserIo& i
         case 'P': d = kDestPrinter; break;
         case 'F': d = kDestFile; break;
         case 'S': d = kDestScreen; break;
-        case 'Q': d = kDestQuery; break;
-        default: return false;
+        default: d = kDestQuery; break;
         }
         p.destination = d;
         apply_printer_defaults(p);
         return true;
     }
-    case kPrefPrinterType: {
-        bool known = true;
+    case kPrefPrinterType:
         if (prefix_match(t, "Dot Matrix"))
             p.printer_type = kDotMatrix;
         else if (prefix_match(t, "Daisy Wheel"))
             p.printer_type = kDaisyWheel;
         else if (prefix_match(t, "Custom"))
             p.printer_type = kCustomPrinter;
-        else {
-            known = prefix_match(t, "Unknown");
+        else
             p.printer_type = kUnknownPrinter;
-        }
         apply_printer_defaults(p);
-        return known;
-    }
+        return true;
     case kPrefResetString:
     case kPref132On:
     case kPref132Off:

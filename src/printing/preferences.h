@@ -71,7 +71,9 @@ int shown_field_count(const Preferences& prefs);
 std::string preference_text(const Preferences& prefs, int field);
 
 // Stores a field's value from its text form; warnings of the parse itself go
-// to io. false when the text is not a value of the field (the value stays).
+// to io. A choice field takes any text (one that names no choice gives its
+// default); false when a location, a number or a text of more than the
+// field's length is refused (the value stays).
 bool parse_preference(Preferences& prefs, int field, std::string_view text, UserIo& io);
 
 // Everything up to the first "=" goes, then "<nnn>" (0..255) becomes byte nnn.

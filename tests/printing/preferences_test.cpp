@@ -54,19 +54,19 @@ TEST(Preferences, ParseTable) {
     const Case cases[] = {
         {kPrefColour, "2", true, "2 - Color Set 2"},
         {kPrefColour, "3 - Color Set 3", true, "3 - Color Set 3"},
-        {kPrefColour, "7", false, "0 - Monochrome"},
+        {kPrefColour, "7", true, "0 - Monochrome"},
         {kPrefUniqueCategory, "no", true, "No "},
         {kPrefUniqueCategory, " true ", true, "Yes"},
-        {kPrefUniqueCategory, "maybe", false, "Yes"},
+        {kPrefUniqueCategory, "maybe", true, "No "},
         {kPrefDateFormat, "day", true, "Day first"},
-        {kPrefDateFormat, "x", false, "Month first"},
+        {kPrefDateFormat, "x", true, "Month first"},
         {kPrefDestination, "f", true, "File"},
         {kPrefDestination, "screen", true, "Screen"},
         {kPrefDestination, "query", true, "Query each time"},
-        {kPrefDestination, "elsewhere", false, "Printer"},
+        {kPrefDestination, "elsewhere", true, "Query each time"},
         {kPrefPrinterType, "dot", true, "Dot Matrix"},
         {kPrefPrinterType, "CUSTOM", true, "Custom"},
-        {kPrefPrinterType, "laser", false, "Daisy Wheel"},  // unknown: treated as daisy wheel
+        {kPrefPrinterType, "laser", true, "Daisy Wheel"},  // unknown: treated as daisy wheel
         {kPrefIndent, "12", true, "12"},
         {kPrefIndent, "123", false, "0"},
         {kPrefIndent, "-2", false, "0"},
@@ -84,6 +84,35 @@ TEST(Preferences, ParseTable) {
         Preferences p;
         RecordingIo io;
         EXPECT_EQ(parse_preference(p, c.field, c.text, io), c.accepted) << preference_label(c.field) << " " << c.text;
+        EXPECT_EQ(preference_text(p, c.field), c.shown) << preference_label(c.field) << " " << c.text;
+        EXPECT_TRUE(io.messages.empty()) << io.joined();
+    }
+}
+
+TEST(Preferences, TextsThatNameNoChoiceGiveTheFieldsDefault) {
+    struct Case {
+        int field;
+        const char* start;  // parsed first, to leave the default
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {kPrefColour, "3", "7", "0 - Monochrome"},
+        {kPrefColour, "2", "", "0 - Monochrome"},
+        {kPrefUniqueCategory, "Yes", "maybe", "No "},
+        {kPrefOccasions, "true", "1", "No "},
+        {kPrefVerifyExit, "y", "", "No "},
+        {kPrefDateFormat, "Day first", "31.12.87", "Month first"},
+        {kPrefDestination, "Screen", "ask", "Query each time"},
+        {kPrefDestination, "File", "", "Query each time"},
+        {kPrefPrinterType, "Custom", "laser", "Daisy Wheel"},
+    };
+    for (const auto& c : cases) {
+        Preferences p;
+        RecordingIo io;
+        ASSERT_TRUE(parse_preference(p, c.field, c.start, io));
+        ASSERT_NE(preference_text(p, c.field), c.shown) << c.start;
+        EXPECT_TRUE(parse_preference(p, c.field, c.text, io)) << preference_label(c.field) << " " << c.text;
         EXPECT_EQ(preference_text(p, c.field), c.shown) << preference_label(c.field) << " " << c.text;
         EXPECT_TRUE(io.messages.empty()) << io.joined();
     }
@@ -248,6 +277,15 @@ TEST(Preferences, LoadOfAFileWithMissingAndUnknownLinesIsSilent) {
     EXPECT_TRUE(io.messages.empty()) << io.joined();
     EXPECT_EQ(p.printer_type, kCustomPrinter);
     EXPECT_EQ(p.lines_per_page, 60);
+}
+
+TEST(Preferences, AskInTheFileMeansQueryEachTime) {
+    ScratchDir dir;
+    dir.write("TELMIR.CFG", "Printout destination=ask\r\n");
+    Preferences p;
+    RecordingIo io;
+    load_preferences(p, io, dir.path);
+    EXPECT_EQ(p.destination, kDestQuery);
 }
 
 TEST(Preferences, SaveFailureIsReported) {
