@@ -278,10 +278,15 @@ void build_form(CellWindow& w, int dependents) {
         "Maximum length of input allowed in this cell. May be pre-determined by type of cell.", kFieldNumeric);
     f.fields[kProtected].choices = {"Yes", "No"};
     f.fields[kValueType].choices = {"Dollar amount", "Number", "Text", "Yes/no", "Check mark"};
-    // Ctrl-L and List on the content: the paste lists, pasting at the end of the text typed.
+    // Ctrl-L and List on the content: the paste lists, pasting at the cursor
+    // of the text being typed, or at the end of the content outside an edit.
     f.fields[kContent].choice_callback = [](Ui& u, InputForm& form, int field) {
         if (!u.hooks.paste_list) {
             note_box(u, kNotAvailableYet);
+            return;
+        }
+        if (form.editing) {
+            paste_list_into_field(u);
             return;
         }
         std::string& text = *form.fields[static_cast<size_t>(field)].value;

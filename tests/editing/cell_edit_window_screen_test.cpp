@@ -9,6 +9,7 @@
 
 #include "editing/editor_rig.h"
 #include "equations/dependents.h"
+#include "editing/paste_lists.h"
 #include "taxfile/record_io.h"
 
 namespace orvek {
@@ -258,6 +259,20 @@ TEST(CellWindow, KeepsItsTitleAndHelpLineWhenAMessageBoxOverItCloses) {
     EXPECT_NE(rig.row(18, 1).find(" Cell Edit Window "), std::string::npos) << rig.row(18, 1);
     EXPECT_NE(rig.row(24, 1).find(" Maximum length of input allowed in this cell."), std::string::npos)
         << rig.row(24, 1);
+}
+
+TEST(CellWindow, CtrlLPastesOnlyIntoTheContent) {
+    EditorRig rig(referenced_cell());
+    PasteLists lists;
+    lists.tax = &rig.tf();
+    install_paste_lists(rig.ui(), lists);
+    // Typed content, Ctrl-L: cell names of this form, the first one; Ok.
+    window(rig, "D", "A10+<C-l><Enter><Enter><Enter><Enter><Enter>");
+    EXPECT_EQ(rig.cell("D").rec.content, "A10+A1");
+    // Ctrl-L while the Label is typed: the field has no list.
+    window(rig, "D", "<S-Tab><S-Tab><S-Tab>DD<C-l><snap><Enter><Enter><Enter>");
+    EXPECT_TRUE(rig.load.saw("List request not available now."));
+    EXPECT_EQ(rig.cell("DD").rec.content, "A10+A1");
 }
 
 TEST(CellWindow, CancelledNewCellLeavesNoTrace) {
