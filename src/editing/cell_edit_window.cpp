@@ -134,11 +134,12 @@ bool leave_protected(CellWindow& w) {
         return false;
     }
     if (was != (c.rec.protection != 0)) w.changed = true;
-    if (c.rec.protection && w.held_on_protected)
-        warning_box(w.ui, "Before changing any of the other fields you must turn off cell protection.");
+    const bool held = c.rec.protection && w.held_on_protected;
+    if (held) warning_box(w.ui, "Before changing any of the other fields you must turn off cell protection.");
     w.held_on_protected = c.rec.protection != 0;
     set_field_rules(w);
-    return true;
+    // Refused, so that no key, button or click moves the cursor on.
+    return !held;
 }
 
 bool leave_type(CellWindow& w) {

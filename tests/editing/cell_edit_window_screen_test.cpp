@@ -197,6 +197,22 @@ TEST(CellWindow, ProtectionHoldsTheCursorUntilItIsTurnedOff) {
     EXPECT_EQ(cell_type(rig.cell("A1")), CellType::Text);
 }
 
+TEST(CellWindow, ProtectedCellKeepsTheCursorOnProtectedAfterTheWarning) {
+    TaxFileDescription desc = referenced_cell();
+    desc.forms[0].lines[0].cells[0].protect = true;
+    EditorRig rig(desc);
+    // Down from Protected twice, each warning closed by its Ok; then "t", which
+    // would make the cell a Text cell had the cursor moved on. It is refused;
+    // Esc restores "Yes" (the warning again) and Esc cancels the window.
+    window(rig, "A1", "<Down><snap><Enter><Down><snap><Enter><snap>t<Enter><snap><Enter><Esc>y<Enter><Esc>", 0);
+    EXPECT_EQ(rig.load.count_of("Before changing any of the other fields you must turn off cell protection."), 2u);
+    EXPECT_NE(rig.row(24, 2).find("Yes if you want a warning before over-writing"), std::string::npos)
+        << rig.row(24, 2);
+    EXPECT_TRUE(rig.load.saw("\"Protected\" field must be \"Yes\" or \"No\"."));
+    EXPECT_EQ(cell_type(rig.cell("A1")), CellType::DollarAmount);
+    EXPECT_EQ(rig.cell("A1").rec.protection, 1);
+}
+
 TEST(CellWindow, DeletingACellAsksFirst) {
     EditorRig rig(referenced_cell());
     ASSERT_TRUE(rig.ok);
