@@ -161,6 +161,12 @@ bool leave_type(CellWindow& w) {
     record_cell_content(w.ctx, w.n, w.cell().rec.content);
     w.changed = true;
     w.type_changed = true;
+    // The new type may shorten the Content and Width fields (a Text cell's
+    // content, a fixed width's text): blank them over their old length first.
+    w.content.clear();
+    w.width.clear();
+    redraw_field(w.ui, w.form, kContent);
+    redraw_field(w.ui, w.form, kWidth);
     fill_fields(w);
     set_field_rules(w);
     redraw_field(w.ui, w.form, kValueType);

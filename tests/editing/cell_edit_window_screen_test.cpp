@@ -277,6 +277,25 @@ TEST(CellWindow, KeepsItsTitleAndHelpLineWhenAMessageBoxOverItCloses) {
         << rig.row(24, 1);
 }
 
+TEST(CellWindow, WidthFieldIsRedrawnWholeAfterATypeChange) {
+    EditorRig rig(read_by(0));
+    // Yes/no (a fixed width) and back to Dollar amount.
+    window(rig, "T", "<S-Tab>y<Enter><snap><S-Tab>d<Enter><snap><Enter>");
+    ASSERT_GE(rig.snaps(), 2u);
+    EXPECT_NE(rig.row(23, 0).find("Width: Fixed at 3 characters."), std::string::npos) << rig.row(23, 0);
+    const std::string row = rig.row(23, 1);
+    EXPECT_EQ(row.substr(0, 13), "\u2502Width: 10 ") << row;
+    EXPECT_EQ(row.find("characters"), std::string::npos) << row;
+    EXPECT_EQ(rig.cell("T").rec.width, 10);
+
+    // A Text cell's content field is as long as its width.
+    EditorRig other(referenced_cell());
+    window(other, "E", "<S-Tab>t<Enter><snap><Esc>y", 0);
+    const std::string content = other.row(22, 0);
+    EXPECT_EQ(content.substr(0, 23), "\u2502Content: A1+1234+12 ") << content;
+    EXPECT_EQ(content.find("1234", 18), std::string::npos) << content;
+}
+
 TEST(CellWindow, CtrlLPastesOnlyIntoTheContent) {
     EditorRig rig(referenced_cell());
     PasteLists lists;
