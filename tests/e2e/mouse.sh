@@ -32,5 +32,18 @@ dump_block dump.txt 3 | grep -q "$prompt" && fail "the first release ran the ent
 dump_block dump.txt 4 | grep -q "$prompt" || fail "the press on the highlighted entry did not run it"
 dump_block dump.txt 5 | grep -q "$prompt" || fail "the release answered the months prompt"
 
+# The wheel in the form editor on the Main form (cursor on line 3): a step
+# down as a terminal reports it (button 65) is Down, a step up is Up; over
+# the menu bar after leaving it does nothing.
+printf '%s' "<Enter><Enter><Enter>2<Enter>m<sgr:65;30;10M><snap><wheel-up:10,30><snap><Esc><wheel-down:2,5><snap><Esc><Esc>" \
+    > keys.txt
+rm -f dump.txt
+ORVEK_KEYS=keys.txt ORVEK_SCREEN=dump.txt timeout 60 "$BIN" >out.txt 2>err.txt </dev/null
+rc=$?
+[ "$rc" -eq 0 ] || fail "wheel: exit code $rc"
+dump_block dump.txt 1 | grep -q 'Cursor line:  4' || fail "wheel: a step down did not move to line 4"
+dump_block dump.txt 2 | grep -q 'Cursor line:  3' || fail "wheel: a step up did not move back to line 3"
+dump_block dump.txt 3 | sed -n 3p | grep -q 'File      Tax Forms' || fail "wheel: the menu did not stay as it was"
+
 [ "$FAILED" = 0 ] && echo "mouse: all passed"
 exit "$FAILED"
