@@ -26,4 +26,13 @@ dump_block "$DUMP" 4 | grep -q "$prompt" || fail "the press on the highlighted e
 dump_block "$DUMP" 5 | grep -q "$prompt" || fail "the release answered the months prompt"
 [ "$(dump_count "$DUMP")" -eq 6 ] || fail "$(dump_count "$DUMP") screens, not the 5 snaps and the last"
 
-finish "one click, one action"
+# The wheel in the form editor on the Main form (cursor on line 3): a step
+# down as a terminal reports it (button 65) is Down, a step up is Up; over
+# the menu bar after leaving it does nothing.
+play "$TMP/demo" "$START""2<Enter>m<sgr:65;30;10M><snap><wheel-up:10,30><snap><Esc><wheel-down:2,5><snap><Esc><Esc>"
+[ "$RC" -eq 0 ] || fail "wheel: exit code $RC: $(head -5 "$ERR")"
+dump_block "$DUMP" 1 | grep -q 'Cursor line:  4' || fail "wheel: a step down did not move to line 4"
+dump_block "$DUMP" 2 | grep -q 'Cursor line:  3' || fail "wheel: a step up did not move back to line 3"
+dump_block "$DUMP" 3 | sed -n 3p | grep -q 'File      Tax Forms' || fail "wheel: the menu did not stay as it was"
+
+finish "one click, one action; the wheel"

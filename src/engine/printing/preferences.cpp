@@ -44,14 +44,10 @@ const char* yes_no_text(bool yes) { return yes ? "Yes" : "No "; }
 
 char first_upper(std::string_view t) { return t.empty() ? '\0' : upper_char(t.front()); }
 
-// Yes when the text begins with Y or T; No with N or F; anything else is
-// not a yes/no text.
-bool parse_yes_no(std::string_view t, bool& value) {
-    switch (first_upper(t)) {
-    case 'Y': case 'T': value = true; return true;
-    case 'N': case 'F': value = false; return true;
-    default: return false;
-    }
+// Yes when the text begins with Y or T, No for anything else.
+bool parse_yes_no(std::string_view t) {
+    const char c = first_upper(t);
+    return c == 'Y' || c == 'T';
 }
 
 // A whole number of at most max_digits digits, no sign.
@@ -97,15 +93,6 @@ int field_for_line(std::string_view key, int last) {
         if (prefix_match(key, kFields[f].label)) return f;
     }
     return -1;
-}
-
-std::string numbers_text(const std::vector<int>& numbers) {
-    std::string t;
-    for (size_t i = 0; i < numbers.size(); ++i) {
-        if (i) t += ", ";
-        t += std::to_string(numbers[i]);
-    }
-    return t;
 }
 
 }  // namespace
@@ -177,26 +164,24 @@ bool location_acceptable(std::string_view text) {
 bool parse_preference(Preferences& p, int field, std::string_view raw, UserIo& io) {
     const std::string t = trim(raw);
     switch (field) {
+    // The choices map every other text to their first value: the file may
+    // come from another of the package's programs.
     case kPrefColour: {
         const char c = t.empty() ? '\0' : t.front();
-        if (c < '0' || c > '3') return false;
-        p.colour_scheme = c - '0';
+        p.colour_scheme = c >= '1' && c <= '3' ? c - '0' : 0;
         return true;
     }
-    case kPrefUniqueCategory: return parse_yes_no(t, p.unique_category);
-    case kPrefOccasions: return parse_yes_no(t, p.occasions);
-    case kPrefVerifyExit: return parse_yes_no(t, p.verify_exit);
-    case kPrefPauseAfterFF: return parse_yes_no(t, p.pause_after_ff);
+    case kPrefUniqueCategory: p.unique_category = parse_yes_no(t); return true;
+    case kPrefOccasions: p.occasions = parse_yes_no(t); return true;
+    case kPrefVerifyExit: p.verify_exit = parse_yes_no(t); return true;
+    case kPrefPauseAfterFF: p.pause_after_ff = parse_yes_no(t); return true;
     case kPref132Mode:
-        if (!parse_yes_no(t, p.mode_132)) return false;
+        p.mode_132 = parse_yes_no(t);
         apply_printer_defaults(p);
         return true;
     case kPrefDateFormat:
-        switch (first_upper(t)) {
-        case 'D': p.month_first = false; return true;
-        case 'M': p.month_first = true; return true;
-        default: return false;
-        }
+        p.month_first = first_upper(t) != 'D';
+        return true;
     case kPrefPlotSymbol:
         if (int(t.size()) > kFields[field].max_length) return false;
         if (t.size() >= 2 && t.front() != '<')
@@ -218,28 +203,23 @@ bool parse_preference(Preferences& p, int field, std::string_view raw, UserIo& i
         case 'P': d = kDestPrinter; break;
         case 'F': d = kDestFile; break;
         case 'S': d = kDestScreen; break;
-        case 'Q': d = kDestQuery; break;
-        default: return false;
+        default: d = kDestQuery; break;
         }
         p.destination = d;
         apply_printer_defaults(p);
         return true;
     }
-    case kPrefPrinterType: {
-        bool known = true;
+    case kPrefPrinterType:
         if (prefix_match(t, "Dot Matrix"))
             p.printer_type = kDotMatrix;
         else if (prefix_match(t, "Daisy Wheel"))
             p.printer_type = kDaisyWheel;
         else if (prefix_match(t, "Custom"))
             p.printer_type = kCustomPrinter;
-        else {
-            known = prefix_match(t, "Unknown");
+        else
             p.printer_type = kUnknownPrinter;
-        }
         apply_printer_defaults(p);
-        return known;
-    }
+        return true;
     case kPrefResetString:
     case kPref132On:
     case kPref132Off:
@@ -332,11 +312,8 @@ void reset_for_load(Preferences& p) {
     p.list_location.clear();
 }
 
-ConfigReport read_config_text(Preferences& p, std::string_view bytes, UserIo& io) {
-    ConfigReport report;
-    bool set[kPreferenceCount] = {};
+void read_config_text(Preferences& p, std::string_view bytes, UserIo& io) {
     int last = -1;
-    int number = 0;
     size_t at = 0;
     while (at < bytes.size()) {
         // Lines end in CR; LF characters are left out wherever they stand.
@@ -346,29 +323,14 @@ ConfigReport read_config_text(Preferences& p, std::string_view bytes, UserIo& io
         for (char c : bytes.substr(at, end - at))
             if (c != '\n') line.push_back(c);
         at = end + 1;
-        ++number;
+        if (int(line.size()) > kConfigLineLimit) line.resize(kConfigLineLimit);
         if (trim(line).empty()) continue;
-        if (int(line.size()) > kConfigLineLimit) {
-            report.too_long.push_back(number);
-            continue;
-        }
         const size_t eq = line.find('=');
         const int field = field_for_line(trim(line.substr(0, eq)), last);
-        if (field < 0) {
-            report.unknown.push_back(number);
-            continue;
-        }
+        if (field < 0) continue;
         last = field;
-        if (eq == std::string::npos || !parse_preference(p, field, line.substr(eq + 1), io)) {
-            report.malformed.push_back(number);
-            continue;
-        }
-        set[field] = true;
+        if (eq != std::string::npos) parse_preference(p, field, line.substr(eq + 1), io);
     }
-    const int shown = shown_field_count(p);
-    for (int f = 0; f < shown; ++f)
-        if (!set[f]) report.missing.push_back(f);
-    return report;
 }
 
 std::string config_text(const Preferences& p) {
@@ -381,23 +343,6 @@ std::string config_text(const Preferences& p) {
         out += "\r\n";
     }
     return out;
-}
-
-std::string config_report_note(const ConfigReport& r) {
-    if (r.clean()) return {};
-    std::string t = "Some settings in TELMIR.CFG could not be used and keep their usual values.";
-    if (!r.unknown.empty()) t += "\nUnknown lines: " + numbers_text(r.unknown) + ".";
-    if (!r.too_long.empty()) t += "\nLines too long: " + numbers_text(r.too_long) + ".";
-    if (!r.malformed.empty()) t += "\nLines with a value not understood: " + numbers_text(r.malformed) + ".";
-    if (!r.missing.empty()) {
-        t += "\nMissing:";
-        for (size_t i = 0; i < r.missing.size(); ++i) {
-            t += i ? ", " : " ";
-            t += kFields[r.missing[i]].label;
-        }
-        t += ".";
-    }
-    return t;
 }
 
 void load_preferences(Preferences& p, UserIo& io, std::string directory) {
@@ -419,8 +364,7 @@ void load_preferences(Preferences& p, UserIo& io, std::string directory) {
             if (bytes.size() > kReadLimit) break;
         }
         file_close(found.handle);
-        const ConfigReport report = read_config_text(p, bytes, io);
-        if (!report.clean()) io.note(config_report_note(report));
+        read_config_text(p, bytes, io);
     }
     apply_preferences(p);
 }

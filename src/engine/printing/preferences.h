@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "util/user_io.h"
 
@@ -72,7 +71,9 @@ int shown_field_count(const Preferences& prefs);
 std::string preference_text(const Preferences& prefs, int field);
 
 // Stores a field's value from its text form; warnings of the parse itself go
-// to io. false when the text is not a value of the field (the value stays).
+// to io. A choice field takes any text (one that names no choice gives its
+// default); false when a location, a number or a text of more than the
+// field's length is refused (the value stays).
 bool parse_preference(Preferences& prefs, int field, std::string_view text, UserIo& io);
 
 // Everything up to the first "=" goes, then "<nnn>" (0..255) becomes byte nnn.
@@ -91,25 +92,15 @@ void apply_preferences(Preferences& prefs);
 // The values reset before every load; the others keep what they hold.
 void reset_for_load(Preferences& prefs);
 
-// What reading a file's text found wrong, 1-based line numbers.
-struct ConfigReport {
-    std::vector<int> unknown;    // no label matches
-    std::vector<int> too_long;   // over 79 characters: not used
-    std::vector<int> malformed;  // no "=", or a value the field does not take
-    std::vector<int> missing;    // shown fields no line set (field numbers)
-    bool clean() const { return unknown.empty() && too_long.empty() && malformed.empty() && missing.empty(); }
-};
-
 // Reads TELMIR.CFG's bytes into prefs (after reset_for_load, before apply).
-ConfigReport read_config_text(Preferences& prefs, std::string_view bytes, UserIo& io);
+// Lines are cut after 79 characters; empty lines, lines that match no label
+// and values a field does not take are passed over without a word, as the
+// package's other programs write and read the same file.
+void read_config_text(Preferences& prefs, std::string_view bytes, UserIo& io);
 // The file's bytes for the shown fields, CR LF line ends.
 std::string config_text(const Preferences& prefs);
 
-// One note for everything a report holds; empty when clean.
-std::string config_report_note(const ConfigReport& report);
-
-// Resets, reads directory + TELMIR.CFG when it is there, applies. A file
-// with lines it could not use gives one note.
+// Resets, reads directory + TELMIR.CFG when it is there, applies.
 void load_preferences(Preferences& prefs, UserIo& io, std::string directory = {});
 // false after "Unable to open TELMIR.CFG file for updating." or a failed write.
 bool save_preferences(const Preferences& prefs, UserIo& io, std::string directory = {});

@@ -62,7 +62,8 @@ void print_one_line(PrintJob& job, FormSource& source, const FormLine& line, int
     };
     switch (job.destination) {
     case kTargetPrinter: {
-        const bool underlined = prints_text(style) && underline && !cells.empty();
+        // Every line of an underlined form, with cells or not, gets its underline line.
+        const bool underlined = prints_text(style) && underline;
         const char end = advancing ? '\n' : '\r';
         if (underlined) {
             print_line(job, with_cells() + "\r", ok);

@@ -225,7 +225,11 @@ void new_page(PrintJob& job, bool& ok) {
     case kTargetPrinter:
         send_bytes(job, "\f\r", ok);
         if (ok && job.prefs->pause_after_ff) {
-            if (job.io->choose_button("Insert new page into printer.", {"%DOk", "%EQuit Printing"}) == 1) ok = false;
+            if (job.io->choose_button("Insert new page into printer.", {"%DOk", "%EQuit Printing"}) == 1) {
+                // A stop between pages: what was sent, the carriage return too, goes out.
+                if (job.printer) job.printer->finish();
+                ok = false;
+            }
             show_progress(job);
         }
         break;

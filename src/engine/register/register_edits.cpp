@@ -509,7 +509,7 @@ std::string account_cell_text(const RegisterData& reg, DateContext& dates, int c
     case kAccName: return named ? pad_or_cut(record_name(a->name), kNameLength) : blanks(kNameLength);
     case kAccConfirmedBalance: return ordinary ? format_cents(a->confirmed_balance, "$######.##") : blanks(10);
     case kAccConfirmedDate:
-        if (!ordinary || a->confirmed_date == 0) return blanks(8);
+        if (!ordinary) return blanks(8);
         return pad_or_cut(format_date(dates, static_cast<DayNumber>(a->confirmed_date), 8), 8);
     case kAccCashFlow:
         return cash ? "No " : ordinary ? std::string(yes_no_text(a->cash_flow != 0)) : blanks(3);

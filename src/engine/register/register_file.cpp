@@ -403,6 +403,8 @@ HeaderResult read_register_header(RegisterData& reg) {
     }
 
     // Everything that places a record is checked before any record is read.
+    // A file shorter than the header makes it is read as far as it goes
+    // (each short read says so); writes never go past its end.
     bool good = read;
     int year_word = get16(bytes + 2);
     if (year_word < 0 && (h.fiscal_last_month < 1 || h.fiscal_last_month > 12)) good = false;
@@ -413,7 +415,7 @@ HeaderResult read_register_header(RegisterData& reg) {
     if (good) {
         int32_t end = category_end_offset(h.month_index_count, h.account_limit, h.income_limit, h.expense_limit);
         if (get32(bytes + 36) != 11562 + 56 * h.month_index_count + kAccountSlotSize * h.account_limit ||
-            get32(bytes + 40) != end || file_size(reg.file) < end)
+            get32(bytes + 40) != end)
             good = false;
     }
     // A reload keeps the tables it has: their sizes must still fit the file.

@@ -134,11 +134,12 @@ bool leave_protected(CellWindow& w) {
         return false;
     }
     if (was != (c.rec.protection != 0)) w.changed = true;
-    if (c.rec.protection && w.held_on_protected)
-        warning_box(w.ui, "Before changing any of the other fields you must turn off cell protection.");
+    const bool held = c.rec.protection && w.held_on_protected;
+    if (held) warning_box(w.ui, "Before changing any of the other fields you must turn off cell protection.");
     w.held_on_protected = c.rec.protection != 0;
     set_field_rules(w);
-    return true;
+    // Refused, so that no key, button or click moves the cursor on.
+    return !held;
 }
 
 bool leave_type(CellWindow& w) {
@@ -160,6 +161,12 @@ bool leave_type(CellWindow& w) {
     record_cell_content(w.ctx, w.n, w.cell().rec.content);
     w.changed = true;
     w.type_changed = true;
+    // The new type may shorten the Content and Width fields (a Text cell's
+    // content, a fixed width's text): blank them over their old length first.
+    w.content.clear();
+    w.width.clear();
+    redraw_field(w.ui, w.form, kContent);
+    redraw_field(w.ui, w.form, kWidth);
     fill_fields(w);
     set_field_rules(w);
     redraw_field(w.ui, w.form, kValueType);
@@ -254,7 +261,8 @@ void build_form(CellWindow& w, int dependents) {
     f.col = 1;
     f.width = 80;
     f.height = rows + 2;
-    f.row = kScreenRows - f.height - 2;
+    // The rows do not count the frame: the bottom frame line is row 24.
+    f.row = kScreenRows - rows - 2;
     f.button_layout = kButtonsTopRight;
     auto add = [&](int row, const char* label, int max, std::string* value, const char* help, int flags) {
         FieldDescriptor d;
@@ -277,10 +285,15 @@ void build_form(CellWindow& w, int dependents) {
         "Maximum length of input allowed in this cell. May be pre-determined by type of cell.", kFieldNumeric);
     f.fields[kProtected].choices = {"Yes", "No"};
     f.fields[kValueType].choices = {"Dollar amount", "Number", "Text", "Yes/no", "Check mark"};
-    // Ctrl-L and List on the content: the paste lists, pasting at the end of the text typed.
+    // Ctrl-L and List on the content: the paste lists, pasting at the cursor
+    // of the text being typed, or at the end of the content outside an edit.
     f.fields[kContent].choice_callback = [](Ui& u, InputForm& form, int field) {
         if (!u.hooks.paste_list) {
             note_box(u, kNotAvailableYet);
+            return;
+        }
+        if (form.editing) {
+            paste_list_into_field(u);
             return;
         }
         std::string& text = *form.fields[static_cast<size_t>(field)].value;

@@ -436,20 +436,10 @@ int edit_field(Ui& ui, const FieldEdit& req, std::string& target) {
             break;
         }
         case kKeyCtrlL:
-            if (exits & kExitList) {
+            if (exits & kExitList)
                 result = kExitList;
-            } else if (ui.hooks.paste_list) {
-                std::string text = e->text;
-                int cursor = e->cursor;
-                if (ui.hooks.paste_list(ui, text, cursor)) {
-                    e = &edit_stack(ui).levels[depth - 1];
-                    e->untouched = false;
-                    e->text = text.substr(0, e->max_length);
-                    e->cursor = cursor;
-                }
-            } else {
+            else
                 not_available(ui, "List");
-            }
             break;
         case kKeyAlt:
             if (k.ch != 0) beep(ui);  // 0: a gadget acted (mouse, button)
@@ -470,6 +460,24 @@ int edit_field(Ui& ui, const FieldEdit& req, std::string& target) {
     if (done.gadget) free_gadget(ui, done.gadget, false);
     target = done.text;
     return result;
+}
+
+bool paste_list_into_field(Ui& ui) {
+    if (!ui.hooks.paste_list || edit_stack(ui).levels.empty()) return false;
+    const EditLevel& before = edit_stack(ui).levels.back();
+    std::string text = before.untouched ? std::string() : before.text;
+    int cursor = before.untouched ? 0 : before.cursor;
+    const size_t depth = edit_stack(ui).levels.size();
+    if (!ui.hooks.paste_list(ui, text, cursor)) return false;
+    // The lists may have opened fields of their own: look the level up again.
+    EditStack& st = edit_stack(ui);
+    if (st.levels.size() != depth) return false;
+    EditLevel& e = st.levels.back();
+    e.untouched = false;
+    clear_mark(e);
+    e.text = text.substr(0, e.max_length);
+    e.cursor = std::clamp(cursor, 0, int(e.text.size()));
+    return true;
 }
 
 void paste_into_field(Ui& ui, int mode, std::string_view text, int key) {

@@ -94,6 +94,11 @@ int edit_field(Ui& ui, const FieldEdit& request, std::string& target);
 // at the cursor, 0 nothing. key != 0 is queued afterwards; key 5 means no redraw.
 void paste_into_field(Ui& ui, int mode, std::string_view text, int key);
 
+// Runs the paste-list hook (ui.hooks.paste_list) on the text and cursor of
+// the innermost open field and puts the result back into it; false when no
+// field is open, there is no hook or nothing was pasted.
+bool paste_list_into_field(Ui& ui);
+
 // Asks the innermost field to end with kExitFinish at its next key.
 void request_field_finish(Ui& ui);
 

@@ -65,7 +65,8 @@ void draw_help(Ui& ui, InputForm& form) {
     if (form.help_row <= 0) return;
     std::string text;
     if (field_usable(form, form.current)) text = form.fields[form.current].help;
-    if (form.help_row == kHelpRow) {
+    // A form whose bottom frame is the help row itself has no saved row.
+    if (form.help_save) {
         text = text.substr(0, kScreenCols);
         text.resize(kScreenCols, ' ');
         put_str(ui, kHelpRow, 1, role_attr(ui, kRoleStatus), text);
@@ -80,7 +81,7 @@ void draw_help(Ui& ui, InputForm& form) {
         std::string t = " " + text.substr(0, std::max(0, width - 4)) + " ";
         line.replace((line.size() - t.size()) / 2, t.size(), t);
     }
-    put_str(ui, form.help_row, form.inner_left - 1, role_attr(ui, kRoleFrame), line);
+    write_on_frame(ui, form.window, form.help_row, form.inner_left - 1, role_attr(ui, kRoleFrame), line);
 }
 
 void set_form_gadgets(Ui& ui, InputForm& form, bool on) {
@@ -486,9 +487,11 @@ int open_input_form(Ui& ui, InputForm& form) {
 
     if (!form.title.empty()) {
         std::string title = form.title.substr(0, form.inner_width);
-        int row = (form.flags & kFormFramed) ? form.inner_top - 1 : form.inner_top;
-        put_str(ui, row, form.inner_left + (form.inner_width - int(title.size())) / 2,
-                role_attr(ui, kRoleHighlight), title);
+        const int col = form.inner_left + (form.inner_width - int(title.size())) / 2;
+        if (form.flags & kFormFramed)
+            write_on_frame(ui, form.window, form.inner_top - 1, col, role_attr(ui, kRoleHighlight), title);
+        else
+            put_str(ui, form.inner_top, col, role_attr(ui, kRoleHighlight), title);
     }
 
     InputForm* fp = &form;

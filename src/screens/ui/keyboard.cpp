@@ -59,10 +59,17 @@ void wait_release(Ui& ui) {
 
 // Turns mouse presses into queued keys or clicks. Returns whether a key is
 // ready. Only a press acts: a button still held when the next screen polls
-// (its press already acted on the screen before) does nothing there.
-bool poll_mouse(Ui& ui) {
+// (its press already acted on the screen before) does nothing there. The
+// wheel is offered only to the screen that waits for a key, not to a check
+// for waiting keys in the middle of some work.
+bool poll_mouse(Ui& ui, bool waiting_for_key) {
     if (ui.keys.mouse_present && ui.device) {
         MouseReading m = ui.device->read_mouse(ui.screen.cell_height);
+        if (m.wheel != 0 && waiting_for_key && ui.hooks.wheel) {
+            int row = 0, col = 0;
+            pixel_to_cell(ui, m.x, m.y, row, col);
+            ui.hooks.wheel(ui, row, col, m.wheel);  // where no box takes it, nothing happens
+        }
         if (m.pressed & 2) {
             push_key_front(ui, kCodeF1, 0);
             wait_release(ui);
@@ -149,6 +156,11 @@ Key finish(Key k) {
 }  // namespace
 
 Key get_key(Ui& ui, bool show_indicator) {
+    struct Wait {
+        int& depth;
+        explicit Wait(int& d) : depth(d) { ++depth; }
+        ~Wait() { --depth; }
+    } wait(ui.keys.waits);
     if (show_indicator) {
         put_str(ui, kIndicatorRow, kIndicatorCol, role_attr(ui, kRoleBackground), "      ");
         ui.keys.indicator = "      ";
@@ -162,7 +174,7 @@ Key get_key(Ui& ui, bool show_indicator) {
         }
         if (!ui.device) return Key{kKeyEsc, 0};  // nothing to read from: as if the user left
         ui.device->flush();
-        if (!poll_mouse(ui)) {
+        if (!poll_mouse(ui, true)) {
             if (show_indicator) update_indicator(ui);
             ui.device->wait_input(kWaitMs);
             continue;
@@ -201,7 +213,7 @@ void flush_keys(Ui& ui) {
         if (raw.ch == 0 && raw.scan == kBreakScan) run_break(ui);
 }
 
-bool key_waiting(Ui& ui) { return poll_mouse(ui); }
+bool key_waiting(Ui& ui) { return poll_mouse(ui, false); }
 
 bool has_pointer(const Ui& ui) { return ui.keys.mouse_present; }
 

@@ -86,6 +86,7 @@ void draw_window_frame(Ui& ui, const Window& w, bool fill) {
     } else {
         draw_frame(ui, r.top, height, r.left, width, frame, fill, inside);
     }
+    for (const Window::FrameText& t : w.frame_texts) put_str(ui, t.row, t.col, t.attr, t.text);
 }
 
 }  // namespace
@@ -293,7 +294,20 @@ void window_write(Ui& ui, int n, int row, int col, uint8_t attr, std::string_vie
     int room = w.width - col + 1;  // up to the window's right edge
     if (room <= 0) return;
     if (static_cast<int>(text.size()) > room) text = text.substr(0, room);
-    put_str(ui, w.top + row - 1, w.left + col - 1, attr, text);
+    if (row == 0 || row == w.height + 1)
+        write_on_frame(ui, n, w.top + row - 1, w.left + col - 1, attr, text);
+    else
+        put_str(ui, w.top + row - 1, w.left + col - 1, attr, text);
+}
+
+void write_on_frame(Ui& ui, int n, int row, int col, uint8_t attr, std::string_view text) {
+    auto& ws = ui.screen.windows;
+    if (n < 1 || n > static_cast<int>(ws.size()) || !ws[n - 1].open) return;
+    auto& texts = ws[n - 1].frame_texts;
+    auto same_row = [row](const Window::FrameText& t) { return t.row == row; };
+    texts.erase(std::remove_if(texts.begin(), texts.end(), same_row), texts.end());
+    texts.push_back({row, col, attr, std::string(text)});
+    put_str(ui, row, col, attr, text);
 }
 
 void window_write_centred(Ui& ui, int n, int row, uint8_t attr, std::string_view text) {

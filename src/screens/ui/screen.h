@@ -63,6 +63,9 @@ int open_window(Ui& ui, int top, int height, int left, int width, int style);
 void close_window(Ui& ui, int n, bool redraw);
 // Row and column 1 are the first inside cell; row 0 is the top frame line.
 void window_write(Ui& ui, int n, int row, int col, uint8_t attr, std::string_view text);
+// Writes text on a row of window n's frame (screen row and column) and keeps
+// it, in place of the text that row had, for every later frame redraw.
+void write_on_frame(Ui& ui, int n, int row, int col, uint8_t attr, std::string_view text);
 void window_write_centred(Ui& ui, int n, int row, uint8_t attr, std::string_view text);
 
 int scr_save(Ui& ui, int top, int rows, int left, int cols);

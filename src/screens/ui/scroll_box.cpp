@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "ui/gadgets.h"
 #include "ui/keyboard.h"
@@ -355,6 +356,24 @@ bool box_click(Ui& ui, int srow, int scol) {
     return false;
 }
 
+// The wheel over the current box while its own loop is the innermost wait
+// (no field, box, menu or form over it): each step is the arrow key Up or
+// Down, so the box and its owner treat it as theirs.
+bool box_wheel(Ui& ui, int row, int col, int steps) {
+    const int cur = ui.boxes.current;
+    if (cur < 0 || !ui.boxes.slots[cur].used) return false;
+    const int at = ui.boxes.slots[cur].waiting_at;
+    if (at == 0 || at != ui.keys.waits) return false;
+    const ScrollBox& b = *ui.boxes.slots[cur].box;
+    if (row < b.frame_top || row >= b.frame_top + b.frame_height || col < b.frame_left ||
+        col >= b.frame_left + b.frame_width)
+        return false;
+    const int code = steps < 0 ? kKeyUp : kKeyDown;
+    for (int i = 0; i < std::abs(steps) && static_cast<int>(ui.keys.queue.size()) < kKeyQueueSize; ++i)
+        push_key_back(ui, code, 0);
+    return true;
+}
+
 void redraw_after_restore(Ui& ui) {
     // A message box raised from here restores the screen in turn.
     if (ui.boxes.redrawing) return;
@@ -377,6 +396,11 @@ void install_hooks(Ui& ui) {
     ui.hooks.click = [prev_click](Ui& u, int r, int c) {
         if (prev_click && prev_click(u, r, c)) return true;
         return box_click(u, r, c);
+    };
+    auto prev_wheel = ui.hooks.wheel;
+    ui.hooks.wheel = [prev_wheel](Ui& u, int r, int c, int steps) {
+        if (prev_wheel && prev_wheel(u, r, c, steps)) return true;
+        return box_wheel(u, r, c, steps);
     };
     auto prev_redraw = ui.hooks.redraw_after_restore;
     ui.hooks.redraw_after_restore = [prev_redraw](Ui& u) {
@@ -573,7 +597,9 @@ void run_scroll_box(Ui& ui, int slot, bool& stop, bool& done) {
     s->stop = &stop;
     while (!stop && !done) {
         place_highlight(ui, b);
+        s->waiting_at = ui.keys.waits + 1;
         Key key = get_key(ui, false);
+        s->waiting_at = 0;
         if (b.cb.key_filter && !b.cb.key_filter(ui, b, key)) continue;
         scroll_box_key(ui, b, key, stop);
         // A click that ended an edit is acted on once the edit is over.

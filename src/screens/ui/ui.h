@@ -32,6 +32,14 @@ struct Window {
     int save = 0;  // screen save holding the region under the frame
     int cursor_row = 0, cursor_col = 0;
     bool open = true;  // false once closed out of order, until the windows above go too
+    // Texts written over the frame (a form's title, help in its bottom line),
+    // one per frame row, written again whenever the frame is redrawn.
+    struct FrameText {
+        int row = 0, col = 0;
+        uint8_t attr = 0;
+        std::string text;
+    };
+    std::vector<FrameText> frame_texts;
 };
 
 struct ScreenSave {
@@ -69,6 +77,7 @@ struct Keyboard {
     bool mouse_present = false;
     bool pointer_shown = false;
     bool click_mode = false;
+    int waits = 0;  // get_key calls under way: a screen opened while another waits waits inside it
 };
 
 // Callbacks that layers above the screen and keyboard install. Each may be empty.
@@ -79,6 +88,9 @@ struct UiHooks {
     std::function<bool(Ui&)> gadget_default_button;
     // A left click in click mode at a screen cell; true when a scroll box or gadget took it.
     std::function<bool(Ui&, int row, int col)> click;
+    // The mouse wheel turned with the pointer at a screen cell, steps up
+    // negative and down positive; true when a scroll box took it.
+    std::function<bool(Ui&, int row, int col, int steps)> wheel;
     // After a screen restore with redraw: open scroll boxes and gadget lists redraw.
     std::function<void(Ui&)> redraw_after_restore;
     // Ctrl+M: print the screen.
@@ -87,8 +99,8 @@ struct UiHooks {
     std::function<void(Ui&)> calculator;
     // The calculator's last result, typed into an empty numeric field after F2.
     std::function<double(Ui&)> calculator_result;
-    // Ctrl-L in a field without its own choice list: the paste lists. May change
-    // the text and cursor of the field; true when it did.
+    // Ctrl-L in a cell's content: the paste lists. May change the text and
+    // cursor of the field; true when it did.
     std::function<bool(Ui&, std::string& text, int& cursor)> paste_list;
     // Ctrl-L outside any field (the form editor): the same lists, only shown.
     std::function<void(Ui&)> show_lists;
@@ -108,6 +120,7 @@ struct ScrollBoxSlot {
     bool* stop = nullptr;    // the running loop's stop flag
     bool pending_click = false;  // a click that ended an edit, to be repeated
     int click_row = 0, click_col = 0;
+    int waiting_at = 0;      // the get_key depth its loop waits at; 0 while the loop is not waiting
 };
 struct ScrollBoxTable {
     ScrollBoxSlot slots[4];

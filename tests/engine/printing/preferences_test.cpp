@@ -54,19 +54,19 @@ TEST(Preferences, ParseTable) {
     const Case cases[] = {
         {kPrefColour, "2", true, "2 - Color Set 2"},
         {kPrefColour, "3 - Color Set 3", true, "3 - Color Set 3"},
-        {kPrefColour, "7", false, "0 - Monochrome"},
+        {kPrefColour, "7", true, "0 - Monochrome"},
         {kPrefUniqueCategory, "no", true, "No "},
         {kPrefUniqueCategory, " true ", true, "Yes"},
-        {kPrefUniqueCategory, "maybe", false, "Yes"},
+        {kPrefUniqueCategory, "maybe", true, "No "},
         {kPrefDateFormat, "day", true, "Day first"},
-        {kPrefDateFormat, "x", false, "Month first"},
+        {kPrefDateFormat, "x", true, "Month first"},
         {kPrefDestination, "f", true, "File"},
         {kPrefDestination, "screen", true, "Screen"},
         {kPrefDestination, "query", true, "Query each time"},
-        {kPrefDestination, "elsewhere", false, "Printer"},
+        {kPrefDestination, "elsewhere", true, "Query each time"},
         {kPrefPrinterType, "dot", true, "Dot Matrix"},
         {kPrefPrinterType, "CUSTOM", true, "Custom"},
-        {kPrefPrinterType, "laser", false, "Daisy Wheel"},  // unknown: treated as daisy wheel
+        {kPrefPrinterType, "laser", true, "Daisy Wheel"},  // unknown: treated as daisy wheel
         {kPrefIndent, "12", true, "12"},
         {kPrefIndent, "123", false, "0"},
         {kPrefIndent, "-2", false, "0"},
@@ -84,6 +84,35 @@ TEST(Preferences, ParseTable) {
         Preferences p;
         RecordingIo io;
         EXPECT_EQ(parse_preference(p, c.field, c.text, io), c.accepted) << preference_label(c.field) << " " << c.text;
+        EXPECT_EQ(preference_text(p, c.field), c.shown) << preference_label(c.field) << " " << c.text;
+        EXPECT_TRUE(io.messages.empty()) << io.joined();
+    }
+}
+
+TEST(Preferences, TextsThatNameNoChoiceGiveTheFieldsDefault) {
+    struct Case {
+        int field;
+        const char* start;  // parsed first, to leave the default
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {kPrefColour, "3", "7", "0 - Monochrome"},
+        {kPrefColour, "2", "", "0 - Monochrome"},
+        {kPrefUniqueCategory, "Yes", "maybe", "No "},
+        {kPrefOccasions, "true", "1", "No "},
+        {kPrefVerifyExit, "y", "", "No "},
+        {kPrefDateFormat, "Day first", "31.12.87", "Month first"},
+        {kPrefDestination, "Screen", "ask", "Query each time"},
+        {kPrefDestination, "File", "", "Query each time"},
+        {kPrefPrinterType, "Custom", "laser", "Daisy Wheel"},
+    };
+    for (const auto& c : cases) {
+        Preferences p;
+        RecordingIo io;
+        ASSERT_TRUE(parse_preference(p, c.field, c.start, io));
+        ASSERT_NE(preference_text(p, c.field), c.shown) << c.start;
+        EXPECT_TRUE(parse_preference(p, c.field, c.text, io)) << preference_label(c.field) << " " << c.text;
         EXPECT_EQ(preference_text(p, c.field), c.shown) << preference_label(c.field) << " " << c.text;
         EXPECT_TRUE(io.messages.empty()) << io.joined();
     }
@@ -135,11 +164,11 @@ TEST(Preferences, DotInTheFileSetsDotMatrixAndItsPageLength) {
     Preferences p;
     RecordingIo io;
     reset_for_load(p);
-    const ConfigReport r = read_config_text(p, "Printer type=dot\r\nLines per page=66\r\n", io);
+    read_config_text(p, "Printer type=dot\r\nLines per page=66\r\n", io);
     apply_preferences(p);
     EXPECT_EQ(p.printer_type, kDotMatrix);
     EXPECT_EQ(p.lines_per_page, 60);
-    EXPECT_TRUE(r.unknown.empty() && r.malformed.empty() && r.too_long.empty());
+    EXPECT_TRUE(io.messages.empty()) << io.joined();
 }
 
 TEST(Preferences, SavedLineCountFollowsPrinterType) {
@@ -176,7 +205,7 @@ TEST(Preferences, ExactFileLayout) {
               "Printer type=Daisy Wheel\r\n");
 }
 
-TEST(Preferences, ReadingReportsWhatItCouldNotUse) {
+TEST(Preferences, ReadingPassesOverWhatItCannotUseWithoutAWord) {
     Preferences p;
     RecordingIo io;
     reset_for_load(p);
@@ -185,23 +214,16 @@ TEST(Preferences, ReadingReportsWhatItCouldNotUse) {
         "\n\r\n"                                    // line 2: LF ignored, empty
         "Favourite colour=blue\r\n"                 // line 3: no such label
         "Date Format\r\n"                           // line 4: no "="
-        "Indent Columns=" + std::string(70, '1') + "\r\n"  // line 5: over 79 characters
-        "verify EXIT-to-system=yes\r\n"             // line 6: labels ignore case
-        "Printout destination=nowhere\r\n";         // line 7: not a destination
-    const ConfigReport r = read_config_text(p, text, io);
-    EXPECT_EQ(r.unknown, std::vector<int>{3});
-    EXPECT_EQ(r.malformed, (std::vector<int>{4, 7}));
-    EXPECT_EQ(r.too_long, std::vector<int>{5});
+        "Printer type=Custom" + std::string(60, ' ') + "Dot Matrix\r\n"  // line 5: cut after 79
+        "Indent Columns=" + std::string(70, '1') + "\r\n"  // line 6: cut, still too many digits
+        "verify EXIT-to-system=yes\r\n";            // line 7: labels ignore case
+    read_config_text(p, text, io);
+    EXPECT_TRUE(io.messages.empty()) << io.joined();
     EXPECT_EQ(p.colour_scheme, 2);
-    EXPECT_TRUE(p.verify_exit);
-    EXPECT_EQ(p.destination, kDestPrinter);
+    EXPECT_TRUE(p.month_first);
+    EXPECT_EQ(p.printer_type, kCustomPrinter) << "what stands past column 79 is not read";
     EXPECT_EQ(p.indent, 0);
-    // Of the 11 fields a daisy-wheel file holds, only two were set.
-    EXPECT_EQ(r.missing.size(), 9u);
-    const std::string note = config_report_note(r);
-    EXPECT_NE(note.find("Unknown lines: 3."), std::string::npos) << note;
-    EXPECT_NE(note.find("Date Format"), std::string::npos) << note;
-    EXPECT_EQ(config_report_note(ConfigReport{}), "");
+    EXPECT_TRUE(p.verify_exit);
 }
 
 TEST(Preferences, LoadWithoutFileGivesStartValuesQuietly) {
@@ -246,16 +268,24 @@ TEST(Preferences, SaveThenLoadRoundTrip) {
     EXPECT_FALSE(q.send_cr);
 }
 
-TEST(Preferences, LoadGivesOneNoteForBadLines) {
+TEST(Preferences, LoadOfAFileWithMissingAndUnknownLinesIsSilent) {
     ScratchDir dir;
     dir.write("TELMIR.CFG", "Printer type=Custom\r\nLines per page=lots\r\nWhat=ever\r\n");
     Preferences p;
     RecordingIo io;
     load_preferences(p, io, dir.path);
-    ASSERT_EQ(io.messages.size(), 1u) << io.joined();
-    EXPECT_EQ(io.messages[0].first, MessageKind::Note);
+    EXPECT_TRUE(io.messages.empty()) << io.joined();
     EXPECT_EQ(p.printer_type, kCustomPrinter);
     EXPECT_EQ(p.lines_per_page, 60);
+}
+
+TEST(Preferences, AskInTheFileMeansQueryEachTime) {
+    ScratchDir dir;
+    dir.write("TELMIR.CFG", "Printout destination=ask\r\n");
+    Preferences p;
+    RecordingIo io;
+    load_preferences(p, io, dir.path);
+    EXPECT_EQ(p.destination, kDestQuery);
 }
 
 TEST(Preferences, SaveFailureIsReported) {

@@ -198,13 +198,17 @@ TEST(PrintForms, UnderlineAmounts) {
         const int f = rig.form("F", true);
         const int a = rig.cell(f, "A", 5, 4, "1.00");
         rig.line(f, "Amt", kFormatPrinting, {a});
+        rig.line(f, "Note");  // no cells: its underline line is blank
         rig.print(f, c.style);
         const std::string& p = rig.out.printer.paper;
         const std::string text = c.style == kStyleFormText ? "Amt 1.00" : "    1.00";
-        if (c.underline_line)
-            EXPECT_EQ(p.substr(0, 78 + 1 + 8 + 2), text + std::string(70, ' ') + "\r    ____\n\r");
-        else
-            EXPECT_EQ(p.substr(0, 10), text + "\n\r");
+        if (c.underline_line) {
+            const std::string first = text + std::string(70, ' ') + "\r    ____\n\r";
+            EXPECT_EQ(p.substr(0, first.size()), first);
+            EXPECT_EQ(p.substr(first.size(), 78 + 1 + 2), "Note" + std::string(74, ' ') + "\r\n\r");
+        } else {
+            EXPECT_EQ(p.substr(0, 12), text + "\n\r\n\r");
+        }
     }
 }
 

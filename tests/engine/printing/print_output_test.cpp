@@ -274,6 +274,24 @@ TEST(PrintOutput, PauseAfterFormFeed) {
     }
 }
 
+// The printer hands on a job's bytes at each form feed: the carriage return
+// sent after the form feed reaches it too when the user quits at the pause.
+TEST(PrintOutput, QuitAtThePauseKeepsTheCarriageReturnAfterTheFormFeed) {
+    for (int button : {0, 1}) {
+        PrintRig rig;
+        rig.custom(2, true);
+        rig.dir.write("lp0", "");
+        SystemPrinter printer(PrinterSettings{"", "", rig.dir.path + "lp0"});
+        rig.job.printer = &printer;
+        rig.console.buttons = {button};
+        ASSERT_TRUE(begin_print(rig.job));
+        bool ok = true;
+        for (int n = 1; n <= 2 && ok; ++n) print_text_line(rig.job, numbered(n), ok);
+        end_print(rig.job, ok);
+        EXPECT_EQ(rig.dir.read("lp0"), "line 1\n\rline 2\f\r") << "button " << button;
+    }
+}
+
 TEST(PrintOutput, CentringNeedLinesAnd132Columns) {
     PrintRig rig;
     rig.custom(10);

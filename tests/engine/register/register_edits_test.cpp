@@ -183,7 +183,7 @@ TEST_F(EditTest, CashAccountAndTheAccountColumns) {
     EXPECT_EQ(account_cell_text(reg, dates, kAccName, 3), "CASH      ");
     EXPECT_EQ(account_cell_text(reg, dates, kAccCashFlow, 3), "No ");
     EXPECT_EQ(account_cell_text(reg, dates, kAccAutoConfirm, 3), "Yes");
-    for (int col : {kAccConfirmedBalance, kAccLastCheck, kAccCurrentBalance})
+    for (int col : {kAccConfirmedBalance, kAccConfirmedDate, kAccLastCheck, kAccCurrentBalance})
         EXPECT_EQ(account_cell_text(reg, dates, col, 3).find_first_not_of(' '), std::string::npos) << col;
     for (int col = kAccNumber; col <= kAccLastCheck; ++col) {
         io.messages.clear();
@@ -200,8 +200,11 @@ TEST_F(EditTest, CashAccountAndTheAccountColumns) {
     EXPECT_EQ(account_cell_text(reg, dates, kAccLastCheck, 1), "  1234");
     Clock clock;
     ASSERT_TRUE(clock_set_date(clock, {1990, 7, 3}));
+    ASSERT_EQ(reg.accounts[1].confirmed_date, 0);
+    EXPECT_EQ(account_cell_text(reg, dates, kAccConfirmedDate, 1), "    -   ") << "no date yet";
     EXPECT_TRUE(set_account_date(reg, io, dates, clock, 1, "3/15/90"));
     EXPECT_EQ(reg.accounts[1].confirmed_date, to_day_number(1990, 3, 15));
+    EXPECT_EQ(account_cell_text(reg, dates, kAccConfirmedDate, 1), "3/15/90 ");
     EXPECT_FALSE(set_account_date(reg, io, dates, clock, 1, "2/30/90"));
     EXPECT_EQ(reg.accounts[1].confirmed_date, to_day_number(1990, 3, 15));
 }

@@ -370,16 +370,6 @@ TEST_F(RegisterFileTest, DamagedHeadersAreRefusedWithoutCrashing) {
         EXPECT_EQ(questions.size(), 1u);
         EXPECT_EQ(file_bytes(), bytes);
     }
-    // Records beyond the end of the file: a header that is right about a
-    // file that was cut short.
-    write(std::vector<uint8_t>(good.begin(), good.begin() + account_offset(3, 2)));
-    reset();
-    answers = {1};
-    load();
-    EXPECT_FALSE(reg.register_loaded);
-    EXPECT_TRUE(has_message(RegisterMessage::Error, "TELMIR.REG header is damaged - register file not read."));
-    EXPECT_EQ(reg.incomes.count, 0);
-
     // A file too short for its header.
     write(std::vector<uint8_t>(good.begin(), good.begin() + 30));
     reset();
@@ -387,6 +377,56 @@ TEST_F(RegisterFileTest, DamagedHeadersAreRefusedWithoutCrashing) {
     load();
     EXPECT_FALSE(reg.register_loaded);
     EXPECT_EQ(count_kind(RegisterMessage::Internal), 1);
+}
+
+// A header that is right about a file that was cut short: what the file
+// holds loads, and each read that comes up short says so and the load goes on.
+TEST_F(RegisterFileTest, ShortFileLoadsWhatItHolds) {
+    const std::vector<uint8_t> good = build_register(sample_description());
+    write(good);
+    load_register_data(reg);
+    ASSERT_TRUE(reg.register_loaded);
+    const RegisterHeader h = reg.header;
+    const int32_t end = category_end_offset(h.month_index_count, h.account_limit, h.income_limit, h.expense_limit);
+    const int32_t last = expense_offset(h.month_index_count, h.account_limit, h.income_limit, h.expense_limit);
+    ASSERT_LE(size_t(end), good.size());
+    struct Row {
+        const char* what;
+        int32_t size;
+        const char* report;  // the first "Incomplete read" shown
+        int reports;         // one for the accounts, one for the categories at most
+    } rows[] = {
+        {"one byte short of the last expense", end - 1, "num requested=164 num read=163", 1},
+        {"cut after the first account", account_offset(h.month_index_count, 2), "num requested=204 num read=0", 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::vector<uint8_t> bytes(good.begin(), good.begin() + r.size);
+        write(bytes);
+        reset();
+        load_register_data(reg);
+        EXPECT_TRUE(reg.register_loaded);
+        EXPECT_TRUE(questions.empty());
+        EXPECT_FALSE(has_message(RegisterMessage::Error, "TELMIR.REG header is damaged - register file not read."));
+        EXPECT_EQ(count_kind(RegisterMessage::Internal), r.reports);
+        bool reported = false;
+        for (const Recorded& m : messages)
+            reported = reported || (m.kind == RegisterMessage::Internal &&
+                                    m.text.rfind(std::string("Incomplete read: ") + r.report, 0) == 0);
+        EXPECT_TRUE(reported);
+        EXPECT_EQ(record_name(reg.accounts[1].name), "Checking  ");
+        close_register_file(reg);
+        EXPECT_EQ(file_bytes(), bytes) << "nothing written, and never grown";
+    }
+    // The whole message for the last expense.
+    bool whole = false;
+    write(std::vector<uint8_t>(good.begin(), good.begin() + end - 1));
+    reset();
+    load_register_data(reg);
+    for (const Recorded& m : messages)
+        whole = whole || m.text == "Incomplete read: num requested=164 num read=163 offset=" + std::to_string(last);
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(record_name(reg.incomes[1].name), "Salary    ");
 }
 
 TEST_F(RegisterFileTest, DisplayOrderThatIsNoPermutationIsRebuilt) {

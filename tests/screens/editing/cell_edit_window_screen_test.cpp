@@ -9,6 +9,7 @@
 
 #include "support/editor_rig.h"
 #include "equations/dependents.h"
+#include "editing/paste_lists.h"
 #include "records/record_io.h"
 
 namespace orvek {
@@ -196,6 +197,22 @@ TEST(CellWindow, ProtectionHoldsTheCursorUntilItIsTurnedOff) {
     EXPECT_EQ(cell_type(rig.cell("A1")), CellType::Text);
 }
 
+TEST(CellWindow, ProtectedCellKeepsTheCursorOnProtectedAfterTheWarning) {
+    TaxFileDescription desc = referenced_cell();
+    desc.forms[0].lines[0].cells[0].protect = true;
+    EditorRig rig(desc);
+    // Down from Protected twice, each warning closed by its Ok; then "t", which
+    // would make the cell a Text cell had the cursor moved on. It is refused;
+    // Esc restores "Yes" (the warning again) and Esc cancels the window.
+    window(rig, "A1", "<Down><snap><Enter><Down><snap><Enter><snap>t<Enter><snap><Enter><Esc>y<Enter><Esc>", 0);
+    EXPECT_EQ(rig.load.count_of("Before changing any of the other fields you must turn off cell protection."), 2u);
+    EXPECT_NE(rig.row(24, 2).find("Yes if you want a warning before over-writing"), std::string::npos)
+        << rig.row(24, 2);
+    EXPECT_TRUE(rig.load.saw("\"Protected\" field must be \"Yes\" or \"No\"."));
+    EXPECT_EQ(cell_type(rig.cell("A1")), CellType::DollarAmount);
+    EXPECT_EQ(rig.cell("A1").rec.protection, 1);
+}
+
 TEST(CellWindow, DeletingACellAsksFirst) {
     EditorRig rig(referenced_cell());
     ASSERT_TRUE(rig.ok);
@@ -217,6 +234,80 @@ TEST(CellWindow, DeletingACellAsksFirst) {
     EXPECT_EQ(cell_by_name(rig.tf(), "A1", 0), 0);
     EXPECT_TRUE(rig.cell("B").pending) << "what read it waits for a recalculation";
     EXPECT_TRUE(rig.tf().calc);
+}
+
+// One form: T, read by `readers` cells of eight to a line.
+TaxFileDescription read_by(int readers) {
+    TaxFileDescription d;
+    BuiltForm f;
+    f.name = "F";
+    f.lines.push_back({"t", kFormatPrinting, {dollar("T", 10, "1")}});
+    for (int i = 0; i < readers; ++i) {
+        if (i % 8 == 0) f.lines.push_back({"r", kFormatPrinting, {}});
+        f.lines.back().cells.push_back(dollar("R" + std::to_string(i), 1 + 10 * (i % 8), "T", 8));
+    }
+    d.forms.push_back(f);
+    return d;
+}
+
+TEST(CellWindow, SitsTwoRowsAboveTheBottomWhateverItsHeight) {
+    struct Case {
+        int dependents;
+        int title_row;  // the top frame; the bottom frame is on row 24
+    };
+    for (const Case c : {Case{0, 18}, Case{2, 16}, Case{31, 6}}) {
+        EditorRig rig(read_by(c.dependents));
+        window(rig, "T", "<snap><Esc>", 0);
+        ASSERT_GE(rig.snaps(), 1u);
+        EXPECT_NE(rig.row(c.title_row, 0).find(" Cell Edit Window "), std::string::npos)
+            << c.dependents << " dependents: " << rig.row(c.title_row, 0);
+        EXPECT_EQ(rig.row(24, 0).rfind("\u2514", 0) == 0 || rig.row(24, 0).rfind("\u2558", 0) == 0, true)
+            << c.dependents << " dependents, row 24: " << rig.row(24, 0);
+    }
+}
+
+TEST(CellWindow, KeepsItsTitleAndHelpLineWhenAMessageBoxOverItCloses) {
+    EditorRig rig(read_by(0));
+    // An over-wide Width: the warning, then the field is edited again.
+    window(rig, "T", "<Tab>16<Enter><snap><Enter><snap><End><BS><BS>15<Enter><Enter>");
+    ASSERT_GE(rig.snaps(), 2u);
+    EXPECT_TRUE(rig.load.saw("Dollar amount cell length must be >3 and <15."));
+    EXPECT_NE(rig.row(18, 1).find(" Cell Edit Window "), std::string::npos) << rig.row(18, 1);
+    EXPECT_NE(rig.row(24, 1).find(" Maximum length of input allowed in this cell."), std::string::npos)
+        << rig.row(24, 1);
+}
+
+TEST(CellWindow, WidthFieldIsRedrawnWholeAfterATypeChange) {
+    EditorRig rig(read_by(0));
+    // Yes/no (a fixed width) and back to Dollar amount.
+    window(rig, "T", "<S-Tab>y<Enter><snap><S-Tab>d<Enter><snap><Enter>");
+    ASSERT_GE(rig.snaps(), 2u);
+    EXPECT_NE(rig.row(23, 0).find("Width: Fixed at 3 characters."), std::string::npos) << rig.row(23, 0);
+    const std::string row = rig.row(23, 1);
+    EXPECT_EQ(row.substr(0, 13), "\u2502Width: 10 ") << row;
+    EXPECT_EQ(row.find("characters"), std::string::npos) << row;
+    EXPECT_EQ(rig.cell("T").rec.width, 10);
+
+    // A Text cell's content field is as long as its width.
+    EditorRig other(referenced_cell());
+    window(other, "E", "<S-Tab>t<Enter><snap><Esc>y", 0);
+    const std::string content = other.row(22, 0);
+    EXPECT_EQ(content.substr(0, 23), "\u2502Content: A1+1234+12 ") << content;
+    EXPECT_EQ(content.find("1234", 18), std::string::npos) << content;
+}
+
+TEST(CellWindow, CtrlLPastesOnlyIntoTheContent) {
+    EditorRig rig(referenced_cell());
+    PasteLists lists;
+    lists.tax = &rig.tf();
+    install_paste_lists(rig.ui(), lists);
+    // Typed content, Ctrl-L: cell names of this form, the first one; Ok.
+    window(rig, "D", "A10+<C-l><Enter><Enter><Enter><Enter><Enter>");
+    EXPECT_EQ(rig.cell("D").rec.content, "A10+A1");
+    // Ctrl-L while the Label is typed: the field has no list.
+    window(rig, "D", "<S-Tab><S-Tab><S-Tab>DD<C-l><snap><Enter><Enter><Enter>");
+    EXPECT_TRUE(rig.load.saw("List request not available now."));
+    EXPECT_EQ(rig.cell("DD").rec.content, "A10+A1");
 }
 
 TEST(CellWindow, CancelledNewCellLeavesNoTrace) {

@@ -201,6 +201,19 @@ TEST(FormEditor, BrowseMovesBetweenCellsAcrossLines) {
     EXPECT_NE(status(5).find("A       :100"), std::string::npos) << "nearest cell left of column 30";
 }
 
+TEST(FormEditor, WheelOverTheFormMovesAsDownAndUp) {
+    EditorRig rig(two_forms());
+    ASSERT_TRUE(rig.ok);
+    detect_mouse(rig.ui());
+    // Over the form rows, then over the button bar below the form's frame.
+    rig.edit(1, "<wheel-down:6,30><snap><wheel-up:6,30><snap><wheel-down:23,20><snap>");
+    ASSERT_GE(rig.snaps(), 3u);
+    auto status = [&](int i) { return rig.row(3, i); };
+    EXPECT_NE(status(0).find("T       :A+B"), std::string::npos) << "as Down: the next line with cells";
+    EXPECT_NE(status(1).find("A       :100"), std::string::npos) << "as Up";
+    EXPECT_NE(status(2).find("A       :100"), std::string::npos) << "not over the form: nothing";
+}
+
 TEST(FormEditor, EmptyFormGetsOneBlankPrintingLine) {
     EditorRig rig(two_forms());
     ASSERT_TRUE(rig.ok);

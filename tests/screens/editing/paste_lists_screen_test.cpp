@@ -30,10 +30,15 @@ struct Model {
 };
 
 // Edits a 69-character field starting with text, the keys given, Ctrl-L
-// wired to the lists.
+// taken by the caller and wired to the lists, as the cell content's is.
 std::string edit_with(HeadlessUi& s, PasteLists& lists, std::string text, int* exit = nullptr) {
     install_paste_lists(s.ui, lists);
     FieldEdit f;
+    f.key_callback = [](Ui& u, Key& k) {
+        if (k.code != kKeyCtrlL) return false;
+        paste_list_into_field(u);
+        return true;
+    };
     f.row = 20;
     f.col = 2;
     f.max_length = 69;

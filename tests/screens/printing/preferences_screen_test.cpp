@@ -83,6 +83,22 @@ TEST(PreferencesScreen, FieldChecksAndQuit) {
     }
 }
 
+TEST(PreferencesScreen, TextsThatNameNoChoiceGiveTheDefault) {
+    FieldsRig rig;
+    ScratchDir dir;
+    Preferences prefs;
+    prefs.month_first = false;
+    prefs.destination = kDestScreen;
+    PreferencesScreen screen{&prefs, dir.path, nullptr, nullptr};
+    rig.then("<Tab><Tab>x<Enter>");
+    rig.then("<End><S-Tab>ask<Enter>", [&] { EXPECT_TRUE(rig.on_screen("Date Format: Month first")); });
+    rig.then("<A-u>", [&] { EXPECT_TRUE(rig.on_screen("Printout destination: Query each time")); });
+    edit_preferences(rig.ui, screen);
+    EXPECT_TRUE(rig.steps_done());
+    EXPECT_TRUE(prefs.month_first);
+    EXPECT_EQ(prefs.destination, kDestQuery);
+}
+
 TEST(PreferencesScreen, CustomPrinterShowsItsFieldsAndSaves) {
     FieldsRig rig;
     ScratchDir dir;

@@ -209,21 +209,41 @@ TEST(FieldEditor, CalculatorResultTooWideForTheFieldIsRefused) {
     }
 }
 
-TEST(FieldEditor, PasteListHookOnCtrlL) {
-    FieldsRig rig("<C-l><Enter>");
-    rig.ui.hooks.paste_list = [](Ui&, std::string& text, int& cursor) {
-        text += "L13a";
-        cursor = int(text.size());
-        return true;
+// The paste lists reach a field only through its caller: Ctrl-L taken by
+// the key callback pastes at the cursor; without it, and without the list
+// exit, the field refuses Ctrl-L whatever hook is installed.
+TEST(FieldEditor, PasteListOnlyWhereTheCallerTakesCtrlL) {
+    struct Case {
+        bool caller_takes_it;
+        const char* text;
+        int beeps;
     };
-    FieldEdit f;
-    f.initial = "x+";
-    f.cursor = 2;
-    f.max_length = 20;
-    std::string out;
-    edit_field(rig.ui, f, out);
-    EXPECT_EQ(out, "x+L13a");
-    EXPECT_EQ(rig.beeps(), 0);
+    for (const Case c : {Case{true, "x+L13a-1", 0}, Case{false, "x+-1", 1}}) {
+        FieldsRig rig("<C-l><snap><Enter><Enter>");
+        int calls = 0;
+        rig.ui.hooks.paste_list = [&](Ui&, std::string& text, int& cursor) {
+            ++calls;
+            text.insert(size_t(cursor), "L13a");
+            cursor += 4;
+            return true;
+        };
+        FieldEdit f;
+        f.initial = "x+-1";
+        f.cursor = 2;
+        f.max_length = 20;
+        if (c.caller_takes_it)
+            f.key_callback = [](Ui& u, Key& k) {
+                if (k.code != kKeyCtrlL) return false;
+                paste_list_into_field(u);
+                return true;
+            };
+        std::string out;
+        edit_field(rig.ui, f, out);
+        EXPECT_EQ(out, c.text);
+        EXPECT_EQ(calls, c.caller_takes_it ? 1 : 0);
+        EXPECT_EQ(rig.beeps(), c.beeps);
+        EXPECT_EQ(snapped(rig, "List request not available now."), !c.caller_takes_it);
+    }
 }
 
 TEST(FieldEditor, FifthNestedEditIsRefused) {

@@ -276,6 +276,30 @@ TEST(Windows, OutOfOrderCloseReportsAndStillRestores) {
     EXPECT_TRUE(rig.ui.screen.saves.empty());
 }
 
+TEST(Windows, TextsOnAFrameOutliveARedrawOfTheFrames) {
+    ScreenRig rig;
+    const int w = open_window(rig.ui, 5, 3, 11, 30, 0);
+    ASSERT_EQ(w, 1);
+    window_write_centred(rig.ui, w, 0, 0x1F, " Title ");
+    window_write(rig.ui, w, 4, 2, 0x1F, " help ");  // the bottom frame line
+    window_write(rig.ui, w, 2, 2, 0x1F, "inside");
+    const std::string top = rig.row(4), bottom = rig.row(8);
+    ASSERT_NE(top.find(" Title "), std::string::npos) << top;
+    // A second window over the first one's top corner only: closing it
+    // redraws every open window's frame.
+    const int over = open_window(rig.ui, 2, 2, 5, 8, 0);
+    close_window(rig.ui, over, true);
+    EXPECT_EQ(rig.row(4), top);
+    EXPECT_EQ(rig.row(8), bottom);
+    // A later text on the same frame row takes the earlier one's place.
+    window_write_centred(rig.ui, w, 0, 0x1F, " New ");
+    const int again = open_window(rig.ui, 2, 2, 5, 8, 0);
+    close_window(rig.ui, again, true);
+    EXPECT_NE(rig.row(4).find(" New "), std::string::npos) << rig.row(4);
+    EXPECT_EQ(rig.row(4).find("Title"), std::string::npos) << rig.row(4);
+    close_window(rig.ui, w, true);
+}
+
 TEST(Windows, IllegalNumbers) {
     ScreenRig rig;
     close_window(rig.ui, 5, true);

@@ -255,6 +255,51 @@ TEST(ScrollBox, MouseClicks) {
     EXPECT_EQ(g.typed, "#");  // the second click on the cursor cell acts as Enter
 }
 
+TEST(ScrollBox, WheelOverTheBoxIsUpAndDown) {
+    Grid g(20, 5);
+    ASSERT_EQ(open_scroll_box(g.ui, g.box), 1);
+    auto at = [](const char* dir, int row, int col) {
+        return std::string("<wheel-") + dir + ":" + std::to_string(row) + "," + std::to_string(col) + ">";
+    };
+    const int row = g.srow(2), col = g.scol(2);
+    std::string script = at("down", row, col) + at("down", row, col) + at("down", 2, 10);  // the frame is the box's
+    script += at("down", 20, 50) + at("up", 9, 12);  // off the box: nothing
+    script += at("up", row, col);
+    // F1 opens the owner's menu, which waits for its own key: the wheel
+    // there is not the box's.
+    std::string menu_keys;
+    g.box.cb.command_menu = [&](Ui& u, ScrollBox&, int) { menu_keys += char(get_key(u, false).ch); };
+    script += "<F1>" + at("down", row, col) + "y<Esc>";
+    std::string error;
+    ASSERT_TRUE(g.dev->add_script(script, error)) << error;
+    run_scroll_box(g.ui, 1, g.stop, g.done);
+    EXPECT_EQ(g.box.cursor_row, 3);  // three steps down, one up
+    EXPECT_EQ(g.box.cursor_col, 1);
+    EXPECT_EQ(menu_keys, "y");
+    EXPECT_TRUE(g.ui.keys.queue.empty());
+    EXPECT_EQ(g.ui.beeps, 0);
+}
+
+// A click can open a screen from inside the box's own wait for a key (a
+// button of its owner, say): the wheel while that screen waits is not the box's.
+TEST(ScrollBox, WheelIsNotTheBoxsWhileAScreenOpenedByAClickWaits) {
+    Grid g(20, 5);
+    std::string clicked_keys;
+    g.ui.hooks.click = [&](Ui& u, int, int) {
+        clicked_keys += char(get_key(u, false).ch);
+        return true;
+    };
+    ASSERT_EQ(open_scroll_box(g.ui, g.box), 1);
+    set_click_mode(g.ui, true);
+    const std::string cell = std::to_string(g.srow(2)) + "," + std::to_string(g.scol(2));
+    std::string error;
+    ASSERT_TRUE(g.dev->add_script("<click:20,70><wheel-down:" + cell + ">y<wheel-down:" + cell + "><Esc>", error))
+        << error;
+    run_scroll_box(g.ui, 1, g.stop, g.done);
+    EXPECT_EQ(clicked_keys, "y");
+    EXPECT_EQ(g.box.cursor_row, 2) << "only the step after the click's screen closed";
+}
+
 TEST(ScrollBox, SavedScreenComesBack) {
     Grid g(4, 4);
     put_str(g.ui, 3, 12, 0x07, "underneath");
@@ -409,6 +454,26 @@ TEST(ListWindow, TypeAheadAndSelect) {
     EXPECT_EQ(g.ui.beeps, 2);
     EXPECT_EQ(lw.slot, 0);
     EXPECT_EQ(scroll_box_in_slot(g.ui, 1), nullptr);
+}
+
+TEST(ListWindow, WheelMovesTheHighlightAsTheArrowsDo) {
+    auto chosen_after = [](const std::string& script) {
+        Grid g(1, 1, script + "<Enter>");
+        ListWindow lw = combined_list();
+        EXPECT_TRUE(open_list_window(g.ui, lw));
+        int chosen = -1;
+        run_list_window(
+            g.ui, lw,
+            [&](int item, const std::string&) {
+                chosen = item;
+                return true;
+            },
+            nullptr, 10);
+        return chosen;
+    };
+    // Acct2, Inc1, Exp1 (past the undefined Inc2 and a heading), back to Inc1.
+    EXPECT_EQ(chosen_after("<Down><Down><Down><Up>"), 5);
+    EXPECT_EQ(chosen_after("<wheel-down:3,20><wheel-down:3,20><wheel-down:3,20><wheel-up:3,20>"), 5);
 }
 
 TEST(ListWindow, CursorSkipsHeadingsAndUndefinedItems) {

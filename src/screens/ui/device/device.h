@@ -32,12 +32,15 @@ constexpr uint8_t kBreakScan = 0xFE;
 // since the last reading); pressed holds the buttons pressed since the last
 // reading, each press reported once, and then the position is the press's.
 // A button held across readings is not pressed again, so a press acts on
-// the screen it happened on and its release on none.
+// the screen it happened on and its release on none. wheel counts the
+// wheel's steps since the last reading, up negative and down positive; with
+// no press the position is the last step's.
 struct MouseReading {
     int buttons = 0;
     int x = 0;
     int y = 0;
     int pressed = 0;
+    int wheel = 0;
 };
 
 class Device {

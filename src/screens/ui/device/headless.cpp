@@ -109,7 +109,7 @@ bool HeadlessDevice::take_release() {
 }
 
 MouseReading HeadlessDevice::read_mouse(int cell_height) {
-    int pressed = 0;
+    int pressed = 0, wheel = 0;
     if (release_pending_) {
         mouse_buttons_ = 0;
         release_pending_ = false;
@@ -121,9 +121,14 @@ MouseReading HeadlessDevice::read_mouse(int cell_height) {
         mouse_buttons_ |= item->buttons;
         release_pending_ = item->kind == ScriptItem::kClick;
         idle_exhausted_waits_ = 0;
+    } else if (item && item->kind == ScriptItem::kWheel) {
+        ++next_;
+        move_pointer(*item);
+        wheel = item->wheel;
+        idle_exhausted_waits_ = 0;
     }
     if (cell_height <= 0) cell_height = 8;
-    return MouseReading{mouse_buttons_, (mouse_col_ - 1) * 8, (mouse_row_ - 1) * cell_height, pressed};
+    return MouseReading{mouse_buttons_, (mouse_col_ - 1) * 8, (mouse_row_ - 1) * cell_height, pressed, wheel};
 }
 
 void HeadlessDevice::shutdown() {

@@ -7,7 +7,8 @@
 // it reports the button up); a press is taken by the next read_mouse too
 // and the button stays down until its release, which is taken when the
 // program next waits for input or pauses, as a hand lets go while the
-// program idles (every reading between the two sees the button held);
+// program idles (every reading between the two sees the button held); a
+// wheel step is taken by the next read_mouse, with the pointer at its cell;
 // <snap> is taken when the program next waits for input (wait_input) with
 // everything before it read. A program that
 // waits with nothing left in the script ends there: dump, exit code 3 (in

@@ -84,15 +84,25 @@ bool parse_cell(std::string_view s, int& row, int& col) {
 }
 
 // "B;X;YM" or "B;X;Ym": the body of an SGR mouse report, read by the
-// terminal's own decoder. A press or release of the left or right button
-// inside the screen; motion, wheel and middle button are refused.
+// terminal's own decoder. A press or release of the left or right button,
+// or a step of the wheel up or down, inside the screen; motion, the middle
+// button and the sideways wheel are refused.
 bool sgr_item(std::string_view body, ScriptItem& item) {
     TermDecoder decoder;
     decoder.feed("\x1b[<" + std::string(body));
     TermEvent ev;
     if (!decoder.next(ev) || decoder.next(ev) || decoder.incomplete()) return false;
-    if (ev.kind != TermEvent::kMouse || ev.motion || ev.wheel || (ev.button != 0 && ev.button != 2)) return false;
+    if (ev.kind != TermEvent::kMouse || ev.motion) return false;
     if (ev.row < 1 || ev.row > kScreenRows || ev.col < 1 || ev.col > kScreenCols) return false;
+    if (ev.wheel) {
+        if (ev.button > 1) return false;
+        item.kind = ScriptItem::kWheel;
+        item.wheel = ev.button == 0 ? -1 : 1;
+        item.row = ev.row;
+        item.col = ev.col;
+        return true;
+    }
+    if (ev.button != 0 && ev.button != 2) return false;
     item.kind = ev.press ? ScriptItem::kPress : ScriptItem::kRelease;
     item.buttons = ev.button == 0 ? 1 : 2;
     item.row = ev.row;
@@ -119,6 +129,14 @@ bool named_item(std::string_view written, ScriptItem& item) {
         item.kind = ScriptItem::kClick;
         item.buttons = 1;
         return parse_cell(std::string_view(name).substr(6), item.row, item.col);
+    }
+    for (auto [prefix, step] : {std::pair{"wheel-up:", -1}, std::pair{"wheel-down:", 1}}) {
+        std::string_view p(prefix);
+        if (name.rfind(p, 0) == 0) {
+            item.kind = ScriptItem::kWheel;
+            item.wheel = step;
+            return parse_cell(std::string_view(name).substr(p.size()), item.row, item.col);
+        }
     }
     for (auto [prefix, kind] : {std::pair{"press:", ScriptItem::kPress}, std::pair{"release:", ScriptItem::kRelease}}) {
         std::string_view p(prefix);

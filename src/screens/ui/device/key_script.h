@@ -11,7 +11,9 @@
 //   <release:ROW,COL> the left button's press and release, the button held
 //   in between; <sgr:B;X;YM> and <sgr:B;X;Ym> the same as a terminal's SGR
 //   mouse reports (button 0 left or 2 right, column, row; M press, m
-//   release), <lt> a literal "<",
+//   release; 64 and 65 a wheel step up and down),
+//   <wheel-up:ROW,COL> and <wheel-down:ROW,COL> one wheel step with the
+//   pointer at a screen cell, <lt> a literal "<",
 //   <snap> copy the screen to the dump, <Space> a blank.
 // Names ignore case.
 #pragma once
@@ -26,10 +28,11 @@
 namespace orvek {
 
 struct ScriptItem {
-    enum Kind { kKey, kClick, kSnap, kPress, kRelease };
+    enum Kind { kKey, kClick, kSnap, kPress, kRelease, kWheel };
     Kind kind = kKey;
     RawKey key;       // kKey
     int buttons = 0;  // kClick, kPress, kRelease: 1 left, 2 right
+    int wheel = 0;    // kWheel: -1 a step up, 1 a step down
     int row = 0;      // the mouse's screen cell, 0 when the pointer stays where it is
     int col = 0;
     int line = 0;     // where the item starts in the script (1-based)

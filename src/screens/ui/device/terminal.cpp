@@ -167,6 +167,7 @@ private:
     int mouse_down_ = 0, mouse_latched_ = 0;  // latched: pressed since the last reading
     int mouse_row_ = 1, mouse_col_ = 1;
     int press_row_ = 1, press_col_ = 1;       // where the latest latched press was
+    int wheel_ = 0;                           // wheel steps since the last reading
     bool mouse_changed_ = false;
 };
 
@@ -426,8 +427,16 @@ void TerminalDevice::take_events() {
             keys_.push_back(ev.key);
             continue;
         }
-        if (ev.wheel) continue;
         bool inside = ev.row >= 1 && ev.row <= kScreenRows && ev.col >= 1 && ev.col <= kScreenCols;
+        if (ev.wheel) {
+            // Buttons 4 and 5 turn the wheel up and down; 6 and 7 (sideways) mean nothing here.
+            if (!inside || ev.button > 1) continue;
+            wheel_ += ev.button == 0 ? -1 : 1;
+            mouse_row_ = ev.row;
+            mouse_col_ = ev.col;
+            mouse_changed_ = true;
+            continue;
+        }
         int bit = ev.button == 0 ? 1 : ev.button == 2 ? 2 : 0;
         if (ev.press && !ev.motion && bit) {
             if (!inside) continue;
@@ -519,8 +528,9 @@ MouseReading TerminalDevice::read_mouse(int cell_height) {
     // A press and its release read together count as the press, where it was.
     const bool pressed = mouse_latched_ != 0;
     const int row = pressed ? press_row_ : mouse_row_, col = pressed ? press_col_ : mouse_col_;
-    MouseReading m{mouse_down_ | mouse_latched_, (col - 1) * 8, (row - 1) * cell_height, mouse_latched_};
+    MouseReading m{mouse_down_ | mouse_latched_, (col - 1) * 8, (row - 1) * cell_height, mouse_latched_, wheel_};
     mouse_latched_ = 0;
+    wheel_ = 0;
     mouse_changed_ = false;
     return m;
 }

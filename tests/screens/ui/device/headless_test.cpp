@@ -126,6 +126,25 @@ TEST(Headless, ClicksPressThenRelease) {
     EXPECT_EQ(d->read_mouse(8).buttons, 0);
 }
 
+TEST(Headless, WheelStepsAreReadOneAtATimeWhereThePointerIs) {
+    auto d = make_headless("<wheel-down:4,6><wheel-up:5,7>x");
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->key_ready());
+    EXPECT_TRUE(d->wait_input(0));
+    MouseReading m = d->read_mouse(8);
+    EXPECT_EQ(m.wheel, 1);
+    EXPECT_EQ(m.buttons | m.pressed, 0);
+    EXPECT_EQ(m.x, 40);
+    EXPECT_EQ(m.y, 24);
+    m = d->read_mouse(8);
+    EXPECT_EQ(m.wheel, -1);
+    EXPECT_EQ(m.x, 48);
+    EXPECT_EQ(d->read_mouse(8).wheel, 0);  // the key comes next
+    RawKey k;
+    ASSERT_TRUE(d->read_key(k));
+    EXPECT_EQ(k.ch, 'x');
+}
+
 TEST(Headless, PressHeldUntilTheProgramWaits) {
     auto d = make_headless("<press:4,6><release:5,7>x");
     ASSERT_TRUE(d);

@@ -111,16 +111,24 @@ TEST(KeyScript, SgrMouseReports) {
         bool parses;
         ScriptItem::Kind kind;
         int buttons, row, col;
+        int wheel = 0;
     } rows[] = {
         {"<sgr:0;50;6M>", true, ScriptItem::kPress, 1, 6, 50},
         {"<sgr:0;50;6m>", true, ScriptItem::kRelease, 1, 6, 50},  // lower-case m: the release
         {"<SGR:2;80;25M>", true, ScriptItem::kPress, 2, 25, 80},
         {"<sgr:32;5;5M>", false, ScriptItem::kKey, 0, 0, 0},      // motion
-        {"<sgr:64;5;5M>", false, ScriptItem::kKey, 0, 0, 0},      // wheel
+        {"<sgr:64;5;7M>", true, ScriptItem::kWheel, 0, 7, 5, -1},  // button 4: the wheel up
+        {"<sgr:65;5;7M>", true, ScriptItem::kWheel, 0, 7, 5, 1},   // button 5: down
+        {"<sgr:66;5;5M>", false, ScriptItem::kKey, 0, 0, 0},      // the wheel sideways
+        {"<sgr:64;81;5M>", false, ScriptItem::kKey, 0, 0, 0},     // a wheel off the screen
         {"<sgr:1;5;5M>", false, ScriptItem::kKey, 0, 0, 0},       // middle button
         {"<sgr:0;81;1M>", false, ScriptItem::kKey, 0, 0, 0},      // off the screen
         {"<sgr:0;5;5>", false, ScriptItem::kKey, 0, 0, 0},        // no final letter
         {"<sgr:0;5;5Mx>", false, ScriptItem::kKey, 0, 0, 0},      // more than one report
+        {"<wheel-up:3,4>", true, ScriptItem::kWheel, 0, 3, 4, -1},
+        {"<Wheel-Down:25, 80>", true, ScriptItem::kWheel, 0, 25, 80, 1},
+        {"<wheel-down:26,1>", false, ScriptItem::kKey, 0, 0, 0},  // off the screen
+        {"<wheel-up>", false, ScriptItem::kKey, 0, 0, 0},         // the cell is needed
     };
     for (const Row& r : rows) {
         std::vector<ScriptItem> items;
@@ -132,6 +140,7 @@ TEST(KeyScript, SgrMouseReports) {
         EXPECT_EQ(items[0].buttons, r.buttons) << r.script;
         EXPECT_EQ(items[0].row, r.row) << r.script;
         EXPECT_EQ(items[0].col, r.col) << r.script;
+        EXPECT_EQ(items[0].wheel, r.wheel) << r.script;
     }
 }
 

@@ -175,6 +175,8 @@ int echo_keys(Device& d, int fd) {
         MouseReading m = d.read_mouse(8);
         if (m.buttons) report(fd, "mouse " + std::to_string(m.buttons) + " " + std::to_string(m.x) + " " +
                                       std::to_string(m.y) + " " + std::to_string(m.pressed));
+        if (m.wheel) report(fd, "wheel " + std::to_string(m.wheel) + " " + std::to_string(m.x) + " " +
+                                    std::to_string(m.y));
     }
 }
 
@@ -203,6 +205,8 @@ TEST(Terminal, KeysMouseAndTheWayOut) {
         {"\x1b[<0;5;3M", "mouse 1 32 16 1"},               // a held button is pressed once:
         {"\x1b[<32;6;3M", "mouse 1 40 16 0"},              // dragged, it is still down, not pressed again
         {"\x1b[<0;6;3m\x1b[<2;80;25M", "mouse 2 632 192 2"},
+        {"\x1b[<2;80;25m\x1b[<65;5;3M", "wheel 1 32 16"},                // buttons 4 and 5: the wheel
+        {"\x1b[<64;7;4M\x1b[<64;7;4M\x1b[<66;7;4M", "wheel -2 48 24"},  // steps add up; sideways is none
     };
     for (const Step& s : steps) {
         child.type(s.bytes);
