@@ -54,6 +54,8 @@ struct CategoryRecord {
     int16_t defined = 0;
     int16_t changed = 0;
     uint8_t tail[14] = {};
+
+    bool operator==(const CategoryRecord&) const = default;
 };
 
 // The first 204 bytes of a 234-byte account slot.
@@ -81,6 +83,8 @@ struct AccountRecord {
     int16_t auto_confirm = 0;
     int16_t display_order = 0;
     int16_t display_position = 0;
+
+    bool operator==(const AccountRecord&) const = default;
 };
 
 void decode_category(const uint8_t* bytes, CategoryRecord& rec);
@@ -116,6 +120,8 @@ struct RegisterHeader {
     int expenses_used = 0;
     int accounts_used = 0;
     int version = 0;
+
+    bool operator==(const RegisterHeader&) const = default;
 };
 
 void decode_header(const uint8_t* bytes, RegisterHeader& h);
