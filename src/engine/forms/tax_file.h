@@ -189,6 +189,10 @@ int form_by_id(const TaxFile& tf, int form_id);
 int form_by_name(const TaxFile& tf, std::string_view name);
 // The name of the form with this id, empty when there is none.
 std::string form_name_of(const TaxFile& tf, int form_id);
+// Whether the Dollar amounts of cells on the form with this id are stored
+// and shown in whole dollars: the form's Round Off style. A cell whose form
+// is not found has no style that asks for it, and keeps its cents.
+bool rounds_off(const TaxFile& tf, int form_id);
 
 // Cell by number: null unless 1 <= n <= cell count with memory behind it.
 // Inline: every reference an evaluation reads comes through here.

@@ -212,6 +212,19 @@ TEST(CompiledEvaluation, TakesPlainArithmeticAndDeclinesTheRest) {
     EXPECT_FALSE(f.agrees(f.x, "a+1", CellType::CheckMark));
 }
 
+// A cell whose form is not found rounds in neither evaluator.
+TEST(CompiledEvaluation, CellWithoutItsFormKeepsItsCents) {
+    Fixture f;
+    const int orphan = f.m.add_cell(f.form, "ORPHAN", CellType::DollarAmount);
+    f.m.cell(orphan).rec.form_id = 99;
+    // Names are looked up on the cell's own form: only numbers here.
+    for (bool compiled : {true, false}) {
+        const Fixture::Result r = f.run(orphan, "12.25*2-0.25", CellType::DollarAmount, compiled);
+        EXPECT_TRUE(r.taken || !compiled);
+        EXPECT_EQ(r.value.amount, 24.25f) << (compiled ? "compiled" : "general");
+    }
+}
+
 TEST(CompiledEvaluation, RandomContentsAgreeWithTheGeneralEvaluator) {
     Fixture f;
     const char* const pieces[] = {"a", "b", "c", "p", "t", "yn", "ck", "big", "two w", "NR.", "NR.a", "F1040.b",

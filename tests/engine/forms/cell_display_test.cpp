@@ -54,5 +54,21 @@ TEST(CellDisplay, DollarAmountsShowAsPrintfWouldFormatThem) {
     }
 }
 
+// A cell whose form is not found shows its cents, as the evaluator keeps them.
+TEST(CellDisplay, AmountWithoutItsFormShowsCents) {
+    TaxModel m;
+    const int form = m.add_form("F", true);
+    const int n = m.add_cell(form, "AMT", CellType::DollarAmount, "1");
+    Cell& cell = m.cell(n);
+    cell.pending = false;
+    cell.rec.column = 1;
+    cell.rec.width = 8;
+    cell.value.amount = 12.25f;
+    DateContext dates;
+    EXPECT_EQ(cell_display_text(m.tf, n, dates, 0), "      12");
+    cell.rec.form_id = 99;
+    EXPECT_EQ(cell_display_text(m.tf, n, dates, 0), "   12.25");
+}
+
 }  // namespace
 }  // namespace orvek
