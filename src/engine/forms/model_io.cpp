@@ -75,12 +75,10 @@ bool rewrite_cell_index(TaxFile& tf, UserIo& io) {
 // and the header stay with the file.
 void reset_tax_model(TaxFile& tf) {
     RecordFile file = std::move(tf.file);  // moved, not copied: it holds the file's mirror
-    const long budget = tf.store.allocation_budget;
     release_cell_store(tf);
     const uint64_t index_changes = tf.store.index_changes;  // the count goes on across models
     tf = TaxFile{};
     tf.file = std::move(file);
-    tf.store.allocation_budget = budget;
     tf.store.index_changes = index_changes;
 }
 

@@ -132,9 +132,6 @@ struct CellStore {
     // Counts every change to the name index (a cell hashed or unhashed, the
     // store built or released), never reset: equal counts, equal index.
     uint64_t index_changes = 0;
-    // Cells the store may still take before allocations fail; -1: no limit.
-    // Lets a test run out of memory on purpose.
-    long allocation_budget = -1;
 };
 
 struct Form {
@@ -214,16 +211,24 @@ void rehash_cell(TaxFile& tf, int n);
 // Takes a cell out of the name hash (cell deletion).
 void unhash_cell(TaxFile& tf, int n);
 
+// A cap on the cells the store may take, for running out of memory on
+// purpose: each allocation of cells takes its count from it, and one it
+// cannot cover fails as an allocation would. The functions below take one
+// where they allocate; without one the store takes what the system gives.
+struct CellBudget {
+    long cells = 0;
+};
+
 // Builds the store for the loaded cell count.
 enum class StoreBuild { Ok, NoPointerMemory, Incomplete };
-StoreBuild build_cell_store(TaxFile& tf, UserIo& io);
+StoreBuild build_cell_store(TaxFile& tf, UserIo& io, CellBudget* budget = nullptr);
 // Memory behind a new cell number s; false when the cell cannot be created.
-bool cell_memory_for(TaxFile& tf, UserIo& io, int s);
+bool cell_memory_for(TaxFile& tf, UserIo& io, int s, CellBudget* budget = nullptr);
 // Frees every block; the store is empty afterwards.
 void release_cell_store(TaxFile& tf);
 
 // Menu command: shows how many more cells fit and returns that number.
-int count_available_cells(TaxFile& tf, UserIo& io);
+int count_available_cells(TaxFile& tf, UserIo& io, const CellBudget* budget = nullptr);
 
 // Name check for form, cell and table names: the message for the first rule
 // the name breaks, or empty when it passes.

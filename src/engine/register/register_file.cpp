@@ -341,7 +341,7 @@ bool allocate_register_tables(RegisterData& reg) {
     const RegisterHeader& h = reg.header;
     size_t need = (static_cast<size_t>(h.income_limit) + h.expense_limit + 2) * (sizeof(CategoryRecord) + sizeof(float)) +
                   (static_cast<size_t>(h.account_limit) + 1) * sizeof(AccountRecord);
-    bool ok = reserve != nullptr && (reg.table_memory_limit == 0 || need <= reg.table_memory_limit);
+    bool ok = reserve != nullptr && (!reg.hooks.table_memory || reg.hooks.table_memory(need));
     ok = ok && allocate_table(reg.expenses, h.expense_limit) && allocate_table(reg.incomes, h.income_limit) &&
          allocate_table(reg.accounts, h.account_limit) && allocate_table(reg.income_tax_year, h.income_limit) &&
          allocate_table(reg.expense_tax_year, h.expense_limit);

@@ -143,6 +143,10 @@ struct RegisterHooks {
     // Locates and opens TELMIR.REG in the directory (which it may change):
     // true when opened, with the handle and whether it may be written.
     std::function<bool(std::string& directory, FileHandle& handle, bool& writable)> locate;
+    // The memory for the record tables, asked with the bytes they need
+    // before they are taken: false refuses it as a failed allocation would.
+    // Empty: the allocation alone decides.
+    std::function<bool(size_t bytes)> table_memory;
 };
 
 struct RegisterData {
@@ -175,9 +179,6 @@ struct RegisterData {
     // damaged disk gives one message instead of one per record.
     int read_reports_left = 1 << 30;
     int read_failures = 0;
-    // Upper bound for the three tables together (0: no bound); lets a test
-    // reach the insufficient-memory path.
-    size_t table_memory_limit = 0;
 
     UserIo* io = nullptr;
     RegisterHooks hooks;

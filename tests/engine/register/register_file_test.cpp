@@ -422,7 +422,7 @@ TEST_F(RegisterFileTest, DisplayOrderThatIsNoPermutationIsRebuilt) {
 
 TEST_F(RegisterFileTest, NoMemoryForTablesGivesTheMessageAndTheProceedScreen) {
     write(sample_description());
-    reg.table_memory_limit = 100;
+    reg.hooks.table_memory = [](size_t bytes) { return bytes <= 100; };
     answers = {1};
     load_register_data(reg);
     EXPECT_TRUE(has_message(RegisterMessage::Error,
