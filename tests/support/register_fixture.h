@@ -123,7 +123,7 @@ protected:
     }
     // load_register_data, counting the program's ends.
     RegisterOutcome load() {
-        const RegisterOutcome outcome = load_register_data(reg);
+        const RegisterOutcome outcome = load_register_data(reg, memory_limit);
         if (outcome == RegisterOutcome::Ended) ++exits;
         return outcome;
     }
@@ -163,6 +163,7 @@ protected:
     std::string dir_, path_;
     RegisterRigIo rig_io;
     RegisterData reg;
+    const RegisterMemoryLimit* memory_limit = nullptr;  // load()'s limit for the tables
     std::vector<Recorded> messages;
     std::vector<std::string> questions;
     std::deque<int> answers;

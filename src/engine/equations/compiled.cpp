@@ -254,8 +254,7 @@ bool compile(CompiledEquations& programs, const TaxFile& tf, const Cell& cell, i
     }
     program.first = first;
     program.length = static_cast<uint8_t>(programs.steps.size() - first);
-    const int position = form_by_id(tf, cell.rec.form_id);
-    program.round_off = position == 0 || tf.forms[position].round_off;
+    program.round_off = rounds_off(tf, cell.rec.form_id);
     return true;
 }
 
@@ -479,15 +478,7 @@ bool evaluate_compiled(CompiledEquations& programs, EvaluationContext& ctx, int 
         programs.steps.resize(steps_before);
         programs.numbers.resize(numbers_before);
     }
-    double v = stack[0];
-    if (type == CellType::DollarAmount) {
-        if (program.round_off) v = round_to_dollars(v);
-        cell->value.amount = to_stored_amount(v);
-    } else if (type == CellType::Number) {
-        cell->value.whole = to_int16_truncated(v);
-    } else {
-        cell->value.whole = to_int16_truncated(v) != 0 ? 1 : 0;
-    }
+    store_evaluated_value(cell->value, type, stack[0], program.round_off);
     return true;
 }
 

@@ -62,6 +62,17 @@ float to_stored_amount(double v) {
     return static_cast<float>(v);
 }
 
+void store_evaluated_value(CellValue& value, CellType type, double v, bool round_off) {
+    if (type == CellType::DollarAmount) {
+        if (round_off) v = round_to_dollars(v);
+        value.amount = to_stored_amount(v);
+    } else if (type == CellType::Number) {
+        value.whole = to_int16_truncated(v);
+    } else {
+        value.whole = to_int16_truncated(v) != 0 ? 1 : 0;
+    }
+}
+
 double stored_value(const Cell& c) {
     switch (cell_type(c)) {
         case CellType::DollarAmount: return c.value.amount;
@@ -238,16 +249,8 @@ EvaluationOutcome evaluate_cell(EvaluationContext& ctx, int n, bool report, Eval
             // The evaluation may have changed other cells' lists, never this pointer.
             cell = cell_at(tf, n);
             if (cell == nullptr) break;
-            if (ctx.current_type == CellType::DollarAmount) {
-                int position = form_by_id(tf, cell->rec.form_id);
-                bool round_off = position == 0 || tf.forms[position].round_off;
-                if (round_off) v = round_to_dollars(v);
-                cell->value.amount = to_stored_amount(v);
-            } else if (ctx.current_type == CellType::Number) {
-                cell->value.whole = to_int16_truncated(v);
-            } else {
-                cell->value.whole = to_int16_truncated(v) != 0 ? 1 : 0;
-            }
+            store_evaluated_value(cell->value, ctx.current_type, v,
+                                  ctx.current_type == CellType::DollarAmount && rounds_off(tf, cell->rec.form_id));
             break;
         }
         case CellType::CheckMark:

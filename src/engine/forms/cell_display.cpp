@@ -68,10 +68,7 @@ std::string cell_display_text(const TaxFile& tf, int n, DateContext& dates, DayN
             if (cell->pending) return unknown;
             // + 0.0 turns a negative zero into zero, which would show as "-0".
             const double cents = std::round(static_cast<double>(cell->value.amount) * 100.0) + 0.0;
-            const Form* form = nullptr;
-            if (int p = form_by_id(tf, cell->rec.form_id)) form = &tf.forms[p];
-            const bool whole = form != nullptr && form->round_off;
-            return right_aligned(fixed_text(cents / 100.0, w, whole ? 0 : 2), w);
+            return right_aligned(fixed_text(cents / 100.0, w, rounds_off(tf, cell->rec.form_id) ? 0 : 2), w);
         }
         case CellType::Number: {
             if (cell->pending) return unknown;

@@ -14,16 +14,16 @@ namespace {
 
 constexpr int kCellBytes = 110;  // a cell as the count of available memory sees it
 
-bool budget_allows(CellStore& store, long cells) {
-    if (store.allocation_budget < 0) return true;
-    if (cells > store.allocation_budget) return false;
-    store.allocation_budget -= cells;
+bool budget_allows(CellBudget* budget, long cells) {
+    if (budget == nullptr) return true;
+    if (cells > budget->cells) return false;
+    budget->cells -= cells;
     return true;
 }
 
 // One block of fresh cells; empty when memory is short.
-CellBlock new_block(CellStore& store, int count) {
-    if (!budget_allows(store, count)) return CellBlock();
+CellBlock new_block(CellBudget* budget, int count) {
+    if (!budget_allows(budget, count)) return CellBlock();
     return CellBlock(static_cast<size_t>(count));
 }
 
@@ -346,13 +346,13 @@ void rehash_cell(TaxFile& tf, int n) {
     index_add(store, n, pack_name(store.cells[n]->rec.name));
 }
 
-StoreBuild build_cell_store(TaxFile& tf, UserIo& io) {
+StoreBuild build_cell_store(TaxFile& tf, UserIo& io, CellBudget* budget) {
     release_cell_store(tf);
     CellStore& store = tf.store;
     int count = cell_count(tf) > 0 ? cell_count(tf) : 0;
     int capacity = count + kExtraCellCapacity;
     if (capacity > INT16_MAX) capacity = INT16_MAX;  // cell numbers are 16-bit
-    if (store.allocation_budget == 0) {
+    if (budget != nullptr && budget->cells == 0) {
         io.warning("Insufficient memory for reading basic tax file.");
         return StoreBuild::NoPointerMemory;  // the caller ends the program
     }
@@ -373,7 +373,7 @@ StoreBuild build_cell_store(TaxFile& tf, UserIo& io) {
     while (cells <= count) {
         int take = block_cells;
         if (cells + take - 1 > capacity) take = capacity - cells + 1;
-        if (!budget_allows(store, take)) {
+        if (!budget_allows(budget, take)) {
             short_of_memory = true;
             break;
         }
@@ -404,7 +404,7 @@ StoreBuild build_cell_store(TaxFile& tf, UserIo& io) {
     return StoreBuild::Ok;
 }
 
-bool cell_memory_for(TaxFile& tf, UserIo& io, int s) {
+bool cell_memory_for(TaxFile& tf, UserIo& io, int s, CellBudget* budget) {
     CellStore& store = tf.store;
     if (s < 1) return false;
     if (s <= store.memory_limit && in_store(store, s)) return true;
@@ -414,7 +414,7 @@ bool cell_memory_for(TaxFile& tf, UserIo& io, int s) {
         return false;
     }
     // Without the store's tables (memory ran out as it was built) no cell can be added.
-    auto block = store.cells.empty() ? CellBlock() : new_block(store, kCellsPerNewBlock);
+    auto block = store.cells.empty() ? CellBlock() : new_block(budget, kCellsPerNewBlock);
     if (!block) {
         io.warning("Insufficient memory for defining additional cells.");
         return false;
@@ -444,7 +444,7 @@ void release_cell_store(TaxFile& tf) {
     store.capacity = 0;
 }
 
-int count_available_cells(TaxFile& tf, UserIo& io) {
+int count_available_cells(TaxFile& tf, UserIo& io, const CellBudget* budget) {
     int reusable = 0;
     for (int n = 1; n <= cell_count(tf); ++n) {
         const Cell* cell = cell_at(tf, n);
@@ -453,8 +453,7 @@ int count_available_cells(TaxFile& tf, UserIo& io) {
     int n = 500 - reusable;
     if (n < 0) n = 0;
     while (n > 0) {
-        long budget = tf.store.allocation_budget;
-        bool allowed = budget < 0 || n <= budget;
+        const bool allowed = budget == nullptr || n <= budget->cells;
         std::unique_ptr<char[]> probe(allowed ? new (std::nothrow) char[static_cast<size_t>(n) * kCellBytes] : nullptr);
         if (probe) break;  // freed again at once
         n -= 10;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "records/free_list.h"
+#include "records/record_fields.h"
 #include "records/record_io.h"
 #include "util/bytes.h"
 
@@ -68,45 +69,24 @@ bool rewrite_cell_index(TaxFile& tf, UserIo& io) {
     return true;
 }
 
-
-// A zero-ended text of at most max_len characters.
-void take_text(std::string& text, const uint8_t* bytes, int max_len) {
-    int length = 0;
-    while (length < max_len && bytes[length] != 0) ++length;
-    text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-}
-
 }  // namespace
 
 // Everything but the record layer's state: the handle, the write failures
 // and the header stay with the file.
 void reset_tax_model(TaxFile& tf) {
     RecordFile file = std::move(tf.file);  // moved, not copied: it holds the file's mirror
-    const long budget = tf.store.allocation_budget;
     release_cell_store(tf);
     const uint64_t index_changes = tf.store.index_changes;  // the count goes on across models
     tf = TaxFile{};
     tf.file = std::move(file);
-    tf.store.allocation_budget = budget;
     tf.store.index_changes = index_changes;
 }
 
-// Cell n from the bytes of its record r, decoded in place (as decode_cell
-// decodes them) so that a load makes no copy of a record or its texts.
+// Cell n from the bytes of its record r, decoded in place by the cell's
+// field table so that a load makes no copy of a record or its texts.
 void take_cell(TaxFile& tf, const uint8_t* bytes, int record, int n) {
     Cell& cell = *cell_at(tf, n);
-    CellRecord& rec = cell.rec;
-    rec.register_linked = bytes[1];
-    take_text(rec.name, bytes + 2, kCellNameMax);
-    rec.protection = bytes[11];
-    rec.type = bytes[12];
-    rec.column = bytes[13];
-    rec.width = bytes[14];
-    take_text(rec.content, bytes + 16, kContentMax);
-    rec.form_id = get16(bytes + 88);
-    rec.dependents_count = get16(bytes + 90);
-    for (int k = 0; k < kInlineDependents; ++k) rec.dependents[k] = get16(bytes + 92 + 2 * k);
-    rec.dependents_record = get16(bytes + 98);
+    decode_fields(kCellFields, bytes, cell.rec);
     cell.record = static_cast<int16_t>(record);
     cell.pending = true;
     cell.dirty = false;
@@ -282,8 +262,9 @@ bool write_form_line_format(TaxFile& tf, UserIo& io, int k, uint8_t format) {
     if (k < 1 || k > tf.current.line_count) return false;
     const int16_t record = tf.current.line_records[k - 1];
     if (!allocated_records(tf, record)) return false;
-    const uint8_t bytes[4] = {0, format, 0, 0};
-    return write_bytes(tf.file, io, record_offset(record) + 80, bytes, 4);
+    uint8_t bytes[kLineFormatBlockSize] = {};
+    bytes[kLinePrintFormatOffset - kLineFormatBlockOffset] = format;
+    return write_bytes(tf.file, io, record_offset(record) + kLineFormatBlockOffset, bytes, kLineFormatBlockSize);
 }
 
 bool load_tables(TaxFile& tf, UserIo& io) {

@@ -25,6 +25,11 @@ std::string form_name_of(const TaxFile& tf, int form_id) {
     return position > 0 ? tf.forms[position].name : std::string();
 }
 
+bool rounds_off(const TaxFile& tf, int form_id) {
+    const int position = form_by_id(tf, form_id);
+    return position > 0 && tf.forms[position].round_off;
+}
+
 std::string name_problem(std::string_view name) {
     if (name.find_first_of("+-/*():\\") != std::string_view::npos)
         return "Names must not contain any of the following characters: + - / * ( ) :";

@@ -132,9 +132,6 @@ struct CellStore {
     // Counts every change to the name index (a cell hashed or unhashed, the
     // store built or released), never reset: equal counts, equal index.
     uint64_t index_changes = 0;
-    // Cells the store may still take before allocations fail; -1: no limit.
-    // Lets a test run out of memory on purpose.
-    long allocation_budget = -1;
 };
 
 struct Form {
@@ -189,6 +186,10 @@ int form_by_id(const TaxFile& tf, int form_id);
 int form_by_name(const TaxFile& tf, std::string_view name);
 // The name of the form with this id, empty when there is none.
 std::string form_name_of(const TaxFile& tf, int form_id);
+// Whether the Dollar amounts of cells on the form with this id are stored
+// and shown in whole dollars: the form's Round Off style. A cell whose form
+// is not found has no style that asks for it, and keeps its cents.
+bool rounds_off(const TaxFile& tf, int form_id);
 
 // Cell by number: null unless 1 <= n <= cell count with memory behind it.
 // Inline: every reference an evaluation reads comes through here.
@@ -210,16 +211,24 @@ void rehash_cell(TaxFile& tf, int n);
 // Takes a cell out of the name hash (cell deletion).
 void unhash_cell(TaxFile& tf, int n);
 
+// A cap on the cells the store may take, for running out of memory on
+// purpose: each allocation of cells takes its count from it, and one it
+// cannot cover fails as an allocation would. The functions below take one
+// where they allocate; without one the store takes what the system gives.
+struct CellBudget {
+    long cells = 0;
+};
+
 // Builds the store for the loaded cell count.
 enum class StoreBuild { Ok, NoPointerMemory, Incomplete };
-StoreBuild build_cell_store(TaxFile& tf, UserIo& io);
+StoreBuild build_cell_store(TaxFile& tf, UserIo& io, CellBudget* budget = nullptr);
 // Memory behind a new cell number s; false when the cell cannot be created.
-bool cell_memory_for(TaxFile& tf, UserIo& io, int s);
+bool cell_memory_for(TaxFile& tf, UserIo& io, int s, CellBudget* budget = nullptr);
 // Frees every block; the store is empty afterwards.
 void release_cell_store(TaxFile& tf);
 
 // Menu command: shows how many more cells fit and returns that number.
-int count_available_cells(TaxFile& tf, UserIo& io);
+int count_available_cells(TaxFile& tf, UserIo& io, const CellBudget* budget = nullptr);
 
 // Name check for form, cell and table names: the message for the first rule
 // the name breaks, or empty when it passes.

@@ -44,18 +44,12 @@ CalendarDate civil_from_days(int64_t z) {
     return out;
 }
 
-std::tm local_now(long* nanoseconds = nullptr) {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    std::tm tm{};
-    localtime_r(&ts.tv_sec, &tm);
-    if (nanoseconds) *nanoseconds = ts.tv_nsec;
-    return tm;
-}
+// A clock whose source was taken away reads the machine's.
+LocalTime read_source(const Clock& clock) { return clock.now ? clock.now() : system_local_time(); }
 
-int64_t system_day() {
-    std::tm tm = local_now();
-    return days_from_civil(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+int64_t source_day(const Clock& clock) {
+    const CalendarDate d = read_source(clock).date;
+    return days_from_civil(d.year, d.month, d.day);
 }
 
 // Strict YYYY-MM-DD.
@@ -75,6 +69,17 @@ bool parse_iso_date(const char* text, CalendarDate& out) {
 
 }  // namespace
 
+LocalTime system_local_time() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm tm{};
+    localtime_r(&ts.tv_sec, &tm);
+    LocalTime t;
+    t.date = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+    t.millisecond = (int64_t{tm.tm_hour} * 3600 + tm.tm_min * 60 + tm.tm_sec) * 1000 + ts.tv_nsec / 1000000;
+    return t;
+}
+
 void clock_init(Clock& clock) {
     clock.offset_days = 0;
     const char* fixed = std::getenv("ORVEK_TODAY");
@@ -82,19 +87,16 @@ void clock_init(Clock& clock) {
     if (fixed && parse_iso_date(fixed, date)) clock_set_date(clock, date);
 }
 
-CalendarDate clock_today(const Clock& clock) { return civil_from_days(system_day() + clock.offset_days); }
+CalendarDate clock_today(const Clock& clock) { return civil_from_days(source_day(clock) + clock.offset_days); }
 
 bool clock_set_date(Clock& clock, const CalendarDate& date) {
     if (!valid_date(date)) return false;
-    clock.offset_days = days_from_civil(date.year, date.month, date.day) - system_day();
+    clock.offset_days = days_from_civil(date.year, date.month, date.day) - source_day(clock);
     return true;
 }
 
-uint32_t clock_ticks() {
-    long ns = 0;
-    std::tm tm = local_now(&ns);
-    uint64_t ms = (static_cast<uint64_t>(tm.tm_hour) * 3600 + static_cast<uint64_t>(tm.tm_min) * 60 +
-                   static_cast<uint64_t>(tm.tm_sec)) * 1000 + static_cast<uint64_t>(ns / 1000000);
+uint32_t clock_ticks(const Clock& clock) {
+    const auto ms = static_cast<uint64_t>(read_source(clock).millisecond);
     return static_cast<uint32_t>(ms * 182 / 10000);
 }
 

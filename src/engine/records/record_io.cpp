@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 
 #include "records/free_list.h"
+#include "records/record_fields.h"
 
 namespace orvek {
 
@@ -245,12 +247,14 @@ bool write_header(RecordFile& file, UserIo& io) {
     if (!file.header_changed) return true;
     const RecordBytes owned = encode_header(file.header);
     RecordBytes bytes = file.header_image_known ? file.header_image : owned;
-    constexpr int kVersionBytes = 2, kFirstCount = 12, kValidationWord = 24;
-    std::copy_n(owned.begin(), kVersionBytes, bytes.begin());
-    std::copy(owned.begin() + kFirstCount, owned.begin() + kValidationWord, bytes.begin() + kFirstCount);
-    const bool stored_one = bytes[kValidationWord] == 1 && bytes[kValidationWord + 1] == 0;
-    if (file.header.needs_validation || stored_one || !file.header_image_known)
-        std::copy_n(owned.begin() + kValidationWord, 2, bytes.begin() + kValidationWord);
+    for_each_field(kHeaderFields, [&](const auto& row) {
+        const FieldExtent at = field_extent(row);
+        if constexpr (std::is_same_v<std::decay_t<decltype(row)>, FlagField<HeaderRecord>>) {
+            const bool stored_one = bytes[at.offset] == 1 && bytes[at.offset + 1] == 0;
+            if (!file.header.needs_validation && !stored_one && file.header_image_known) return;
+        }
+        std::copy_n(owned.begin() + at.offset, at.width, bytes.begin() + at.offset);
+    });
     if (!write_record(file, io, kHeaderRecordNumber, bytes)) return false;
     file.header_image = bytes;
     file.header_image_known = true;

@@ -1,6 +1,7 @@
 // Record layouts of the tax file: 100-byte records, 16-bit little-endian
 // integers, zero-terminated texts in fixed fields, IEEE single floats.
-// Each record kind is a plain struct with one decode/encode pair. Decoding
+// Each record kind is a plain struct with one decode/encode pair, both
+// walking the kind's field table (records/record_fields.h). Decoding
 // never interprets bytes the layout leaves alone and keeps every number as
 // stored: range checks belong to the code that uses a number.
 #pragma once
@@ -51,6 +52,7 @@ constexpr int kContentMax = 69;
 constexpr int kFormStyleOffset = 20;        // Round Off at 20, Underline Amounts at 22
 constexpr int kLineFormatBlockOffset = 80;  // bytes 80..83, print format at 81
 constexpr int kLineFormatBlockSize = 4;
+constexpr int kLinePrintFormatOffset = 81;
 constexpr int kLineCellsOffset = 84;        // a line's eight cell numbers, 84..99
 
 // Record 0.
@@ -63,23 +65,31 @@ struct HeaderRecord {
     int16_t free_list_head = kNoRecord;
     int16_t form_id_counter = 0;
     bool needs_validation = false;  // stored 1; any other value reads as false
+
+    bool operator==(const HeaderRecord&) const = default;
 };
 
 // Record 1.
 struct FormDirectoryRecord {
     std::array<int16_t, kFormDirectorySlots> form_records{};  // FormRecord of form i at [i-1]
     std::array<int16_t, kFormDirectorySlots> form_ids{};
+
+    bool operator==(const FormDirectoryRecord&) const = default;
 };
 
 // Record 2.
 struct TableDirectoryRecord {
     std::array<int16_t, kTableDirectorySlots> table_records{};  // first of 5 records of table i at [i-1]
+
+    bool operator==(const TableDirectoryRecord&) const = default;
 };
 
 // Record 3 and its chain.
 struct CellIndexRecord {
     std::array<int16_t, kCellsPerIndexRecord> cell_records{};  // 0 or less: free cell number
     int16_t next = kNoRecord;
+
+    bool operator==(const CellIndexRecord&) const = default;
 };
 
 // Where cell n (1-based) sits in the index chain: the chain_position-th
@@ -102,6 +112,8 @@ struct FormRecord {
     int16_t line_count = 0;
     int16_t round_off = 1;          // 1 yes, 0 no
     int16_t underline_amounts = 1;  // 1 yes, 0 no
+
+    bool operator==(const FormRecord&) const = default;
 };
 
 // The line print format stored at offset 81 of a LineRecord.
@@ -119,6 +131,8 @@ struct LineRecord {
     uint8_t print_format = kFormatPrinting;
     // As stored; the list ends at the first entry that is 0 or less.
     std::array<int16_t, kCellsPerLine> cells{};
+
+    bool operator==(const LineRecord&) const = default;
 };
 
 // Number of cells on the line: entries before the first that is 0 or less.
@@ -139,12 +153,16 @@ struct CellRecord {
     int16_t dependents_count = 0;
     std::array<int16_t, kInlineDependents> dependents{kNoRecord, kNoRecord, kNoRecord};
     int16_t dependents_record = kNoRecord;
+
+    bool operator==(const CellRecord&) const = default;
 };
 
 struct DependentsRecord {
     std::array<int16_t, kDependentsPerRecord> dependents{};
     int16_t previous = kNoRecord;
     int16_t next = kNoRecord;
+
+    bool operator==(const DependentsRecord&) const = default;
 };
 
 struct FreeListRecord {
@@ -152,6 +170,8 @@ struct FreeListRecord {
     int16_t reclaimed = kNoRecord;  // block that was in front of this one, waiting for reuse
     int16_t count = 0;              // entries held, 0..47; entries[count-1] goes next
     std::array<int16_t, kFreeEntriesPerRecord> entries{};
+
+    bool operator==(const FreeListRecord&) const = default;
 };
 
 using TaxTableBytes = std::array<uint8_t, kTaxTableBytes>;
@@ -166,6 +186,8 @@ struct TaxTableRecord {
     std::array<int16_t, kTableDependents> dependents{};
     std::array<float, kTableRows> taxable{};  // rows 1..20 at [0..19]
     std::array<float, kTableRows> taxes{};
+
+    bool operator==(const TaxTableRecord&) const = default;
 };
 
 HeaderRecord decode_header(const RecordBytes& bytes);

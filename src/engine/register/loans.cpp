@@ -4,18 +4,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "register/register_fields.h"
 #include "register/register_file.h"
 #include "util/dates.h"
-#include "util/bytes.h"
 
 namespace orvek {
 
 namespace {
 
-
-constexpr int kNameOffset = 22;
 constexpr int kNameField = 18;
-constexpr int kLoanNameLength = 10;
 
 // Figures from damaged records can be anything: conversions to cents
 // saturate, and NaN counts as 0.
@@ -88,38 +85,14 @@ int loan_entry_number(LoanKind kind, int index) {
 
 void decode_loan(const uint8_t* b, LoanEntry& e) {
     std::memcpy(e.raw, b, kLoanRecordSize);
-    e.original_date = get16(b);
-    e.term = get16(b + 2);
-    e.principal = get32(b + 4);
-    float rate;
-    uint32_t bits = static_cast<uint32_t>(get32(b + 8));
-    std::memcpy(&rate, &bits, sizeof rate);
-    e.rate = rate;
-    e.payment = get32(b + 16);
-    e.payments_per_year = get16(b + 20);
-    size_t len = 0;
-    while (len < kLoanNameLength && b[kNameOffset + len] != 0) ++len;
-    e.name.assign(reinterpret_cast<const char*>(b + kNameOffset), len);
+    decode_fields(kLoanFields, b, e);
 }
 
 bool encode_loan(const LoanEntry& e, uint8_t* b) {
     std::memcpy(b, e.raw, kLoanRecordSize);
-    // A date the word cannot hold keeps the word as read.
-    const bool date_fits = day_fits_file_word(e.original_date);
-    if (date_fits) put16(b, e.original_date);
-    put16(b + 2, e.term);
-    put32(b + 4, static_cast<uint32_t>(e.principal));
-    float rate = static_cast<float>(e.rate);
-    uint32_t bits;
-    std::memcpy(&bits, &rate, sizeof bits);
-    put32(b + 8, bits);
-    put32(b + 16, static_cast<uint32_t>(e.payment));
-    put16(b + 20, e.payments_per_year);
-    size_t len = std::min<size_t>(e.name.size(), kLoanNameLength);
-    std::memcpy(b + kNameOffset, e.name.data(), len);
-    b[kNameOffset + len] = 0;  // the bytes after the NUL are not ours
-    static_assert(kNameOffset + kLoanNameLength < kNameOffset + kNameField);
-    return date_fits;
+    encode_fields(kLoanFields, e, b);
+    static_assert(kLoanNameLength < kNameField);  // the name and its terminator fit
+    return day_fits_file_word(e.original_date);
 }
 
 void load_loans_savings(RegisterData& reg) {

@@ -41,6 +41,8 @@ struct LoanEntry {
     int32_t interest_total = 0;   // loans: total; savings: to date
     int32_t interest_this_year = 0;
     int32_t balance = 0;          // as of the status date
+
+    bool operator==(const LoanEntry&) const = default;
 };
 
 struct LoanBook {

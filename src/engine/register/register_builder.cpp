@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "register/loans.h"
+#include "register/register_fields.h"
 #include "register/register_file.h"
 #include "util/bytes.h"
 
@@ -146,25 +147,21 @@ std::vector<uint8_t> build_register(const RegisterDescription& d) {
     std::vector<uint8_t> file(static_cast<size_t>(end) + std::max(d.transaction_bytes, 0));
     for (size_t k = 0; k < file.size(); ++k) file[k] = filler_byte(k);
 
+    // The header's fields over the filler, which stays in the parts no field names.
     uint8_t* h = file.data();
-    put16(h + 2, d.fiscal_last_month != 0 ? -d.year : d.year);
-    put16(h + 18, expense_limit);
-    put16(h + 20, income_limit);
-    put16(h + 22, account_limit);
-    put16(h + 24, m);
-    put16(h + 26, static_cast<int>(d.incomes.size()));
-    put16(h + 28, static_cast<int>(d.expenses.size()));
-    put16(h + 30, static_cast<int>(d.accounts.size()));
-    put16(h + 32, d.version);
-    if (d.fiscal_last_month != 0) put16(h + 34, d.fiscal_last_month);
-    put32(h + 36, 11562 + 56 * m + kAccountSlotSize * account_limit);
-    put32(h + 40, end);
-    put16(h + 44, kCategoryRecordSize);
-    put16(h + 46, 118);
-    put16(h + 48, 108);
-    put16(h + 50, kNameLength);
-    std::memset(h + kRegisterHeaderRead, 0, kRegisterHeaderSize - kRegisterHeaderRead);
-
+    RegisterHeader header;
+    std::memcpy(header.bytes, h, kRegisterHeaderRead);
+    header.register_year = d.year;
+    header.fiscal_last_month = d.fiscal_last_month;
+    header.expense_limit = expense_limit;
+    header.income_limit = income_limit;
+    header.account_limit = account_limit;
+    header.month_index_count = m;
+    header.incomes_used = static_cast<int>(d.incomes.size());
+    header.expenses_used = static_cast<int>(d.expenses.size());
+    header.accounts_used = static_cast<int>(d.accounts.size());
+    encode_header(header, h);
+    put16(h + kRegisterVersionOffset, d.version);  // a built file may carry any version, to be refused
     for (int n = 1; n <= 8; ++n) {
         build_loan(file, d.loans[n - 1], loan_record_offset(LoanKind::Loan, n));
         build_loan(file, d.savings[n - 1], loan_record_offset(LoanKind::Savings, n));

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "register/register_fields.h"
 #include "util/amounts.h"
 #include "util/dates.h"
 #include "util/bytes.h"
@@ -14,13 +15,6 @@
 namespace orvek {
 
 namespace {
-
-void get_longs(const uint8_t* p, int32_t* out, int n) {
-    for (int k = 0; k < n; ++k) out[k] = get32(p + 4 * k);
-}
-void put_longs(uint8_t* p, const int32_t* in, int n) {
-    for (int k = 0; k < n; ++k) put32(p + 4 * k, in[k]);
-}
 
 // Sums are taken in 64 bits and stored back as the file's 32-bit longs
 // wrap, without the undefined overflow of 32-bit signed arithmetic.
@@ -172,89 +166,11 @@ int32_t category_end_offset(int m, int a, int inc, int exp) {
     return 11726 + 56 * m + kAccountSlotSize * a + kCategoryRecordSize * (inc + exp);
 }
 
-void decode_category(const uint8_t* b, CategoryRecord& r) {
-    get_longs(b, r.actual, 13);
-    get_longs(b + 52, r.budget, 13);
-    r.use_count = get16(b + 104);
-    r.display_order = get16(b + 106);
-    std::memcpy(r.tax_code, b + 108, 6);
-    r.actual_sum = get32(b + 114);
-    std::memcpy(r.name, b + 118, 11);
-    std::memcpy(r.text12, b + 129, 13);
-    r.cash_flow = get16(b + 142);
-    r.display_position = get16(b + 144);
-    r.defined = get16(b + 146);
-    r.changed = get16(b + 148);
-    std::memcpy(r.tail, b + 150, 14);
-}
+void decode_category(const uint8_t* b, CategoryRecord& r) { decode_fields(kCategoryFields, b, r); }
+void encode_category(const CategoryRecord& r, uint8_t* b) { encode_fields(kCategoryFields, r, b); }
 
-void encode_category(const CategoryRecord& r, uint8_t* b) {
-    put_longs(b, r.actual, 13);
-    put_longs(b + 52, r.budget, 13);
-    put16(b + 104, r.use_count);
-    put16(b + 106, r.display_order);
-    std::memcpy(b + 108, r.tax_code, 6);
-    put32(b + 114, r.actual_sum);
-    std::memcpy(b + 118, r.name, 11);
-    std::memcpy(b + 129, r.text12, 13);
-    put16(b + 142, r.cash_flow);
-    put16(b + 144, r.display_position);
-    put16(b + 146, r.defined);
-    put16(b + 148, r.changed);
-    std::memcpy(b + 150, r.tail, 14);
-}
-
-void decode_account(const uint8_t* b, AccountRecord& r) {
-    get_longs(b, r.actual, 13);
-    get_longs(b + 52, r.budget, 13);
-    r.word104 = get16(b + 104);
-    r.defined = get16(b + 106);
-    r.changed = get16(b + 108);
-    r.last_check = get32(b + 110);
-    r.word114 = get16(b + 114);
-    r.credits = get32(b + 116);
-    r.word120 = get16(b + 120);
-    r.debits = get32(b + 122);
-    r.confirmed_balance = get32(b + 126);
-    r.date130 = get16(b + 130);
-    r.date132 = get16(b + 132);
-    r.confirmed_date = get16(b + 134);
-    r.use_count = get16(b + 136);
-    std::memcpy(r.zeroed138, b + 138, 20);
-    std::memcpy(r.bytes158, b + 158, 20);
-    std::memcpy(r.check_text, b + 178, 7);
-    std::memcpy(r.name, b + 185, 11);
-    r.cash_flow = get16(b + 196);
-    r.auto_confirm = get16(b + 198);
-    r.display_order = get16(b + 200);
-    r.display_position = get16(b + 202);
-}
-
-void encode_account(const AccountRecord& r, uint8_t* b) {
-    put_longs(b, r.actual, 13);
-    put_longs(b + 52, r.budget, 13);
-    put16(b + 104, r.word104);
-    put16(b + 106, r.defined);
-    put16(b + 108, r.changed);
-    put32(b + 110, r.last_check);
-    put16(b + 114, r.word114);
-    put32(b + 116, r.credits);
-    put16(b + 120, r.word120);
-    put32(b + 122, r.debits);
-    put32(b + 126, r.confirmed_balance);
-    put16(b + 130, r.date130);
-    put16(b + 132, r.date132);
-    put16(b + 134, r.confirmed_date);
-    put16(b + 136, r.use_count);
-    std::memcpy(b + 138, r.zeroed138, 20);
-    std::memcpy(b + 158, r.bytes158, 20);
-    std::memcpy(b + 178, r.check_text, 7);
-    std::memcpy(b + 185, r.name, 11);
-    put16(b + 196, r.cash_flow);
-    put16(b + 198, r.auto_confirm);
-    put16(b + 200, r.display_order);
-    put16(b + 202, r.display_position);
-}
+void decode_account(const uint8_t* b, AccountRecord& r) { decode_fields(kAccountFields, b, r); }
+void encode_account(const AccountRecord& r, uint8_t* b) { encode_fields(kAccountFields, r, b); }
 
 std::string record_name(const char (&name)[11]) {
     size_t n = 0;
@@ -269,39 +185,13 @@ void set_record_name(char (&name)[11], std::string_view text) {
 
 void decode_header(const uint8_t* b, RegisterHeader& h) {
     std::memcpy(h.bytes, b, kRegisterHeaderRead);
-    int year = get16(b + 2);
-    h.register_year = year < 0 ? -year : year;
-    h.fiscal_last_month = year < 0 ? get16(b + 34) : 0;
-    h.expense_limit = get16(b + 18);
-    h.income_limit = get16(b + 20);
-    h.account_limit = get16(b + 22);
-    h.month_index_count = get16(b + 24);
-    h.incomes_used = get16(b + 26);
-    h.expenses_used = get16(b + 28);
-    h.accounts_used = get16(b + 30);
-    h.version = get16(b + 32);
+    decode_fields(kRegisterHeaderFields, b, h);
 }
 
 void encode_header(const RegisterHeader& h, uint8_t* b) {
     std::memset(b, 0, kRegisterHeaderSize);
     std::memcpy(b, h.bytes, kRegisterHeaderRead);
-    put16(b + 2, h.fiscal_last_month != 0 ? -h.register_year : h.register_year);
-    put16(b + 18, h.expense_limit);
-    put16(b + 20, h.income_limit);
-    put16(b + 22, h.account_limit);
-    put16(b + 24, h.month_index_count);
-    put16(b + 26, h.incomes_used);
-    put16(b + 28, h.expenses_used);
-    put16(b + 30, h.accounts_used);
-    put16(b + 32, kRegisterVersionWritten);
-    // For a calendar year the word is not ours to interpret: it goes back as read.
-    if (h.fiscal_last_month != 0) put16(b + 34, h.fiscal_last_month);
-    put32(b + 36, 11562 + 56 * h.month_index_count + kAccountSlotSize * h.account_limit);
-    put32(b + 40, category_end_offset(h.month_index_count, h.account_limit, h.income_limit, h.expense_limit));
-    put16(b + 44, kCategoryRecordSize);
-    put16(b + 46, 118);
-    put16(b + 48, 108);
-    put16(b + 50, kNameLength);
+    encode_fields(kRegisterHeaderFields, h, b);
 }
 
 // ---- messages and transfers ----
@@ -406,18 +296,13 @@ HeaderResult read_register_header(RegisterData& reg) {
     // A file shorter than the header makes it is read as far as it goes
     // (each short read says so); writes never go past its end.
     bool good = read;
-    int year_word = get16(bytes + 2);
+    int year_word = get16(bytes + kRegisterYearOffset);
     if (year_word < 0 && (h.fiscal_last_month < 1 || h.fiscal_last_month > 12)) good = false;
     if (h.month_index_count < 0 || h.account_limit < 0 || h.income_limit < 0 || h.expense_limit < 0) good = false;
     if (h.incomes_used < 0 || h.incomes_used > h.income_limit || h.expenses_used < 0 ||
         h.expenses_used > h.expense_limit || h.accounts_used < 0 || h.accounts_used > h.account_limit)
         good = false;
-    if (good) {
-        int32_t end = category_end_offset(h.month_index_count, h.account_limit, h.income_limit, h.expense_limit);
-        if (get32(bytes + 36) != 11562 + 56 * h.month_index_count + kAccountSlotSize * h.account_limit ||
-            get32(bytes + 40) != end)
-            good = false;
-    }
+    if (good && !fields_consistent(kRegisterHeaderFields, bytes, h)) good = false;
     // A reload keeps the tables it has: their sizes must still fit the file.
     if (good && reg.reloading &&
         (h.month_index_count != reg.header.month_index_count || h.account_limit != reg.header.account_limit ||
@@ -441,14 +326,14 @@ void write_register_header(RegisterData& reg) {
 
 // ---- tables ----
 
-bool allocate_register_tables(RegisterData& reg) {
+bool allocate_register_tables(RegisterData& reg, const RegisterMemoryLimit* limit) {
     release_register_tables(reg);
     // Kept aside while the tables are taken, so a successful load leaves room.
     std::unique_ptr<char[]> reserve(new (std::nothrow) char[4000]);
     const RegisterHeader& h = reg.header;
     size_t need = (static_cast<size_t>(h.income_limit) + h.expense_limit + 2) * (sizeof(CategoryRecord) + sizeof(float)) +
                   (static_cast<size_t>(h.account_limit) + 1) * sizeof(AccountRecord);
-    bool ok = reserve != nullptr && (reg.table_memory_limit == 0 || need <= reg.table_memory_limit);
+    bool ok = reserve != nullptr && (limit == nullptr || need <= limit->bytes);
     ok = ok && allocate_table(reg.expenses, h.expense_limit) && allocate_table(reg.incomes, h.income_limit) &&
          allocate_table(reg.accounts, h.account_limit) && allocate_table(reg.income_tax_year, h.income_limit) &&
          allocate_table(reg.expense_tax_year, h.expense_limit);
@@ -471,7 +356,7 @@ void release_register_tables(RegisterData& reg) {
 
 // ---- opening and loading ----
 
-RegisterOutcome open_register_file(RegisterData& reg) {
+RegisterOutcome open_register_file(RegisterData& reg, const RegisterMemoryLimit* limit) {
     for (;;) {
         FileHandle handle;
         bool writable = false;
@@ -485,7 +370,7 @@ RegisterOutcome open_register_file(RegisterData& reg) {
                 register_message(reg, RegisterMessage::Warning, "TELMIR.REG data file is NOT write enabled.");
             HeaderResult header = read_register_header(reg);
             if (header == HeaderResult::Incompatible) return RegisterOutcome::Ended;
-            if (header == HeaderResult::Accepted && !reg.reloading && !allocate_register_tables(reg)) close_unwritten(reg);
+            if (header == HeaderResult::Accepted && !reg.reloading && !allocate_register_tables(reg, limit)) close_unwritten(reg);
         }
         if (reg.register_open) break;
 
@@ -527,8 +412,8 @@ bool load_register_contents(RegisterData& reg) {
     return true;
 }
 
-RegisterOutcome load_register_data(RegisterData& reg) {
-    const RegisterOutcome open = open_register_file(reg);
+RegisterOutcome load_register_data(RegisterData& reg, const RegisterMemoryLimit* limit) {
+    const RegisterOutcome open = open_register_file(reg, limit);
     if (open != RegisterOutcome::Loaded) return open;
     load_register_contents(reg);
     return RegisterOutcome::Loaded;

@@ -54,6 +54,8 @@ struct CategoryRecord {
     int16_t defined = 0;
     int16_t changed = 0;
     uint8_t tail[14] = {};
+
+    bool operator==(const CategoryRecord&) const = default;
 };
 
 // The first 204 bytes of a 234-byte account slot.
@@ -81,6 +83,8 @@ struct AccountRecord {
     int16_t auto_confirm = 0;
     int16_t display_order = 0;
     int16_t display_position = 0;
+
+    bool operator==(const AccountRecord&) const = default;
 };
 
 void decode_category(const uint8_t* bytes, CategoryRecord& rec);
@@ -116,6 +120,8 @@ struct RegisterHeader {
     int expenses_used = 0;
     int accounts_used = 0;
     int version = 0;
+
+    bool operator==(const RegisterHeader&) const = default;
 };
 
 void decode_header(const uint8_t* bytes, RegisterHeader& h);
@@ -129,6 +135,12 @@ enum class RegisterMessage { Internal, Error, Warning };
 // the program, or the file is a version the program cannot go on with
 // (after its message); the program cannot go on.
 enum class RegisterOutcome { Loaded, WentOnWithout, Ended };
+
+// Memory a caller lets the record tables have: more is refused as a failed
+// allocation would be (tests reach the insufficient-memory path with it).
+struct RegisterMemoryLimit {
+    size_t bytes = 0;
+};
 
 struct RegisterData {
     RegisterHeader header;
@@ -167,9 +179,6 @@ struct RegisterData {
     // damaged disk gives one message instead of one per record.
     int read_reports_left = 1 << 30;
     int read_failures = 0;
-    // Upper bound for the three tables together (0: no bound); lets a test
-    // reach the insufficient-memory path.
-    size_t table_memory_limit = 0;
 
     // Every message and question, and the file-location dialog: a
     // write-protected file is offered read-only, a missing one offers
@@ -198,12 +207,12 @@ enum class HeaderResult { Accepted, Incompatible, Damaged };
 HeaderResult read_register_header(RegisterData& reg);
 void write_register_header(RegisterData& reg);
 
-RegisterOutcome open_register_file(RegisterData& reg);
+RegisterOutcome open_register_file(RegisterData& reg, const RegisterMemoryLimit* limit = nullptr);
 // What an opened file holds: the year line (a scene), accounts and
 // categories. False when no file is open.
 bool load_register_contents(RegisterData& reg);
 // Both of the above.
-RegisterOutcome load_register_data(RegisterData& reg);
+RegisterOutcome load_register_data(RegisterData& reg, const RegisterMemoryLimit* limit = nullptr);
 void load_accounts(RegisterData& reg);
 void load_categories(RegisterData& reg);
 void compute_period_totals(RegisterData& reg, const bool (&selected)[13]);
@@ -214,7 +223,7 @@ bool close_register_file(RegisterData& reg);
 // Closes (writing what changed) and opens the file again. Ended when the
 // close failed.
 RegisterOutcome intermediate_save(RegisterData& reg, bool show_message);
-bool allocate_register_tables(RegisterData& reg);
+bool allocate_register_tables(RegisterData& reg, const RegisterMemoryLimit* limit = nullptr);
 void release_register_tables(RegisterData& reg);
 
 // Record shown at a display position 1..used of a table, 0 when none.

@@ -14,6 +14,7 @@ namespace orvek {
 namespace {
 
 constexpr int kMaxSaveBytes = 4000;
+constexpr int kMaxScreenSaves = 16;  // deeper saves fail like an allocation would
 
 // Attributes of the 20 colour roles in each of the four colour sets.
 constexpr uint8_t kColourSets[4][20] = {
@@ -330,12 +331,15 @@ int scr_save(Ui& ui, int top, int rows, int left, int cols) {
     rows = std::clamp(rows, 0, kScreenRows - top + 1);
     cols = std::clamp(cols, 0, kScreenCols - left + 1);
     if (rows * cols * 2 > size) rows = cols > 0 ? size / (2 * cols) : 0;
-    if (static_cast<int>(ui.screen.saves.size()) >= ui.screen.max_saves) {
-        // The warning needs a save of its own; without this one more it
-        // would fail the same way and never end.
-        ++ui.screen.max_saves;
+    // Each warning about a failed save needs a save of its own: it is given
+    // one more than the saves before it, or it would fail the same way and
+    // never end.
+    const int held = static_cast<int>(ui.screen.saves.size()) - ui.screen.save_failures_told;
+    const bool room = ui.hooks.save_memory ? ui.hooks.save_memory(held) : held < kMaxScreenSaves;
+    if (!room) {
+        ++ui.screen.save_failures_told;
         warning_box(ui, "Could not allocate memory for windowing: bytes=" + std::to_string(size));
-        --ui.screen.max_saves;
+        --ui.screen.save_failures_told;
         return 0;
     }
     ScreenSave s;

@@ -67,7 +67,7 @@ struct Screen {
     std::string blank_line = std::string(kScreenCols, ' ');
     int video_mode = 3;      // colour 80 x 25 text; what the terminal shows
     int start_video_mode = 3;  // put back on leaving
-    int max_saves = 16;      // deeper saves fail like an allocation would
+    int save_failures_told = 0;  // warnings about a failed save under way
 };
 
 struct Keyboard {
@@ -106,6 +106,10 @@ struct UiHooks {
     std::function<void(Ui&)> show_lists;
     // Ctrl-C / Ctrl-Break.
     std::function<void(Ui&)> on_break;
+    // The memory for one more screen save, asked with the number of saves
+    // held: false refuses it as a failed allocation would. Empty: saves
+    // nest 16 deep.
+    std::function<bool(int saves_held)> save_memory;
 };
 
 // The open scroll boxes (at most four, one current); see scroll_box.h.

@@ -108,8 +108,8 @@ struct Fixture {
     }
 };
 
-// The shortcuts in the number reader and the rounding give the bits the
-// library routines give.
+// The shortcuts in the number reader give the bits the library's parser
+// gives, and the rounding the bits written out below.
 TEST(NumberShortcuts, SameBitsAsTheLibrary) {
     auto bits = [](double v) {
         uint64_t b;
@@ -140,12 +140,19 @@ TEST(NumberShortcuts, SameBitsAsTheLibrary) {
         std::from_chars(text.data(), text.data() + text.size(), parsed);
         ASSERT_EQ(bits(read_number(text)), bits(parsed)) << text;
     }
-    const double rounding[] = {-0.3, 0.3, -0.0, 0.0, 2.5, -2.5, 0.4999, -0.5, 1e15 + 0.5, -8.9e15, 9.5e15,
-                               1e300, -1e300, 4503599627370497.0};
-    for (double v : rounding) {
-        const double shifted = v > 0 ? v + 0.5 : v - 0.5;
-        EXPECT_EQ(bits(round_to_dollars(v)), bits(std::trunc(shifted))) << v;
-    }
+    // Whole dollars, halves away from zero: 0.5 is added (taken below zero)
+    // and the sum cut toward zero. What cuts to zero keeps the sum's sign,
+    // so 0 itself gives -0; the sum is rounded before it is cut, so 2^52 + 1
+    // gives 2^52 + 2; past 2^53 every double is whole already.
+    const struct {
+        double value, rounded;
+    } rounding[] = {
+        {-0.3, -0.0}, {0.3, 0.0}, {-0.0, -0.0}, {0.0, -0.0}, {0.4999, 0.0}, {-0.5, -1.0},
+        {2.5, 3.0}, {-2.5, -3.0}, {1e15 + 0.5, 1000000000000001.0}, {-8.9e15, -8900000000000000.0},
+        {9.5e15, 9500000000000000.0}, {1e300, 1e300}, {-1e300, -1e300},
+        {4503599627370497.0, 4503599627370498.0},
+    };
+    for (const auto& r : rounding) EXPECT_EQ(bits(round_to_dollars(r.value)), bits(r.rounded)) << r.value;
     EXPECT_TRUE(std::isnan(round_to_dollars(std::nan(""))));
 }
 
@@ -210,6 +217,19 @@ TEST(CompiledEvaluation, TakesPlainArithmeticAndDeclinesTheRest) {
     // Text and Check mark cells are never compiled.
     EXPECT_FALSE(f.agrees(f.x, "a+1", CellType::Text));
     EXPECT_FALSE(f.agrees(f.x, "a+1", CellType::CheckMark));
+}
+
+// A cell whose form is not found rounds in neither evaluator.
+TEST(CompiledEvaluation, CellWithoutItsFormKeepsItsCents) {
+    Fixture f;
+    const int orphan = f.m.add_cell(f.form, "ORPHAN", CellType::DollarAmount);
+    f.m.cell(orphan).rec.form_id = 99;
+    // Names are looked up on the cell's own form: only numbers here.
+    for (bool compiled : {true, false}) {
+        const Fixture::Result r = f.run(orphan, "12.25*2-0.25", CellType::DollarAmount, compiled);
+        EXPECT_TRUE(r.taken || !compiled);
+        EXPECT_EQ(r.value.amount, 24.25f) << (compiled ? "compiled" : "general");
+    }
 }
 
 TEST(CompiledEvaluation, RandomContentsAgreeWithTheGeneralEvaluator) {

@@ -276,6 +276,21 @@ TEST_F(Evaluate, ContentTable) {
     }
 }
 
+// A cell whose form is not found (an orphan until validation deletes it)
+// has no Round Off style to round it: its amount keeps its cents.
+TEST_F(Evaluate, CellWithoutItsFormKeepsItsCents) {
+    // Names are looked up on the cell's own form: only numbers here.
+    const int orphan = m.add_cell(f1040, "ORPHAN", CellType::DollarAmount, "12.25*2");
+    m.cell(orphan).rec.form_id = 99;
+    ASSERT_EQ(form_by_id(m.tf, 99), 0);
+    EXPECT_FALSE(rounds_off(m.tf, 99));
+    EXPECT_TRUE(rounds_off(m.tf, m.tf.forms[f1040].form_id));
+    EXPECT_FALSE(rounds_off(m.tf, m.tf.forms[nr].form_id));
+    const EvaluationOutcome out = evaluate_cell(m.ctx, orphan, true, EvaluationMode::Plain);
+    EXPECT_FALSE(out.error);
+    EXPECT_EQ(m.cell(orphan).value.amount, 24.5f);
+}
+
 TEST_F(Evaluate, FlagsSetCalcAndTextKeepsContent) {
     m.tf.calc = false;
     run("a+b", D);

@@ -462,7 +462,8 @@ TEST_F(RegisterFileTest, DisplayOrderThatIsNoPermutationIsRebuilt) {
 
 TEST_F(RegisterFileTest, NoMemoryForTablesGivesTheMessageAndTheProceedScreen) {
     write(sample_description());
-    reg.table_memory_limit = 100;
+    const RegisterMemoryLimit small{100};
+    memory_limit = &small;
     answers = {1};
     load();
     EXPECT_TRUE(has_message(RegisterMessage::Error,

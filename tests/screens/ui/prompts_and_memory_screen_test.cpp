@@ -64,16 +64,16 @@ TEST(CellMemory, MessagesWhenMemoryRunsOut) {
     {
         Rig rig("<snap><Enter>");
         TaxFile tf;
-        tf.store.allocation_budget = 0;
-        EXPECT_EQ(build_cell_store(tf, rig.io), StoreBuild::NoPointerMemory);
+        CellBudget budget{0};
+        EXPECT_EQ(build_cell_store(tf, rig.io, &budget), StoreBuild::NoPointerMemory);
         EXPECT_NE(rig.shown().find("Insufficient memory for reading basic tax file."), std::string::npos);
     }
     {
         Rig rig("<snap><Enter>");
         TaxFile tf;
         tf.file.header.cell_count = 500;
-        tf.store.allocation_budget = 300;  // the first block of 250 fits, the second does not
-        EXPECT_EQ(build_cell_store(tf, rig.io), StoreBuild::Incomplete);
+        CellBudget budget{300};  // the first block of 250 fits, the second does not
+        EXPECT_EQ(build_cell_store(tf, rig.io, &budget), StoreBuild::Incomplete);
         EXPECT_EQ(tf.store.memory_limit, 249);
         EXPECT_NE(rig.shown().find("Insufficient memory for reading basic tax file."), std::string::npos);
     }
@@ -81,8 +81,8 @@ TEST(CellMemory, MessagesWhenMemoryRunsOut) {
         Rig rig("<snap><Enter>");
         TaxFile tf;
         ASSERT_EQ(build_cell_store(tf, rig.io), StoreBuild::Ok);
-        tf.store.allocation_budget = 49;
-        EXPECT_FALSE(cell_memory_for(tf, rig.io, 50));
+        CellBudget budget{49};
+        EXPECT_FALSE(cell_memory_for(tf, rig.io, 50, &budget));
         EXPECT_EQ(tf.store.memory_limit, 49);
         EXPECT_NE(rig.shown().find("Insufficient memory for defining additional cells."), std::string::npos) << rig.shown();
     }
@@ -110,8 +110,8 @@ TEST(CellMemory, CountAvailableCells) {
     EXPECT_NE(rig.shown().find("There is sufficient available memory for at least 500 additional cells."),
               std::string::npos)
         << rig.shown();
-    m.tf.store.allocation_budget = 95;  // 498 cells do not fit; 98, 88 ... down to 88
-    EXPECT_EQ(count_available_cells(m.tf, rig.io), 90);
+    const CellBudget budget{95};  // 498 cells do not fit; 98, 88 ... down to 88
+    EXPECT_EQ(count_available_cells(m.tf, rig.io, &budget), 90);
 }
 
 }  // namespace

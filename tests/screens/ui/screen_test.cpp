@@ -331,7 +331,7 @@ TEST(Saves, OversizeAndExhausted) {
     EXPECT_LE(rig.ui.screen.saves[0].rows * rig.ui.screen.saves[0].cols * 2, 4000);
     scr_restore(rig.ui, s, false);
 
-    rig.ui.screen.max_saves = 2;
+    rig.ui.hooks.save_memory = [](int held) { return held < 2; };
     EXPECT_EQ(open_window(rig.ui, 5, 2, 5, 10, 0), 1);
     EXPECT_EQ(open_window(rig.ui, 8, 2, 5, 10, 0), 2);
     EXPECT_EQ(open_window(rig.ui, 11, 2, 5, 10, 0), 0);
