@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RegisterData reg;
     reg.directory = fuzz_dir();
     reg.today = 18000;
-    SilentIo quiet;
-    reg.io = &quiet;
+    DefaultsIo io;  // the file where it is named, every default answer
+    reg.io = &io;
     reg.ask_to_go_on = false;
     const RegisterOutcome loaded = load_register_data(reg);
     if (reg.register_loaded && loaded != RegisterOutcome::Ended) {
