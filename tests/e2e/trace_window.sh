@@ -58,4 +58,10 @@ play "$TMP/window" "$MAIN$INCOME_CELL<Enter><F9><snap><Esc><snap><Esc>$LEAVE"
 grep -q 'Trace: Main.INCOME' <<<"$(dump_block "$DUMP" 1)" || fail "window: F9 in the cell edit window shows no trace"
 grep -q 'Trace:' <<<"$(dump_block "$DUMP" 2)" && fail "window: Esc did not close the trace"
 
+# Enter there leaves the cell edit window and goes to the chosen cell.
+play "$TMP/window" "$MAIN$INCOME_CELL<Enter><F9><Down><Enter><snap>$LEAVE"
+went=$(dump_block "$DUMP" 1)
+title "$went" | grep -q ' Income ' || fail "window: Enter in its trace did not open the Income form"
+status2 "$went" | grep -q 'TOTAL   :WAGES+INTEREST' || fail "window: the cursor is not on Income.TOTAL"
+
 finish "the trace window"
