@@ -5,7 +5,8 @@
 #   install_deps.sh test   run's, GoogleTest and every tool the end-to-end tests
 #                          use, so that none of them skips: tmux, pgrep, setpriv,
 #                          Python, man, the PDF tools, readelf and objdump, the
-#                          tools of make deb
+#                          tools of make deb, and headless Chromium with its
+#                          driver and Selenium for the browser page
 #   install_deps.sh bench  run's, Google Benchmark and hyperfine
 #   install_deps.sh compare run's, hyperfine and sc (make bench-compare)
 #   install_deps.sh fuzz   run's and clang
@@ -15,7 +16,7 @@ RUN=(build-essential cmake ninja-build libncurses-dev)
 case "${1:-run}" in
   run)   PKGS=("${RUN[@]}") ;;
   test)  PKGS=("${RUN[@]}" libgtest-dev libgmock-dev tmux procps util-linux python3 man-db poppler-utils binutils
-               dpkg-dev file) ;;
+               dpkg-dev file chromium chromium-driver python3-selenium) ;;
   bench) PKGS=("${RUN[@]}" libbenchmark-dev hyperfine) ;;
   compare) PKGS=("${RUN[@]}" hyperfine sc) ;;
   fuzz)  PKGS=("${RUN[@]}" clang) ;;

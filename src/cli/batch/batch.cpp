@@ -1,4 +1,6 @@
 #include "batch/batch.h"
+#include "batch/explain_output.h"
+#include "batch/html_export.h"
 
 #include <array>
 #include <cstdio>
@@ -182,6 +184,11 @@ BatchOptions parse_batch_args(const std::vector<std::string>& args) {
             set_mode(BatchMode::ExportCsv);
         } else if (a == "--export=json") {
             set_mode(BatchMode::ExportJson);
+        } else if (a == "--export=html") {
+            set_mode(BatchMode::ExportHtml);
+        } else if (starts_with(a, "--explain=") || starts_with(a, "--depth=") || starts_with(a, "--format=")) {
+            parse_explain_arg(a, o);
+            if (starts_with(a, "--explain=")) set_mode(BatchMode::Explain);
         } else if (a == "--recalc") {
             set_mode(BatchMode::Recalc);
         } else if (starts_with(a, "--print=")) {
@@ -212,6 +219,7 @@ BatchOptions parse_batch_args(const std::vector<std::string>& args) {
     if (o.error.empty() && o.mode == BatchMode::Recalc && !o.form.empty()) o.error = "--form goes with --export";
     if (o.error.empty() && o.mode == BatchMode::Print && (o.print.empty() || o.to.empty()))
         o.error = "--print needs a form name or all, and --to=FILE";
+    if (o.error.empty()) check_explain_args(o);
     return o;
 }
 
@@ -220,6 +228,9 @@ std::string batch_usage() {
            "       orvek --export=csv|json [--form=NAME] [--register=PATH] TAXFILE\n"
            "       orvek --recalc [--register=PATH] TAXFILE\n"
            "       orvek --print=FORM|all [--style=N] --to=FILE [--register=PATH] TAXFILE\n"
+           "       orvek --explain=FORM.CELL [--depth=N] [--format=json] [--register=PATH]\n"
+           "             TAXFILE\n"
+           "       orvek --export=html [--style=N] [--register=PATH] TAXFILE > return.html\n"
            "       orvek --help | -h | --version\n"
            "\n"
            "Without options ORVEK runs full-screen in the terminal (80 x 25 or larger).\n"
@@ -238,6 +249,16 @@ std::string batch_usage() {
            "                               (the print styles, 2 by default), to --to=FILE:\n"
            "                               a PDF when FILE ends in .pdf, else the bytes of\n"
            "                               the print file TELMIR.OUT\n"
+           "  --explain=FORM.CELL          where the cell's figure comes from (cells, tax\n"
+           "                               tables, register figures, loans, dates and\n"
+           "                               constants) and what it goes into, as an\n"
+           "                               indented tree; both files are opened read-only\n"
+           "  --depth=N                    only N levels of cells below it\n"
+           "  --format=json                the tree as JSON\n"
+           "  --export=html                the return as one self-contained web page: the\n"
+           "                               forms as printed (--style), every figure with\n"
+           "                               its equation and sources, and with --register\n"
+           "                               budget against actual for what the return uses\n"
            "  --help, -h                   this text\n"
            "  --version                    the program's name and version\n"
            "\n"
@@ -394,6 +415,14 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
         if (c->pending) ++left;
         if (!listing || (form_position != 0 && c->rec.form_id != only_form)) continue;
         if (const int p = form_by_id(tf, c->rec.form_id)) cells_of[p].push_back(n);
+    }
+
+    if (options.mode == BatchMode::Explain || options.mode == BatchMode::ExportHtml) {
+        const int status = options.mode == BatchMode::Explain ? explain_batch(options, s, out, err)
+                                                              : html_batch(options, s, out, err);
+        close_tax_file(s);
+        if (have_register) close_register(s);
+        return status;
     }
 
     if (options.mode == BatchMode::Print) {

@@ -9,7 +9,7 @@
 
 namespace orvek {
 
-enum class BatchMode { None, Help, Version, ExportCsv, ExportJson, Recalc, Print };
+enum class BatchMode { None, Help, Version, ExportCsv, ExportJson, Recalc, Print, Explain, ExportHtml };
 
 struct BatchOptions {
     BatchMode mode = BatchMode::None;
@@ -19,6 +19,9 @@ struct BatchOptions {
     std::string print;          // --print: a form's name, or "all"
     int style = 2;              // --style: 1..4 as in the style menu
     std::string to;             // --to: where the printed pages go (".pdf": a PDF)
+    std::string explain;        // --explain: FORM.CELL
+    int depth = 0;              // --depth: cell levels of the explanation (0: all)
+    bool json = false;          // --format=json
     std::string error;          // bad usage: what was wrong
     // The program ends right after the run: the model of a run that went
     // through is left to the system then instead of being given back

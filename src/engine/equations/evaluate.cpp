@@ -9,6 +9,7 @@
 #include "equations/functions.h"
 #include "equations/register_functions.h"
 #include "equations/scanner.h"
+#include "equations/trace.h"
 #include "forms/names.h"
 
 namespace orvek {
@@ -112,6 +113,8 @@ double evaluate_numeric(EvaluationContext& ctx, std::string_view text) {
     if (rest.empty()) return 0.0;
     const std::string expression = rest;
     const bool plain = ctx.mode == EvaluationMode::Plain;
+    // A traced evaluation meets every source of a waiting cell.
+    const bool stop_at_waiting = plain && ctx.trace == nullptr;
 
     double value[kMaxOperands];
     char op[kMaxOperands];
@@ -135,7 +138,7 @@ double evaluate_numeric(EvaluationContext& ctx, std::string_view text) {
         op[k] = operand.op;
         ++k;
         last = operand;
-        if (flagged(ctx) && plain) break;
+        if (plain && (ctx.error || (ctx.waiting && stop_at_waiting))) break;
     }
     if (flagged(ctx)) return 0.0;
 
@@ -194,12 +197,14 @@ double evaluate_operand(EvaluationContext& ctx, std::string operand) {
     }
     if (!done && is_number_text(operand)) {
         v = read_number(operand);
+        if (ctx.trace) ctx.trace->constant(operand, v);
         done = true;
     }
     if (!done) {
         int c = resolve_cell_reference(ctx, operand);
         const Cell* cell = c > 0 ? cell_at(*ctx.tax, c) : nullptr;
         if (cell != nullptr) {
+            if (ctx.trace) ctx.trace->cell(c);
             if (cell->pending) {
                 ctx.waiting = true;
                 if (ctx.references.pending_read) ctx.references.pending_read(ctx, c);
@@ -223,12 +228,16 @@ double evaluate_operand(EvaluationContext& ctx, std::string operand) {
     return negate ? -v : v;
 }
 
-EvaluationOutcome evaluate_cell(EvaluationContext& ctx, int n, bool report, EvaluationMode mode) {
+ComputedCell compute_cell(EvaluationContext& ctx, int n, bool report, EvaluationMode mode) {
     ctx.error = false;
     ctx.waiting = false;
+    ComputedCell out;
     TaxFile& tf = *ctx.tax;
-    Cell* cell = cell_at(tf, n);
-    if (cell == nullptr) return {true, false};  // no such cell: nothing to store
+    const Cell* cell = cell_at(tf, n);
+    if (cell == nullptr) {
+        out.outcome = {true, false};
+        return out;
+    }
     ctx.current_cell = n;
     ctx.current_form = cell->rec.form_id;
     ctx.current_type = cell_type(*cell);
@@ -249,21 +258,43 @@ EvaluationOutcome evaluate_cell(EvaluationContext& ctx, int n, bool report, Eval
             // The evaluation may have changed other cells' lists, never this pointer.
             cell = cell_at(tf, n);
             if (cell == nullptr) break;
-            store_evaluated_value(cell->value, ctx.current_type, v,
+            out.valued = true;
+            store_evaluated_value(out.value, ctx.current_type, v,
                                   ctx.current_type == CellType::DollarAmount && rounds_off(tf, cell->rec.form_id));
             break;
         }
         case CellType::CheckMark:
-            cell->value.whole = (!content.empty() && content[0] != ' ') ? 1 : 0;
+            out.valued = true;
+            out.value.whole = (!content.empty() && content[0] != ' ') ? 1 : 0;
             break;
         default:  // Text (and an unknown type byte): the content is the value
             break;
+    }
+    out.outcome = {ctx.error, ctx.waiting};
+    return out;
+}
+
+EvaluationOutcome evaluate_cell(EvaluationContext& ctx, int n, bool report, EvaluationMode mode) {
+    TaxFile& tf = *ctx.tax;
+    if (cell_at(tf, n) == nullptr) {
+        ctx.error = false;
+        ctx.waiting = false;
+        return {true, false};  // no such cell: nothing to store
+    }
+    const ComputedCell computed = compute_cell(ctx, n, report, mode);
+    if (computed.valued) {
+        if (Cell* cell = cell_at(tf, n)) {
+            if (ctx.current_type == CellType::DollarAmount)
+                cell->value.amount = computed.value.amount;
+            else
+                cell->value.whole = computed.value.whole;
+        }
     }
     if (flagged(ctx)) {
         if (Cell* c = cell_at(tf, n)) c->pending = true;
         tf.calc = true;
     }
-    return {ctx.error, ctx.waiting};
+    return computed.outcome;
 }
 
 }  // namespace orvek

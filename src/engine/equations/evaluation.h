@@ -20,6 +20,7 @@ enum class EvaluationMode : int {
 };
 
 struct EvaluationContext;
+struct EvaluationTrace;
 struct RegisterData;
 struct DateContext;
 
@@ -52,6 +53,10 @@ struct EvaluationContext {
     // default order when null.
     const DateContext* dates = nullptr;
     ReferenceHooks references;
+    // Told what each operand reads (equations/trace.h); null: nothing is
+    // told. With a trace a plain evaluation also goes on past an operand
+    // found pending, so that every source of a waiting cell is met.
+    EvaluationTrace* trace = nullptr;
 
     // Set by evaluate_cell for each cell.
     int current_cell = 0;
@@ -85,6 +90,16 @@ struct EvaluationOutcome {
 // otherwise marks the cell pending and sets the CALC flag. Never clears
 // pending itself.
 EvaluationOutcome evaluate_cell(EvaluationContext& ctx, int n, bool report, EvaluationMode mode);
+
+// What evaluate_cell would store, without storing it or marking anything
+// (in plain mode nothing else is written either). value holds the field of
+// the cell's type; a Text cell has none.
+struct ComputedCell {
+    EvaluationOutcome outcome;
+    bool valued = false;  // a value was computed (no flag, a numeric type)
+    CellValue value;
+};
+ComputedCell compute_cell(EvaluationContext& ctx, int n, bool report, EvaluationMode mode);
 
 // A numeric expression (a content, a group, an argument); 0 when a flag is set.
 double evaluate_numeric(EvaluationContext& ctx, std::string_view text);

@@ -4,6 +4,7 @@
 
 #include "equations/register_functions.h"
 #include "equations/scanner.h"
+#include "equations/trace.h"
 #include "forms/names.h"
 #include "tables/tax_table.h"
 
@@ -17,9 +18,9 @@ bool is_comparison(char c) { return c == '>' || c == '<' || c == '='; }
 
 }  // namespace
 
-double evaluate_special_function(EvaluationContext& ctx, std::string& operand, bool& handled) {
-    handled = true;
-    SpecialFunction code = classify_special_function(ctx, operand);
+namespace {
+
+double special_function_value(EvaluationContext& ctx, SpecialFunction code, std::string& operand, bool& handled) {
     switch (code) {
         case SpecialFunction::None: return 0.0;  // classify has set error
         case SpecialFunction::If: return evaluate_if(ctx, operand);
@@ -27,6 +28,36 @@ double evaluate_special_function(EvaluationContext& ctx, std::string& operand, b
         case SpecialFunction::PercentLookup: return evaluate_table_function(ctx, operand, true, handled);
         default: return evaluate_register_function(ctx, code, operand);
     }
+}
+
+TraceFunction traced(SpecialFunction code) {
+    switch (code) {
+        case SpecialFunction::If: return TraceFunction::If;
+        case SpecialFunction::Lookup: return TraceFunction::Lookup;
+        case SpecialFunction::PercentLookup: return TraceFunction::PercentLookup;
+        case SpecialFunction::Category: return TraceFunction::Category;
+        case SpecialFunction::Income: return TraceFunction::Income;
+        case SpecialFunction::Expense: return TraceFunction::Expense;
+        case SpecialFunction::Balance: return TraceFunction::Balance;
+        case SpecialFunction::LoanBalance: return TraceFunction::LoanBalance;
+        case SpecialFunction::LoanInterest: return TraceFunction::LoanInterest;
+        case SpecialFunction::SavingsBalance: return TraceFunction::SavingsBalance;
+        default: return TraceFunction::SavingsInterest;
+    }
+}
+
+}  // namespace
+
+double evaluate_special_function(EvaluationContext& ctx, std::string& operand, bool& handled) {
+    handled = true;
+    if (ctx.trace == nullptr) return special_function_value(ctx, classify_special_function(ctx, operand), operand, handled);
+    const std::string written = operand;
+    SpecialFunction code = classify_special_function(ctx, operand);
+    if (code == SpecialFunction::None) return 0.0;
+    ctx.trace->open(traced(code), written);
+    double v = special_function_value(ctx, code, operand, handled);
+    ctx.trace->close(ctx.error || ctx.waiting ? 0.0 : v);
+    return v;
 }
 
 double evaluate_table_function(EvaluationContext& ctx, const std::string& arguments, bool percent, bool& handled) {
@@ -51,6 +82,7 @@ double evaluate_table_function(EvaluationContext& ctx, const std::string& argume
         ctx.references.table)
         ctx.references.table(ctx, t);
     double x = evaluate_numeric(ctx, amount);
+    if (ctx.trace && !ctx.error && !ctx.waiting) ctx.trace->table(t, x);
     if (ctx.error || ctx.waiting) return 0.0;
     if (t == 0) {
         report_evaluation_error(ctx, "Could not find tax table: " + table_name);
@@ -74,6 +106,7 @@ double evaluate_if(EvaluationContext& ctx, std::string arguments) {
         return 0.0;
     }
     bool c = evaluate_condition(ctx, condition);
+    if (ctx.trace) ctx.trace->condition(c);
     const std::string& chosen = c ? if_true : if_false;
     const std::string& other = c ? if_false : if_true;
     bool yes_no = ctx.current_type == CellType::YesNo || ctx.current_type == CellType::CheckMark;
@@ -120,11 +153,14 @@ double evaluate_yes_no_item(EvaluationContext& ctx, std::string item) {
         ctx.error = true;
     } else if (agrees_over_shorter("YES", item)) {
         v = 1.0;
+        if (ctx.trace) ctx.trace->constant(item, v);
     } else if (agrees_over_shorter("NO", item)) {
         v = 0.0;
+        if (ctx.trace) ctx.trace->constant(item, v);
     } else {
         int c = resolve_cell_reference(ctx, item);
         const Cell* cell = c > 0 ? cell_at(*ctx.tax, c) : nullptr;
+        if (cell != nullptr && ctx.trace) ctx.trace->cell(c);
         if (cell == nullptr) {
             report_evaluation_error(ctx, "Can't find yes/no value " + item);
             ctx.error = true;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "equations/trace.h"
 #include "forms/names.h"
 #include "register/register_file.h"
 #include "util/dates.h"
@@ -71,10 +72,24 @@ std::string tax_code_of(const CategoryRecord& rec) {
     return code;
 }
 
+// A tax-year amount read from these entries, for the trace.
+void trace_tax_year(EvaluationContext& ctx, std::vector<int> entries) {
+    if (ctx.trace == nullptr) return;
+    TracedCategories found;
+    found.basis = 'T';
+    for (int m = 1; m <= 12; ++m) found.months[m] = true;
+    found.signs.assign(entries.size(), 1);
+    found.entries = std::move(entries);
+    ctx.trace->categories(found);
+}
+
 double income_or_expense(EvaluationContext& ctx, CategoryKind kind, std::string arguments) {
     std::string name;
     int r = scan_argument(ctx, arguments, name) ? category_by_name(ctx, kind, name) : 0;
-    if (r > 0) return tax_year_amount(*ctx.reg, kind, r);
+    if (r > 0) {
+        trace_tax_year(ctx, {kind == CategoryKind::Income ? r : -r});
+        return tax_year_amount(*ctx.reg, kind, r);
+    }
     return fail(ctx, std::string(kind == CategoryKind::Income ? "Could not find @income category: "
                                                               : "Could not find @expense category: ") +
                          name);
@@ -96,6 +111,7 @@ double balance(EvaluationContext& ctx, std::string arguments) {
     for (int r = found + 1; r <= std::min(h.accounts_used - 1, last); ++r)
         if (named(r)) return fail(ctx, "Non-unique account name: " + name);
     register_item_found(ctx);
+    if (ctx.trace) ctx.trace->account(found);
     return current_balance(*reg, found) / 100.0;
 }
 
@@ -192,6 +208,14 @@ double category(EvaluationContext& ctx, std::string arguments) {
     }
     RegisterData* reg = loaded_register(ctx);
     if (reg == nullptr) return 0.0;  // nothing can have been gathered
+    if (ctx.trace) {
+        TracedCategories found;
+        found.basis = letter;
+        std::copy(std::begin(chosen), std::end(chosen), std::begin(found.months));
+        found.entries = entries;
+        found.signs = signs;
+        ctx.trace->categories(found);
+    }
     double cents = 0.0;  // whole cents: exact in double precision
     for (size_t k = 0; k < entries.size(); ++k) {
         RecordTable<CategoryRecord>& table = categories(*reg, kind_of(entries[k]));
@@ -200,14 +224,7 @@ double category(EvaluationContext& ctx, std::string arguments) {
         const CategoryRecord& rec = table[r];
         for (int m = 1; m <= 12; ++m) {
             if (!chosen[m]) continue;
-            double amount = 0.0;
-            switch (letter) {
-                case 'A': amount = rec.actual[m]; break;
-                case 'B': amount = rec.budget[m]; break;
-                case 'D': amount = static_cast<double>(rec.budget[m]) - rec.actual[m]; break;
-                default: amount = reg->months.actual[m] ? rec.actual[m] : rec.budget[m]; break;
-            }
-            cents += signs[k] * amount;
+            cents += signs[k] * category_month_cents(*reg, rec, letter, m);
         }
     }
     return cents / 100.0;
@@ -263,6 +280,7 @@ double loan_or_savings(EvaluationContext& ctx, SpecialFunction code, std::string
     if (scan_argument(ctx, arguments, when) && !read_date(ctx, *reg, when, date))
         return fail(ctx, "Invalid date in @(loan/savings function): " + when);
     register_item_found(ctx);
+    if (ctx.trace) ctx.trace->loan(kind == LoanKind::Savings, i, date);
     return of_balance ? balance_at(*reg, kind, i, date) : interest_for_year(*reg, kind, i, date);
 }
 
@@ -322,24 +340,46 @@ double evaluate_register_function(EvaluationContext& ctx, SpecialFunction code, 
     }
 }
 
+double category_month_cents(const RegisterData& reg, const CategoryRecord& rec, char basis, int m) {
+    switch (basis) {
+        case 'A': return rec.actual[m];
+        case 'B': return rec.budget[m];
+        case 'D': return static_cast<double>(rec.budget[m]) - rec.actual[m];
+        default: return reg.months.actual[m] ? rec.actual[m] : rec.budget[m];
+    }
+}
+
 double tax_code_sum(EvaluationContext& ctx, std::string_view code) {
+    if (ctx.trace) ctx.trace->open(TraceFunction::TaxCode, code);
     std::vector<int> list;
     find_tax_code_categories(ctx, code, list);
     double sum = 0.0;
     for (int entry : list) sum += tax_year_amount(*ctx.reg, kind_of(entry), record_of(entry));
+    if (ctx.trace) {
+        trace_tax_year(ctx, list);
+        ctx.trace->close(sum);
+    }
     return sum;
 }
 
 bool bare_category_value(EvaluationContext& ctx, std::string_view name, double& value) {
+    auto traced = [&](int entry) {
+        if (ctx.trace == nullptr) return;
+        ctx.trace->open(TraceFunction::BareCategory, name);
+        trace_tax_year(ctx, {entry});
+        ctx.trace->close(value);
+    };
     if (int r = category_by_name(ctx, CategoryKind::Expense, name)) {
         if (ctx.report && category_by_name(ctx, CategoryKind::Income, name) > 0)
             report_evaluation_error(ctx, "'" + std::string(name) +
                                              "' is ambiguous - assumed to be expense category but could be income.");
         value = tax_year_amount(*ctx.reg, CategoryKind::Expense, r);
+        traced(-r);
         return true;
     }
     if (int r = category_by_name(ctx, CategoryKind::Income, name)) {
         value = tax_year_amount(*ctx.reg, CategoryKind::Income, r);
+        traced(r);
         return true;
     }
     return false;

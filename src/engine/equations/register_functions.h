@@ -19,6 +19,8 @@
 
 namespace orvek {
 
+struct CategoryRecord;
+
 constexpr int kMaxListedCategories = 25;  // per @category list and per tax code
 
 enum class CategoryKind { Income, Expense };
@@ -35,6 +37,11 @@ int category_by_name(EvaluationContext& ctx, CategoryKind kind, std::string_view
 // expenses as -(record number) first, then incomes as +(record number),
 // while the list holds fewer than 25. More matches report the limit.
 void find_tax_code_categories(EvaluationContext& ctx, std::string_view code, std::vector<int>& list);
+
+// What month m of a category adds, in cents, on a basis of @category's
+// first argument ('A', 'B', 'D', else mixed: the actual amount in a month
+// whose actual amounts count, the budget in the others).
+double category_month_cents(const RegisterData& reg, const CategoryRecord& rec, char basis, int m);
 
 // "\" + code: the sum of the tax-year amounts of the categories with that tax code.
 double tax_code_sum(EvaluationContext& ctx, std::string_view code);

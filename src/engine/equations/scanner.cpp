@@ -1,5 +1,6 @@
 #include "equations/scanner.h"
 
+#include "equations/trace.h"
 #include "forms/names.h"
 
 namespace orvek {
@@ -190,6 +191,7 @@ bool scan_argument(EvaluationContext& ctx, std::string& list, std::string& argum
         return false;
     }
     argument = cell->rec.content;
+    if (ctx.trace) ctx.trace->cell(c);
     if (is_recorded_mode(ctx.mode) && ctx.references.cell) ctx.references.cell(ctx, c);
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "forms/tax_file.h"
 #include "printing/print_output.h"
@@ -36,6 +37,22 @@ struct LinePlacement {
 // The centring of a line: its text and the cells' texts merged on 80
 // columns, trimmed and put in the middle; the text moves by the same shift.
 LinePlacement centre_line(const std::string& text, const std::vector<std::pair<int, std::string>>& cells);
+
+// A form's lines as print_form lays them out in a style, each with its
+// cells' texts over it and where each cell stands: for showing a form as
+// printed elsewhere (the browser page).
+struct LaidCell {
+    int cell = 0;
+    int col = 1;    // 1-based, in text
+    int width = 0;  // the characters its text takes
+};
+struct LaidLine {
+    std::string text;
+    std::vector<LaidCell> cells;
+    bool new_page = false;  // a page starts here
+    bool footnote = false;  // one of the footnotes after the form's lines
+};
+std::vector<LaidLine> lay_out_form(FormSource& source, int position, int style, bool& ok);
 
 // Prints form `position` in `style` into the open job; ok turns false when
 // printing stops. Ends with a page eject unless the page is untouched.

@@ -186,13 +186,18 @@ int32_t savings_balance_after(const LoanEntry& e, int32_t n) {
     return v < plain ? saturate(plain) : v;
 }
 
-int32_t interest_over_year(LoanEntry& e, int date, int today) {
-    if (!loan_complete(e, today)) return 0;
+YearPayments payments_in_year(const LoanEntry& e, int date) {
     int before = date - 1;
     int32_t a = payments_between(e, e.original_date, before > e.original_date ? before : e.original_date);
     if (a < 0) a = 0;
     CalendarDate c = from_day_number(static_cast<DayNumber>(before));
     int32_t b = payments_between(e, e.original_date, to_day_number(c.year + 1, c.month, c.day));
+    return {a, b};
+}
+
+int32_t interest_over_year(LoanEntry& e, int date, int today) {
+    if (!loan_complete(e, today)) return 0;
+    const auto [a, b] = payments_in_year(e, date);
     int64_t interest;
     if (e.savings) {
         interest = static_cast<int64_t>(savings_balance_after(e, b)) - savings_balance_after(e, a) -

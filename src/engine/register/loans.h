@@ -77,6 +77,13 @@ int32_t payments_between(const LoanEntry& e, int start, int end);
 int32_t loan_payment(LoanEntry& e, int today);
 int32_t loan_balance_after(double rate, int term, int payments_per_year, int32_t principal, int32_t n);
 int32_t savings_balance_after(const LoanEntry& e, int32_t n);
+// The payments made before the date and by a year after it: the interest
+// over that year is what those payments between them did not repay.
+struct YearPayments {
+    int32_t before = 0;
+    int32_t by_year_end = 0;
+};
+YearPayments payments_in_year(const LoanEntry& e, int date);
 // Interest over the twelve months that start at the date, in cents.
 int32_t interest_over_year(LoanEntry& e, int date, int today);
 void compute_entry(LoanEntry& e, int today);

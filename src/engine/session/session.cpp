@@ -169,4 +169,8 @@ RecalcResult recalculate(Session& s) { return recalculate_all(s.eval); }
 
 ValidationOutcome validate(Session& s, bool ask) { return validate_tax_file(s.eval, ask); }
 
+ExplainTree explain(Session& s, int n, const ExplainOptions& options) {
+    return explain_cell(s.eval, s.dates, n, options);
+}
+
 }  // namespace orvek

@@ -13,6 +13,7 @@
 #include "changes/line_changes.h"
 #include "equations/evaluation.h"
 #include "equations/recalc.h"
+#include "explain/explain.h"
 #include "forms/tax_file.h"
 #include "register/register_file.h"
 #include "taxfile/tax_file_io.h"
@@ -150,6 +151,9 @@ LineChange delete_line(Session& s, int k);
 
 // Every pending cell, with the messages of cells that cannot be calculated.
 RecalcResult recalculate(Session& s);
+
+// Where cell n's figure comes from and what it goes into; reads only.
+ExplainTree explain(Session& s, int n, const ExplainOptions& options = {});
 // File menu: "Validate Tax File" (ask: the backup question first).
 ValidationOutcome validate(Session& s, bool ask);
 

@@ -19,6 +19,17 @@ void show_table_message(const TaxFile& tf, int t, std::string_view text, const M
 
 }  // namespace
 
+TableRows bracket_rows(const TaxTable& table, double x) {
+    int rows = table.rows < 0 ? 0 : (table.rows > kTableRows ? kTableRows : table.rows);
+    // Rows are 1-based here: taxable[k - 1] is row k.
+    int k = 1;
+    while (k <= rows && table.taxable[k - 1] < x) ++k;
+    if (k > kTableRows) k = kTableRows;  // a highest beyond the last row: stay inside the table
+    int j = k;
+    while (j >= 1 && table.taxable[j - 1] > x) --j;
+    return {j, k};
+}
+
 int find_tax_table(const TaxFile& tf, std::string_view name) {
     int count = table_count(tf) < kMaxTables ? table_count(tf) : kMaxTables;
     for (int t = 1; t <= count; ++t)
@@ -49,13 +60,7 @@ double table_lookup(const TaxFile& tf, int t, double x, bool& error, const Messa
         error = true;
         return 0.0;
     }
-    int rows = table->rows < 0 ? 0 : (table->rows > kTableRows ? kTableRows : table->rows);
-    // Rows are 1-based here: taxable[k - 1] is row k.
-    int k = 1;
-    while (k <= rows && table->taxable[k - 1] < x) ++k;
-    if (k > kTableRows) k = kTableRows;  // a highest beyond the last row: stay inside the table
-    int j = k;
-    while (j >= 1 && table->taxable[j - 1] > x) --j;
+    const auto [j, k] = bracket_rows(*table, x);
     if (j < 1) {
         show_table_message(tf, t, "Bad table lookup.", show);
         error = true;

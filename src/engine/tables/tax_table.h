@@ -18,6 +18,15 @@ int find_tax_table(const TaxFile& tf, std::string_view name);
 // "Tax table: " + name, padded or cut to 31 characters, + text.
 std::string table_message_text(const TaxFile& tf, int t, std::string_view text);
 
+// The rows (1-based) a look-up at x interpolates between: the last at or
+// below x and the first at or above it, the same row when x is on one.
+// below < 1: no row is at or below x.
+struct TableRows {
+    int below = 0;
+    int above = 0;
+};
+TableRows bracket_rows(const TaxTable& table, double x);
+
 // Taxes due at x, interpolated between the bracketing rows. Out of range or
 // below every row: the table message goes to show, error is set, result 0.
 double table_lookup(const TaxFile& tf, int t, double x, bool& error, const MessageSink& show);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 #include "editing/cell_placement.h"
+#include "editing/trace_window.h"
 #include "changes/cell_changes.h"
 #include "equations/recalc.h"
 #include "forms/cell_display.h"
@@ -53,6 +55,7 @@ struct Editor {
     std::vector<int> gadgets;
     CellPositioning placing;      // a cell on the move takes the keys
     CellEditMemory scratch_cells;  // when the program keeps no memory
+    int trace_target = 0;          // a cell chosen in the trace window from a field
 
     Editor(Ui& u, FormEditorEnv& e) : ui(u), env(e), tf(*e.tax), ctx(*e.eval), io(*e.eval->io) {}
     int line_count() const { return tf.current.line_count; }
@@ -539,6 +542,8 @@ void recalc(Editor& e) {
     redraw_all(e);
 }
 
+void go_to_cell(Editor& e, int n);
+
 // The cell edit window or the in-place edit on the cell under the cursor.
 void edit_cursor_cell(Editor& e, bool in_place, Key typed = {}) {
     if (e.mode == EditMode::Protected) {
@@ -552,6 +557,15 @@ void edit_cursor_cell(Editor& e, bool in_place, Key typed = {}) {
     // Boxes under a pop-up redraw their frames when it goes: not over the window.
     e.box.flags |= kBoxBare;
     bool changed = false;
+    // F9 in the cell edit window or the in-place edit: the trace of this
+    // cell; a cell chosen there is gone to once the edit is left.
+    auto outer_trace = std::exchange(e.ui.hooks.trace, [&e, n](Ui& u) {
+        if (e.env.dates == nullptr) return;
+        if (const int target = open_trace_window(u, e.ctx, *e.env.dates, n)) {
+            e.trace_target = target;
+            push_key_front(u, kKeyEsc, 0);
+        }
+    });
     if (in_place) {
         push_key_front(e.ui, typed.code, typed.ch);
         put_str(e.ui, kInPlaceRow, kInPlaceColumn, normal_colour(e.ui), std::string(kScreenCols - kInPlaceColumn, ' '));
@@ -561,11 +575,13 @@ void edit_cursor_cell(Editor& e, bool in_place, Key typed = {}) {
         changed = edit_cell(e.ui, e.ctx, n) != 0;
         if (changed) write_back_row(e, buffer_of(e, e.box.cursor_row));
     }
+    e.ui.hooks.trace = std::move(outer_trace);
     e.box.flags &= ~kBoxBare;
     activate_scroll_box(e.ui, e.box.slot);
     make_buttons(e);
     if (changed) forget_rows(e);
     redraw_all(e);
+    if (const int target = std::exchange(e.trace_target, 0)) go_to_cell(e, target);
 }
 
 bool add_first_line(Editor& e);
@@ -591,6 +607,54 @@ void go_to_other_form(Editor& e) {
     set_total_rows(e.ui, e.box, e.box.total_rows);
     set_first_row(e.ui, e.box, e.box.first_row);
     redraw_all(e);
+}
+
+// Makes the form of cell n current and puts the cursor on the cell.
+void go_to_cell(Editor& e, int n) {
+    const Cell* c = cell_at(e.tf, n);
+    const int position = c != nullptr && is_live(*c) ? form_by_id(e.tf, c->rec.form_id) : 0;
+    if (position == 0) return;
+    write_back_all(e);
+    if (e.tf.changed.line_index) write_current_form(e.tf, e.io);
+    remember_cursor(e);
+    if (position != e.tf.current.position) {
+        if (!make_form_current(e.tf, e.io, position)) return;
+        forget_rows(e);
+        restore_cursor(e);
+    }
+    for (int k = 1; k <= e.line_count(); ++k) {
+        FormLine line;
+        if (!read_form_line(e.tf, e.io, k, line)) continue;
+        const int count = line_cell_count(line);
+        if (std::find(line.cells.begin(), line.cells.begin() + count, n) == line.cells.begin() + count) continue;
+        e.box.cursor_row = k;
+        e.box.cursor_col = std::clamp<int>(c->rec.column, 1, kFormTextColumns);
+        break;
+    }
+    e.box.total_rows = std::max(e.line_count() + 1, e.rows_shown);
+    set_scroll_title(e.ui, e.box, " " + e.tf.forms[e.tf.current.position].name + " ");
+    set_total_rows(e.ui, e.box, e.box.total_rows);
+    move_cursor(e.ui, e.box, e.box.cursor_row, e.box.cursor_col);
+    redraw_all(e);
+}
+
+// The trace window on the cell under the cursor; Enter there goes to the cell chosen.
+void trace_cursor_cell(Editor& e) {
+    const int n = cursor_cell(e);
+    if (n == 0 || e.env.dates == nullptr) {
+        beep(e.ui);
+        return;
+    }
+    // The button bar would take Enter and the clicks: it goes while the window is open.
+    remove_buttons(e);
+    deactivate_scroll_box(e.ui);
+    e.box.flags |= kBoxBare;
+    const int target = open_trace_window(e.ui, e.ctx, *e.env.dates, n);
+    e.box.flags &= ~kBoxBare;
+    activate_scroll_box(e.ui, e.box.slot);
+    make_buttons(e);
+    redraw_all(e);
+    if (target != 0) go_to_cell(e, target);
 }
 
 void run_button(Editor& e, EditorButton b);
@@ -1080,6 +1144,7 @@ bool editor_key(Editor& e, Key key) {
     switch (key.code) {
     case kKeyEsc: e.stop = true; return false;
     case kKeyEnter: enter_key(e); return false;
+    case kTraceKey: trace_cursor_cell(e); return false;
     case kKeyIns:
     case kKeyDel: insert_delete_key(e, key.code); return false;
     case kKeyF3: case kKeyF4: case kKeyF5: case kKeyF6: case kKeyF7: case kKeyF8:

@@ -369,6 +369,14 @@ int edit_field(Ui& ui, const FieldEdit& req, std::string& target) {
                 e->cursor = int(e->text.size());
             }
             break;
+        case kKeyF9:
+            if (!ui.hooks.trace) {
+                beep(ui);
+                break;
+            }
+            ui.hooks.trace(ui);
+            e = &edit_stack(ui).levels[depth - 1];
+            break;
         case kKeyUp:
         case kKeyDown:
             if (exits & kExitUpDown) {

@@ -606,6 +606,12 @@ int run_input_form(Ui& ui, InputForm& form) {
                 handled = false;
             }
             break;
+        case kKeyF9:
+            if (ui.hooks.trace)
+                ui.hooks.trace(ui);
+            else
+                handled = false;
+            break;
         case kKeyEsc:
             if (form.esc_button >= 0)
                 press_button(ui, form, form.esc_button);

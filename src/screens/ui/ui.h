@@ -104,6 +104,8 @@ struct UiHooks {
     std::function<bool(Ui&, std::string& text, int& cursor)> paste_list;
     // Ctrl-L outside any field (the form editor): the same lists, only shown.
     std::function<void(Ui&)> show_lists;
+    // F9 in a field: the trace window of the cell the field belongs to.
+    std::function<void(Ui&)> trace;
     // Ctrl-C / Ctrl-Break.
     std::function<void(Ui&)> on_break;
     // The memory for one more screen save, asked with the number of saves
