@@ -5,11 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "forms/tax_file.h"
 #include "util/text_sink.h"
 
 namespace orvek {
 
-enum class BatchMode { None, Help, Version, ExportCsv, ExportJson, Recalc, Print };
+enum class BatchMode { None, Help, Version, ExportCsv, ExportJson, Recalc, Print, Diff, NewYear };
+
+// One --set FORM.CELL=CONTENT, or one --set-file=FILE of such lines.
+struct WhatIfArgument {
+    std::string text;
+    bool from_file = false;
+};
+
+enum class DiffFormat { Text, Csv, Json };
 
 struct BatchOptions {
     BatchMode mode = BatchMode::None;
@@ -19,6 +28,15 @@ struct BatchOptions {
     std::string print;          // --print: a form's name, or "all"
     int style = 2;              // --style: 1..4 as in the style menu
     std::string to;             // --to: where the printed pages go (".pdf": a PDF)
+    // What-if changes made in memory before the run (--set, --set-file), in
+    // the order given.
+    std::vector<WhatIfArgument> what_ifs;
+    std::string diff_other;      // --diff: the file compared with (empty: TAXFILE as it is)
+    std::string register_other;  // --register-other: its TELMIR.REG (default: --register's)
+    DiffFormat format = DiffFormat::Text;  // --format of --diff
+    std::string new_year;                  // --new-year: the tax file to make
+    std::vector<std::string> carries;      // --carry=FROM.CELL:TO.CELL
+    bool keep_answers = false;             // --keep-answers
     std::string error;          // bad usage: what was wrong
     // The program ends right after the run: the model of a run that went
     // through is left to the system then instead of being given back
@@ -47,5 +65,10 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err);
 // Code page 437 text in UTF-8, quoted for a CSV field and for a JSON string.
 std::string csv_field(const std::string& text);
 std::string json_string(const std::string& text);
+
+// A cell's type as the export names it, and its value as a plain number
+// (the content for Text cells; empty while pending).
+const char* type_name(CellType type);
+std::string value_text(const Cell& cell);
 
 }  // namespace orvek
