@@ -1,9 +1,5 @@
 #include "batch/batch.h"
 
-#include "batch/diff.h"
-#include "batch/new_year.h"
-#include "batch/what_if.h"
-
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +9,9 @@
 
 #include <unistd.h>
 
+#include "batch/diff.h"
+#include "batch/new_year.h"
+#include "batch/what_if.h"
 #include "forms/cell_display.h"
 #include "forms/names.h"
 #include "platform/clock.h"
@@ -265,6 +264,7 @@ BatchOptions parse_batch_args(const std::vector<std::string>& args) {
         if (named.size() > 2) fail("--diff compares two tax files");
         if (named.size() == 2) o.diff_other = named[0];
         if (named.size() == 1 && o.what_ifs.empty()) fail("--diff needs another tax file, or --set");
+        if (named.size() == 1 && !o.register_other.empty()) fail("--register-other goes with --diff OTHER TAXFILE");
     }
     if (o.mode == BatchMode::None) fail("say --export=csv, --export=json, --print, --recalc, --diff or --new-year");
     if (o.tax_file.empty()) fail("no tax file named");

@@ -141,9 +141,14 @@ int run_new_year(const BatchOptions& options, TextSink& out, TextSink& err) {
         }
         carries.push_back(carry);
     }
+    // Said before the work; the file is still created only if it does not exist.
     bool exists = false;
     int64_t size = 0;
-    if (!file_lookup(options.new_year, exists, size) || exists) {
+    if (!file_lookup(options.new_year, exists, size)) {
+        err << "orvek: cannot write " << options.new_year << "\n";
+        return kExitUsage;
+    }
+    if (exists) {
         err << "orvek: " << options.new_year << " exists already; --new-year never writes over a file\n";
         return kExitUsage;
     }

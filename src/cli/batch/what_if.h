@@ -31,7 +31,8 @@ bool parse_what_if(const std::string& text, WhatIf& change, std::string& error);
 bool read_what_ifs(const std::vector<WhatIfArgument>& arguments, std::vector<WhatIf>& changes, TextSink& err);
 
 // Makes the changes, in order, then recalculates once; nothing when there
-// are none. Refused, with the program's messages through the session's io
+// are none. The session works on a copy (open_tax_file_copy): a file opened
+// read-only takes no change. Refused, with the program's messages through the session's io
 // and a line on err, and false: a form or cell that does not exist, a
 // content longer than the cell takes, a content whose check fails ("There
 // was an error in the new contents for this cell."), one the cycle test

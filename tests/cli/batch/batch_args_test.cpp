@@ -52,6 +52,8 @@ TEST(BatchArgs, WhatIfDiffAndNewYear) {
         {{"--diff", "NEW.TAX"}, BatchMode::Diff, "--diff needs another tax file, or --set", "NEW.TAX", "", 0},
         {{"--diff", "--set", "Main.KIDS=3", "NEW.TAX"}, BatchMode::Diff, "", "NEW.TAX", "", 1},
         {{"--diff", "A.TAX", "B.TAX", "C.TAX"}, BatchMode::Diff, "--diff compares two tax files", "C.TAX", "", 0},
+        {{"--diff", "--register-other=R.REG", "--set", "Main.KIDS=3", "NEW.TAX"}, BatchMode::Diff,
+         "--register-other goes with --diff OTHER TAXFILE", "NEW.TAX", "", 1},
         {{"--diff", "--form=Main", "A.TAX", "B.TAX"}, BatchMode::Diff, "--form goes with --export", "B.TAX", "A.TAX", 0},
         // The argument after --set is the change, never a file name.
         {{"--export=csv", "--set", "Main.TAX.NAME=1", "A.TAX"}, BatchMode::ExportCsv, "", "A.TAX", "", 1},

@@ -201,8 +201,13 @@ TEST_F(NewYear, RefusedRunsMakeNothing) {
         EXPECT_NE(again.err.find("exists already; --new-year never writes over a file"), std::string::npos);
     }
     EXPECT_EQ(file_state(folder, "NEXT.TAX"), made);
-    // Not over the year's own file either.
+    // Not over the year's own file either, and not where no file can be made.
     EXPECT_EQ(run_batch_args({"--new-year=" + folder.path(), folder.path()}).code, kExitUsage);
+    const BatchRun nowhere = run_batch_args({"--new-year=" + folder.path("none/NEXT.TAX"), folder.path()});
+    EXPECT_EQ(nowhere.code, kExitUsage);
+    EXPECT_EQ(nowhere.out, "");
+    EXPECT_NE(nowhere.err.find("orvek: cannot write " + folder.path("none/NEXT.TAX") + "\n"), std::string::npos)
+        << nowhere.err;
     EXPECT_EQ(file_state(folder), before);
 }
 
