@@ -118,7 +118,8 @@ void compare_lines(Session& old_file, int old_position, Session& new_file, int n
     std::vector<std::vector<int>> common(n + 1, std::vector<int>(m + 1, 0));
     for (size_t i = n; i-- > 0;)
         for (size_t j = m; j-- > 0;)
-            common[i][j] = a[i].text == b[j].text ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+            common[i][j] = a[i].text == b[j].text ? common[i + 1][j + 1] + 1
+                                                  : std::max(common[i + 1][j], common[i][j + 1]);
     size_t i = 0, j = 0;
     while (i < n || j < m) {
         if (i < n && j < m && a[i].text == b[j].text) {
@@ -252,7 +253,8 @@ void write_diff(const std::vector<DiffRow>& rows, DiffFormat format, const std::
         for (const DiffRow& r : rows) {
             text += first ? "\n" : ",\n";
             first = false;
-            text += "  {\"form\": " + json_string(r.form) + ", \"cell\": " + (r.cell.empty() ? "null" : json_string(r.cell)) +
+            text += "  {\"form\": " + json_string(r.form) +
+                    ", \"cell\": " + (r.cell.empty() ? "null" : json_string(r.cell)) +
                     ", \"line\": " + (r.line > 0 ? std::to_string(r.line) : "null") + ", \"change\": " +
                     json_string(diff_change_name(r.change)) + ", \"old\": " +
                     json_value(r.old_text, r.numbers, has_old(r.change)) + ", \"new\": " +

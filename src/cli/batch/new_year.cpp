@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "batch/batch_session.h"
+#include "batch/what_if.h"
 #include "changes/cell_changes.h"
 #include "changes/new_year.h"
 #include "equations/functions.h"
@@ -23,11 +24,6 @@ bool split_cell_name(std::string_view text, std::string& form, std::string& cell
     form = std::string(trim_blanks(text.substr(0, point)));
     cell = std::string(trim_blanks(text.substr(point + 1)));
     return !form.empty() && !cell.empty();
-}
-
-std::string in_code_page(const std::string& utf8) {
-    std::string bytes;
-    return utf8_to_cp437_text(utf8, bytes) ? bytes : utf8;
 }
 
 // The cell FORM.CELL names, 0 after saying on err that there is none.
@@ -52,7 +48,7 @@ std::string full_name(const TaxFile& tf, int n) {
     return cp437_text_to_utf8(form_name_of(tf, c.rec.form_id) + "." + std::string(trim_right(c.rec.name)));
 }
 
-// One carry, checked against this year's file before anything changes.
+// One carry, checked on the copy of this year's file before anything in it changes.
 struct CarryPlan {
     int to = 0;
     std::string content;  // the value as the new cell's plain content

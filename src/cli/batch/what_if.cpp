@@ -10,13 +10,6 @@ namespace orvek {
 
 namespace {
 
-// Text from the command line in the file's code page; what has no code
-// page letter is taken byte for byte.
-std::string in_code_page(const std::string& utf8) {
-    std::string bytes;
-    return utf8_to_cp437_text(utf8, bytes) ? bytes : utf8;
-}
-
 std::string characters(int n) { return std::to_string(n) + (n == 1 ? " character" : " characters"); }
 
 bool refuse(TextSink& err, const WhatIf& change, const std::string& reason) {
@@ -32,7 +25,8 @@ bool apply_one(Session& s, const WhatIf& change, TextSink& err) {
     const Cell* cell = n > 0 ? cell_at(tf, n) : nullptr;
     if (cell == nullptr || !is_live(*cell))
         return refuse(err, change,
-                      "no cell named " + cp437_text_to_utf8(change.cell) + " on form " + cp437_text_to_utf8(tf.forms[position].name));
+                      "no cell named " + cp437_text_to_utf8(change.cell) + " on form " +
+                          cp437_text_to_utf8(tf.forms[position].name));
     // What the window records: the content without its leading blanks, and
     // no more than its field takes.
     const std::string content(trim_left(change.content));
@@ -59,6 +53,11 @@ bool apply_one(Session& s, const WhatIf& change, TextSink& err) {
 }
 
 }  // namespace
+
+std::string in_code_page(const std::string& utf8) {
+    std::string bytes;
+    return utf8_to_cp437_text(utf8, bytes) ? bytes : utf8;
+}
 
 bool parse_what_if(const std::string& text, WhatIf& change, std::string& error) {
     change = WhatIf{};

@@ -20,6 +20,10 @@ struct WhatIf {
     std::string given;       // as written, for messages
 };
 
+// Text from the command line (UTF-8) in the file's code page; what has no
+// code page letter is taken byte for byte.
+std::string in_code_page(const std::string& utf8);
+
 // FORM.CELL=CONTENT, split at the first "." and the first "=" after it (no
 // name holds a "."); names and content are taken from UTF-8 into the
 // file's code page. false with the reason when it is not of that shape.
