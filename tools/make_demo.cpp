@@ -273,8 +273,13 @@ BuiltForm depreciation() {
              {text_cell("ASSET" + n, 1, 20, assets[i].what), amount_cell(cost, 22, assets[i].cost, 9),
               {life, CellType::Number, 33, 2, assets[i].life, false},
               {used, CellType::Number, 38, 2, assets[i].used, false},
-              amount_cell("YEAR" + n, 44, "@if(" + used + "<" + life + "+1," + cost + "/" + life + ",0)", 10, true),
-              amount_cell("ACC" + n, 58, "@if(" + used + ">" + life + "," + cost + "," + cost + "*" + used + "/" + life + ")",
+              // A row without a life (a blank one, next year's) divides by nothing:
+              // a year's share while life * (life + 1 - used) > 0, that is
+              // while used <= life and life > 0; written down in full once used
+              // reaches the life.
+              amount_cell("YEAR" + n, 44, "@if(" + life + "*(" + life + "+1-" + used + ")>0," + cost + "/" + life + ",0)",
+                          10, true),
+              amount_cell("ACC" + n, 58, "@if(" + used + "<" + life + "," + cost + "*" + used + "/" + life + "," + cost + ")",
                           10, true)}});
         this_year += (i ? "+YEAR" : "YEAR") + n;
         accumulated += (i ? "+ACC" : "ACC") + n;

@@ -11,6 +11,9 @@
 
 #include <unistd.h>
 
+#include "batch/diff.h"
+#include "batch/new_year.h"
+#include "batch/what_if.h"
 #include "forms/cell_display.h"
 #include "forms/names.h"
 #include "platform/clock.h"
@@ -33,6 +36,8 @@ namespace orvek {
 namespace {
 
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+}  // namespace
 
 const char* type_name(CellType type) {
     switch (type) {
@@ -67,6 +72,8 @@ std::string value_text(const Cell& cell) {
     }
     return "";
 }
+
+namespace {
 
 bool is_number_type(CellType type) { return type != CellType::Text; }
 
@@ -171,22 +178,65 @@ bool wants_batch(const std::vector<std::string>& args) {
 BatchOptions parse_batch_args(const std::vector<std::string>& args) {
     BatchOptions o;
     auto set_mode = [&o](BatchMode mode) {
-        if (o.mode != BatchMode::None && o.mode != mode) o.error = "choose one of --export and --recalc";
+        if (o.mode != BatchMode::None && o.mode != mode && o.error.empty())
+            o.error = "choose one of --export, --print, --recalc, --diff and --new-year";
         o.mode = mode;
     };
+    auto fail = [&o](std::string error) {
+        if (o.error.empty()) o.error = std::move(error);
+    };
+    std::vector<std::string> named;  // the tax file names, in order
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h" || a == "--version") {
             o.mode = a == "--version" ? BatchMode::Version : BatchMode::Help;
             o.error.clear();
             return o;
         }
-        if (a == "--export=csv") {
+    }
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--set" || starts_with(a, "--set=")) {
+            // After "--set" the change is the next argument, whatever it looks like.
+            if (a == "--set" && i + 1 == args.size()) {
+                fail("--set needs FORM.CELL=CONTENT");
+                continue;
+            }
+            const std::string text = a == "--set" ? args[++i] : a.substr(6);
+            WhatIf change;
+            std::string problem;
+            if (!parse_what_if(text, change, problem)) fail("--set: " + problem);
+            o.what_ifs.push_back({text, false});
+        } else if (starts_with(a, "--set-file=")) {
+            o.what_ifs.push_back({a.substr(11), true});
+        } else if (a == "--diff") {
+            set_mode(BatchMode::Diff);
+        } else if (starts_with(a, "--register-other=")) {
+            o.register_other = a.substr(17);
+        } else if (starts_with(a, "--format=")) {
+            const std::string f = a.substr(9);
+            o.format_given = true;
+            if (f == "text")
+                o.format = OutputFormat::Text;
+            else if (f == "csv")
+                o.format = OutputFormat::Csv;
+            else if (f == "json")
+                o.format = OutputFormat::Json;
+            else
+                fail("--format takes text, csv or json");
+        } else if (starts_with(a, "--new-year=")) {
+            set_mode(BatchMode::NewYear);
+            o.new_year = a.substr(11);
+        } else if (starts_with(a, "--carry=")) {
+            o.carries.push_back(a.substr(8));
+        } else if (a == "--keep-answers") {
+            o.keep_answers = true;
+        } else if (a == "--export=csv") {
             set_mode(BatchMode::ExportCsv);
         } else if (a == "--export=json") {
             set_mode(BatchMode::ExportJson);
         } else if (a == "--export=html") {
             set_mode(BatchMode::ExportHtml);
-        } else if (starts_with(a, "--explain=") || starts_with(a, "--depth=") || starts_with(a, "--format=")) {
+        } else if (starts_with(a, "--explain=") || starts_with(a, "--depth=")) {
             parse_explain_arg(a, o);
             if (starts_with(a, "--explain=")) set_mode(BatchMode::Explain);
         } else if (a == "--recalc") {
@@ -212,10 +262,31 @@ BatchOptions parse_batch_args(const std::vector<std::string>& args) {
             if (o.error.empty()) o.error = "unknown option " + a;
         } else if (a.size() >= 3) {
             o.tax_file = a;  // as on the interactive command line, the last one wins
+            named.push_back(a);
         }
     }
-    if (o.error.empty() && o.mode == BatchMode::None) o.error = "say --export=csv, --export=json, --print or --recalc";
-    if (o.error.empty() && o.tax_file.empty()) o.error = "no tax file named";
+    if (o.mode == BatchMode::Diff) {
+        // --diff OTHER TAXFILE, or --diff --set ... TAXFILE.
+        if (named.size() > 2) fail("--diff compares two tax files");
+        if (named.size() == 2) o.diff_other = named[0];
+        if (named.size() == 1 && o.what_ifs.empty()) fail("--diff needs another tax file, or --set");
+        if (named.size() == 1 && !o.register_other.empty()) fail("--register-other goes with --diff OTHER TAXFILE");
+    }
+    if (o.mode == BatchMode::None) fail("say --export=csv, --export=json, --print, --recalc, --diff or --new-year");
+    if (o.tax_file.empty()) fail("no tax file named");
+    if (!o.what_ifs.empty() && o.mode != BatchMode::ExportCsv && o.mode != BatchMode::ExportJson &&
+        o.mode != BatchMode::ExportHtml && o.mode != BatchMode::Print && o.mode != BatchMode::Diff &&
+        o.mode != BatchMode::Explain)
+        fail("--set goes with --export, --print, --explain or --diff");
+    if (o.mode == BatchMode::Explain && o.format == OutputFormat::Csv) fail("--explain takes --format=text or json");
+    if (o.mode != BatchMode::Diff && o.mode != BatchMode::Explain && o.format_given)
+        fail("--format goes with --diff or --explain");
+    if (o.mode != BatchMode::Diff && !o.register_other.empty()) fail("--register-other goes with --diff");
+    if (o.mode != BatchMode::NewYear && (!o.carries.empty() || o.keep_answers))
+        fail("--carry and --keep-answers go with --new-year");
+    if (o.mode == BatchMode::NewYear && o.new_year.empty()) fail("--new-year needs the name of the new tax file");
+    if ((o.mode == BatchMode::Diff || o.mode == BatchMode::NewYear) && !o.form.empty())
+        fail("--form goes with --export");
     if (o.error.empty() && o.mode == BatchMode::Recalc && !o.form.empty()) o.error = "--form goes with --export";
     if (o.error.empty() && o.mode == BatchMode::Print && (o.print.empty() || o.to.empty()))
         o.error = "--print needs a form name or all, and --to=FILE";
@@ -231,6 +302,8 @@ std::string batch_usage() {
            "       orvek --explain=FORM.CELL [--depth=N] [--format=json] [--register=PATH]\n"
            "             TAXFILE\n"
            "       orvek --export=html [--style=N] [--register=PATH] TAXFILE > return.html\n"
+           "       orvek --diff [--format=csv|json] [--register-other=PATH] OTHER TAXFILE\n"
+           "       orvek --new-year=NEW [--carry=FROM:TO ...] [--keep-answers] TAXFILE\n"
            "       orvek --help | -h | --version\n"
            "\n"
            "Without options ORVEK runs full-screen in the terminal (80 x 25 or larger).\n"
@@ -259,6 +332,25 @@ std::string batch_usage() {
            "                               forms as printed (--style), every figure with\n"
            "                               its equation and sources, and with --register\n"
            "                               budget against actual for what the return uses\n"
+           "  --set FORM.CELL=CONTENT      what if: give the cell this content, in memory\n"
+           "                               only, as the cell edit window would take it;\n"
+           "                               repeatable, in order, then one recalculation.\n"
+           "                               With --export, --print, --explain and --diff\n"
+           "  --set-file=FILE              such changes from FILE, one a line\n"
+           "  --diff OTHER TAXFILE         compare two tax files, form by form: values\n"
+           "                               (old, new, difference), contents, and cells,\n"
+           "                               lines and forms in one file only; exit 1 when\n"
+           "                               they differ. Without OTHER, --set's what-if\n"
+           "                               against the file as it is\n"
+           "  --format=csv|json            --diff's output (text when not given)\n"
+           "  --register-other=PATH        OTHER's TELMIR.REG (default: --register's)\n"
+           "  --new-year=NEW               write next year's tax file NEW (never over a\n"
+           "                               file): every form, line, table, equation and\n"
+           "                               protected cell, without the figures typed in\n"
+           "  --carry=FROM.CELL:TO.CELL    with --new-year: this year's value of FROM into\n"
+           "                               the plain cell TO of NEW\n"
+           "  --keep-answers               with --new-year: keep Yes/No, check mark and\n"
+           "                               text answers\n"
            "  --help, -h                   this text\n"
            "  --version                    the program's name and version\n"
            "\n"
@@ -278,9 +370,15 @@ std::string batch_usage() {
            "  ORVEK_LP_QUEUE=QUEUE    its queue (the default one)\n"
            "  ORVEK_PRINTER_DEVICE    a device file to print to instead of the spooler\n"
            "\n"
+           "Examples:\n"
+           "  orvek --export=csv --set Main.MARRIED=0 TELMIR.TAX   what if filing singly\n"
+           "  orvek --diff LASTYEAR.TAX TELMIR.TAX                 what changed\n"
+           "  orvek --new-year=NEXT.TAX --carry=Summary.OVERPAID:Estimates.PAID1 TELMIR.TAX\n"
+           "\n"
            "Exit status: 0 on an orderly end and when all cells were calculated; 1 some\n"
-           "cells could not be calculated (batch); 2 bad usage, no terminal, or a file\n"
-           "that cannot be read; 3 a key script ran out (headless).\n"
+           "cells could not be calculated (batch), or --diff found differences; 2 bad\n"
+           "usage, no terminal, or a file that cannot be read, or a refused change; 3 a\n"
+           "key script ran out (headless).\n"
            "See orvek(1) for the keys and screens.\n";
 }
 
@@ -333,6 +431,8 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
         err << "orvek: " << options.error << "\nTry 'orvek --help' for more information.\n";
         return kExitUsage;
     }
+    if (options.mode == BatchMode::Diff) return run_diff(options, out, err);
+    if (options.mode == BatchMode::NewYear) return run_new_year(options, out, err);
     const bool exporting = options.mode != BatchMode::Recalc;  // print too: nothing is written
     std::error_code ec;
     if (!std::filesystem::is_regular_file(options.tax_file, ec)) {
@@ -378,7 +478,9 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
     TaxFileOptions tax_options;
     tax_options.name = options.tax_file;
     tax_options.read_only = exporting;
-    const OpenOutcome opened = open_tax_file(s, tax_options);
+    MemoryFile copy;  // what-ifs change a copy in memory
+    const OpenOutcome opened =
+        options.what_ifs.empty() ? open_tax_file(s, tax_options) : open_tax_file_copy(s, options.tax_file, copy);
     if (opened == OpenOutcome::Missing) {
         err << "orvek: cannot open tax file " << options.tax_file << "\n";
         return 2;
@@ -391,6 +493,11 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
         else
             err << "orvek: cannot read tax file " << options.tax_file << "\n";
         return 2;
+    }
+    if (!apply_what_ifs(s, options.what_ifs, err)) {
+        abandon_tax_file(s);
+        if (have_register) close_register(s);
+        return kExitUsage;
     }
 
     int form_position = 0;

@@ -5,11 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "forms/tax_file.h"
 #include "util/text_sink.h"
 
 namespace orvek {
 
-enum class BatchMode { None, Help, Version, ExportCsv, ExportJson, Recalc, Print, Explain, ExportHtml };
+enum class BatchMode { None, Help, Version, ExportCsv, ExportJson, Recalc, Print, Explain, ExportHtml, Diff, NewYear };
+
+// One --set FORM.CELL=CONTENT, or one --set-file=FILE of such lines.
+struct WhatIfArgument {
+    std::string text;
+    bool from_file = false;
+};
+
+// --format: of --diff (text, csv or json) and of --explain (text or json).
+enum class OutputFormat { Text, Csv, Json };
 
 struct BatchOptions {
     BatchMode mode = BatchMode::None;
@@ -21,7 +31,16 @@ struct BatchOptions {
     std::string to;             // --to: where the printed pages go (".pdf": a PDF)
     std::string explain;        // --explain: FORM.CELL
     int depth = 0;              // --depth: cell levels of the explanation (0: all)
-    bool json = false;          // --format=json
+    // What-if changes made in memory before the run (--set, --set-file), in
+    // the order given.
+    std::vector<WhatIfArgument> what_ifs;
+    std::string diff_other;      // --diff: the file compared with (empty: TAXFILE as it is)
+    std::string register_other;  // --register-other: its TELMIR.REG (default: --register's)
+    OutputFormat format = OutputFormat::Text;  // --format
+    bool format_given = false;
+    std::string new_year;                  // --new-year: the tax file to make
+    std::vector<std::string> carries;      // --carry=FROM.CELL:TO.CELL
+    bool keep_answers = false;             // --keep-answers
     std::string error;          // bad usage: what was wrong
     // The program ends right after the run: the model of a run that went
     // through is left to the system then instead of being given back
@@ -50,5 +69,10 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err);
 // Code page 437 text in UTF-8, quoted for a CSV field and for a JSON string.
 std::string csv_field(const std::string& text);
 std::string json_string(const std::string& text);
+
+// A cell's type as the export names it, and its value as a plain number
+// (the content for Text cells; empty while pending).
+const char* type_name(CellType type);
+std::string value_text(const Cell& cell);
 
 }  // namespace orvek

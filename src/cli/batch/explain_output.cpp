@@ -232,18 +232,14 @@ void parse_explain_arg(const std::string& arg, BatchOptions& o) {
             fail("--depth takes a number of levels, 1 or more");
         else
             o.depth = depth;
-    } else if (arg == "--format=json") {
-        o.json = true;
-    } else if (arg != "--format=text") {
-        fail("--format takes json or text");
     }
 }
 
 void check_explain_args(BatchOptions& o) {
     if (o.mode == BatchMode::Explain && o.explain.find('.') == std::string::npos)
         o.error = "--explain takes FORM.CELL";
-    else if (o.mode != BatchMode::Explain && (o.depth != 0 || o.json))
-        o.error = "--depth and --format go with --explain";
+    else if (o.mode != BatchMode::Explain && o.depth != 0)
+        o.error = "--depth goes with --explain";
     else if (o.mode == BatchMode::Explain && !o.form.empty())
         o.error = "--form goes with --export";
 }
@@ -257,7 +253,7 @@ int explain_batch(const BatchOptions& options, Session& s, TextSink& out, TextSi
     ExplainOptions how;
     how.depth = options.depth;
     const ExplainTree tree = explain(s, n, how);
-    out << (options.json ? explain_json(tree) : explain_text(tree));
+    out << (options.format == OutputFormat::Json ? explain_json(tree) : explain_text(tree));
     return tree.nodes[static_cast<size_t>(tree.comes_from)].status == CellStatus::Calculated ? 0 : 1;
 }
 

@@ -1,5 +1,7 @@
 #include "changes/cell_changes.h"
 
+#include <algorithm>
+
 #include "equations/dependents.h"
 #include "forms/names.h"
 #include "records/free_list.h"
@@ -63,6 +65,14 @@ int default_width(CellType type) {
     return 10;
 }
 
+int content_input_length(CellType type, int width) {
+    switch (type) {
+        case CellType::Text: return std::clamp(width, 1, kContentMax);
+        case CellType::CheckMark: return 1;
+        default: return kContentMax;
+    }
+}
+
 EvaluationOutcome check_cell_content(EvaluationContext& ctx, int n, std::string_view content) {
     Cell* cell = live_cell(ctx, n);
     if (cell == nullptr) return {true, false};
@@ -122,6 +132,7 @@ ChangeResult record_cell_content(EvaluationContext& ctx, int n, std::string_view
     result.pending = cell->pending;
     result.error = out.error;
     result.waiting = out.waiting;
+    result.cycle = refused;
     if (mark_dependents && ctx.io != nullptr && mark_dependents_pending(tf, *ctx.io, n)) {
         tf.calc = true;
         result.marked = true;

@@ -27,6 +27,7 @@ struct ChangeResult {
     bool error = false;    // ... because its content failed
     bool waiting = false;  // ... because it reads a pending cell
     bool marked = false;   // dependents were marked pending (CALC is set)
+    bool cycle = false;    // the cycle test refused a reference (the cell stays pending)
 };
 
 // Tries content on cell n in check mode with messages, as the cell edit
@@ -92,5 +93,9 @@ bool delete_cell(EvaluationContext& ctx, int n);
 
 // The width a cell of this type gets when it is created or its type changes.
 int default_width(CellType type);
+
+// How many characters a content may have: the cell edit window takes no
+// more (a Text cell's width, 1 for a Check mark, 69 for the others).
+int content_input_length(CellType type, int width);
 
 }  // namespace orvek

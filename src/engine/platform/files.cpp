@@ -182,6 +182,12 @@ bool file_create(std::string_view name, FileHandle& handle) {
     return open_resolved(name, O_RDWR | O_CREAT | O_TRUNC, handle);
 }
 
+bool file_create_new(std::string_view name, FileHandle& handle) {
+    handle = FileHandle{};
+    if (take_fault(FaultOp::Create)) return false;
+    return open_resolved(name, O_RDWR | O_CREAT | O_EXCL, handle);
+}
+
 bool file_close(FileHandle& handle) {
     if (!handle.is_open()) return false;
     if (handle.memory != nullptr) {

@@ -62,6 +62,9 @@ bool resolve_path(std::string_view dos_name, std::string& path);
 bool file_open(std::string_view name, OpenMode mode, FileHandle& handle);
 bool file_open_append(std::string_view name, FileHandle& handle);
 bool file_create(std::string_view name, FileHandle& handle);  // empties an existing file
+// A file that did not exist: fails when the name is taken, in one step, so
+// that nothing is ever written over a file another run made meanwhile.
+bool file_create_new(std::string_view name, FileHandle& handle);
 bool file_close(FileHandle& handle);
 
 // Positions at a byte offset from the start (or the end when from_end) and

@@ -110,6 +110,17 @@ OpenOutcome open_tax_file(Session& s, FileHandle handle, bool writable, const st
     return open_outcome(s, read_and_load(s.file, false));
 }
 
+OpenOutcome open_tax_file_copy(Session& s, const std::string& name, MemoryFile& copy) {
+    FileHandle original;
+    if (!file_open(name, OpenMode::ReadOnly, original)) return OpenOutcome::Missing;
+    const bool read = file_read_all(original, copy.bytes);
+    file_close(original);
+    if (!read) return OpenOutcome::IoError;
+    copy.position = 0;
+    copy.writable = true;
+    return open_tax_file(s, memory_handle(copy), true, name);
+}
+
 OpenOutcome change_tax_file(Session& s) { return open_outcome(s, change_tax_file(s.file)); }
 
 SaveOutcome save_tax_file(Session& s) { return intermediate_save(s.file); }

@@ -15,6 +15,7 @@
 #include "equations/recalc.h"
 #include "explain/explain.h"
 #include "forms/tax_file.h"
+#include "platform/files.h"
 #include "register/register_file.h"
 #include "taxfile/tax_file_io.h"
 #include "taxfile/validate.h"
@@ -123,6 +124,12 @@ void abandon_tax_file(Session& s);
 inline bool tax_file_open(const Session& s) { return s.file.open; }
 // Nothing is written to the file (opened read-only, or writing failed).
 inline bool writes_disabled(const Session& s) { return s.file.open && s.tax.file.writes_disabled; }
+// A copy to change in memory (a what-if; a file made from this one before
+// it is written): the file named is read whole through a read-only handle
+// and closed, then copy is opened as a writable file that takes every
+// change. Nothing is ever written to the file named. Missing when it cannot
+// be read. copy must outlive the session's use of the file.
+OpenOutcome open_tax_file_copy(Session& s, const std::string& name, MemoryFile& copy);
 
 // ---- changes: each keeps the dependents lists, the pending marks, the
 // CALC flag, the name index and the file consistent ----

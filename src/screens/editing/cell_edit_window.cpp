@@ -375,14 +375,6 @@ bool type_from_text(std::string_view text, CellType& type) {
     return false;
 }
 
-int content_input_length(CellType type, int width) {
-    switch (type) {
-    case CellType::Text: return std::clamp(width, 1, kContentMax);
-    case CellType::CheckMark: return 1;
-    default: return kContentMax;
-    }
-}
-
 std::string width_problem(CellType type, int width) {
     if (type == CellType::DollarAmount) {
         if (width < 3 || width > 15) return "Dollar amount cell length must be >3 and <15.";

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "changes/cell_changes.h"  // content_input_length
 #include "equations/evaluation.h"
 #include "forms/tax_file.h"
 #include "ui/ui.h"
@@ -27,8 +28,6 @@ std::string fixed_width_text(CellType type);
 // The typed Value Type text compared over the shorter length with YES,
 // DOLLAR, NUMBER, TEXT and CHECK MARK in that order; false: no match.
 bool type_from_text(std::string_view text, CellType& type);
-// How many characters the user may type as content.
-int content_input_length(CellType type, int width);
 // The warning for a width the type does not accept, empty when it is fine.
 std::string width_problem(CellType type, int width);
 // Rows of the window's field area: 5, and the dependents list below.

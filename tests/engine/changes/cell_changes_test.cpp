@@ -60,6 +60,7 @@ TEST_F(CellChanges, ChangeRegistersWritesAndMarksDependents) {
     const ChangeResult r = change_cell_content(m.ctx, a, "  7");
     EXPECT_EQ(r.status, ChangeStatus::Changed);
     EXPECT_TRUE(r.marked);
+    EXPECT_FALSE(r.cycle);
     EXPECT_EQ(disk_cell(a).content, "7");  // written at once, leading blanks gone
     EXPECT_TRUE(m.cell(b).pending);        // dependents wait for the recalculation
     EXPECT_EQ(m.cell(b).value.amount, 10.0f);
@@ -110,6 +111,9 @@ TEST_F(CellChanges, CycleIsRefusedButTheContentIsKept) {
     ASSERT_EQ(m.messages.size(), 1u);
     EXPECT_NE(m.messages[0].find(" references itself through "), std::string::npos) << m.messages[0];
     EXPECT_EQ(m.cell(a).rec.content, "B+1");
+    EXPECT_TRUE(r.cycle);  // told apart from a content that only waits
+    EXPECT_TRUE(r.pending);
+    EXPECT_FALSE(r.error);
     EXPECT_TRUE(dependents(b).empty());  // the reference that closes the cycle is not recorded
 }
 
@@ -126,6 +130,7 @@ TEST_F(CellChanges, ContentClosingACycleStaysPendingThroughRecalculation) {
     const ChangeResult r = record_cell_content(m.ctx, a, "TOTAL");
     ASSERT_EQ(r.status, ChangeStatus::Changed);
     EXPECT_TRUE(r.pending);
+    EXPECT_TRUE(r.cycle);
     EXPECT_TRUE(m.cell(a).pending);
     EXPECT_TRUE(m.cell(total).pending);
     EXPECT_EQ(dependents(a), std::vector<int16_t>{static_cast<int16_t>(total)});
@@ -136,7 +141,12 @@ TEST_F(CellChanges, ContentClosingACycleStaysPendingThroughRecalculation) {
     EXPECT_TRUE(m.cell(total).pending);
     EXPECT_TRUE(m.tf.calc);
 
-    // Taking the cycle out again gives both cells their values back.
+    // Taking the cycle out again gives both cells their values back. A
+    // content reading the pending TOTAL waits: that is no cycle.
+    const int reader = cell("READER");
+    const ChangeResult waits = record_cell_content(m.ctx, reader, "TOTAL*2");
+    EXPECT_TRUE(waits.waiting);
+    EXPECT_FALSE(waits.cycle);
     ASSERT_EQ(record_cell_content(m.ctx, a, "300").status, ChangeStatus::Changed);
     recalculate_all(m.ctx);
     EXPECT_FALSE(m.cell(a).pending);

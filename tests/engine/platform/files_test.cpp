@@ -145,6 +145,25 @@ TEST_F(FilesTest, CreateOpenReadWriteSeek) {
     EXPECT_FALSE(file_open(dir, OpenMode::ReadOnly, h));  // a folder is not a file
 }
 
+// A new file never takes the place of one that exists, in whatever case
+// its name was typed; a name that is free is created empty.
+TEST_F(FilesTest, CreateNewRefusesATakenName) {
+    put("next.tax", "kept");
+    FileHandle h;
+    EXPECT_FALSE(file_create_new(dos("next.tax"), h));
+    EXPECT_FALSE(file_create_new(dos("NEXT.TAX"), h));
+    EXPECT_FALSE(h.is_open());
+    EXPECT_EQ(slurp("next.tax"), "kept");
+    ASSERT_TRUE(file_create_new(dos("OTHER.TAX"), h));
+    EXPECT_EQ(file_size(h), 0);
+    ASSERT_EQ(file_write(h, "new", 3), 3);
+    EXPECT_TRUE(file_close(h));
+    EXPECT_EQ(slurp("OTHER.TAX"), "new");
+    inject_fault(FaultOp::Create, 1, FaultKind::Fail);
+    EXPECT_FALSE(file_create_new(dos("THIRD.TAX"), h));
+    EXPECT_FALSE(fs::exists(dir + "/THIRD.TAX"));
+}
+
 TEST_F(FilesTest, ReadOnlyOpenCannotWriteAndAppendGoesToTheEnd) {
     put("telmir.out", "first\r\n");
     FileHandle h;
