@@ -73,16 +73,16 @@ bench:
 
 # Whole-process times of the interactive run and of --recalc against sc and
 # the static floor on the same graphs, validation, the fit over 1k..28k cells
-# and peak memory, then each speed goal met or not (about four minutes).
+# and peak memory, then each speed goal met or not (about three minutes).
 # hyperfine, sc, GNU time and valgrind are installed here only, never for
 # run or test. Without them (and no root to install them) the comparison
-# says what is missing and goes on. ROUNDS=N sets the rounds (5).
+# says what is missing and goes on. ROUNDS=N sets the rounds (10).
 bench-deps:
 	@bash tools/install_deps.sh compare || true
 
 bench-compare: bench-deps program
 	@cmake --build $(BUILD) -j $(JOBS) --target orvek_make_bench_files orvek_minimal_evaluator $(QUIET)
-	@bash bench/compare.sh $(BUILD) $(or $(ROUNDS),5)
+	@bash bench/compare.sh $(BUILD) $(or $(ROUNDS),10)
 
 fuzz:
 	@bash tools/install_deps.sh fuzz

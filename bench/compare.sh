@@ -24,18 +24,20 @@
 # workload turning from round to round; the figure is the median of all
 # runs, the brackets the lowest and highest round median. At the end each
 # speed goal is printed with its figure and "met" or "not met".
-# With the defaults (5 rounds of 20 runs) this takes about four minutes,
-# a quarter of it the raised sc run.
+# Short rounds, many of them, so that a busy spell of the machine meets
+# every command alike. With the defaults (10 rounds of 10 runs) this takes
+# about three minutes, half of it the raised sc run (about 20 s a run) and
+# the validation of the reverse chain (about 4 s a run).
 # Usage: bench/compare.sh BUILD-FOLDER [ROUNDS]
-# Environment: ORVEK_BENCH_RUNS runs per command and round (20),
-# ORVEK_BENCH_WARMUP warm-up runs (3), ORVEK_BENCH_RAISED_RUNS runs of the
+# Environment: ORVEK_BENCH_RUNS runs per command and round (10),
+# ORVEK_BENCH_WARMUP warm-up runs (2), ORVEK_BENCH_RAISED_RUNS runs of the
 # raised sc (3; 0 leaves it out), ORVEK_BENCH_CPU the CPU to pin to (default: the least busy
 # one at the start; "none" leaves the scheduler free).
 set -uo pipefail
 BUILD=${1:-build}
-ROUNDS=${2:-5}
-RUNS=${ORVEK_BENCH_RUNS:-20}
-WARMUP=${ORVEK_BENCH_WARMUP:-3}
+ROUNDS=${2:-10}
+RUNS=${ORVEK_BENCH_RUNS:-10}
+WARMUP=${ORVEK_BENCH_WARMUP:-2}
 RAISED_RUNS=${ORVEK_BENCH_RAISED_RUNS:-3}
 OUT=$BUILD/bench-compare
 CHAINS=(forward reverse diamond)       # 28,000 cells each: the format's limit in practice
@@ -60,7 +62,7 @@ have_time=0; [ -x /usr/bin/time ] && /usr/bin/time -f %M true >/dev/null 2>&1 &&
 have_cg=0; have valgrind && have callgrind_annotate && have_cg=1
 missing=()
 [ $have_hf -eq 1 ] || missing+=("hyperfine: nothing is timed")
-[ $have_sc -eq 1 ] || missing+=("sc: ORVEK is timed without it")
+[ $have_sc -eq 1 ] || missing+=("sc: no sc figures")
 [ $have_time -eq 1 ] || missing+=("GNU time (/usr/bin/time): no peak memory")
 [ $have_cg -eq 1 ] || missing+=("valgrind: no share of the progress counters")
 
@@ -96,7 +98,7 @@ printf '<space>y<enter>1v<release:1,1><enter>q' > validate.keys
 
 # --- the commands -------------------------------------------------------
 # Each is a label, its environment and its command line (run in $OUT).
-declare -A CMD ENVS WHAT
+declare -A CMD=() ENVS=()
 add() { CMD[$1]=$3; ENVS[$1]=$2; }
 check_of() { read -r CHECK_FORM CHECK_CELL CHECK_ADDRESS < "$1.check"; }
 for w in "${WORKLOADS[@]}" "${SIZES[@]/#/forward-}"; do
@@ -129,7 +131,7 @@ run_once() {
 # The first run of each script, outside the timing, with its screens kept:
 # it must end by Quit (status 0), and validation must have rewritten its file.
 # A run that takes longer than a second is timed apart, with few runs.
-declare -A SLOW
+declare -A SLOW=()
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 interactive_ok=1
 validate_ok=1
@@ -139,7 +141,8 @@ for w in "${CHAINS[@]}"; do
   t0=$(now_ms)
   ORVEK_SCREEN=check/validate-$w.screen run_once "v-$w" >/dev/null 2>&1 < /dev/null
   rc=$?
-  [ $(($(now_ms) - t0)) -gt 1000 ] && SLOW[v-$w]=$(($(now_ms) - t0))
+  took=$(($(now_ms) - t0))
+  [ $took -gt 1000 ] && SLOW[v-$w]=$took
   if [ $rc -ne 0 ] || [ "$(stat -c %i "validate-$w/TELMIR.TAX")" = "$before" ]; then
     validate_ok=0
     echo "The validation key script did not validate $w (exit $rc); its last screen, $OUT/check/validate-$w.screen:"
@@ -173,6 +176,10 @@ PIN=()
 if [ -n "$CPU" ] && [ "$CPU" != none ] && taskset -c "$CPU" true 2>/dev/null; then PIN=(taskset -c "$CPU"); fi
 
 # --- timing -------------------------------------------------------------
+# The median of numbers, one a line.
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
 # Appends each run's seconds to times/LABEL and the round's median to times/LABEL.rounds.
 failed=()
 time_label() {
@@ -185,7 +192,7 @@ time_label() {
   fi
   awk '/"times": \[/ { f = 1; next } f && /\]/ { f = 0 } f { gsub(/[ ,]/, ""); print }' "times/$label.json" > "times/$label.run"
   cat "times/$label.run" >> "times/$label"
-  sort -g "times/$label.run" | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }' >> "times/$label.rounds"
+  median < "times/$label.run" >> "times/$label.rounds"
 }
 
 start=$SECONDS
@@ -214,18 +221,18 @@ fi
 # Median of all runs, in ms; "" when not timed.
 ms() {
   [ -s "times/$1" ] || return 0
-  sort -g "times/$1" | awk '{ v[NR] = $1 } END { printf "%.2f", 1000 * (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+  median < "times/$1" | awk '{ printf "%.2f", 1000 * $1 }'
 }
 spread() {
   [ -s "times/$1.rounds" ] || return 0
   sort -g "times/$1.rounds" | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f-%.2f", 1000 * lo, 1000 * hi }'
 }
-declare -A MS
+declare -A MS=()
 for label in "${!CMD[@]}"; do MS[$label]=$(ms "$label"); done
 
 # --- peak memory ----------------------------------------------------------
 # The largest max RSS of three runs, in MB (GNU time reports KiB).
-declare -A MB
+declare -A MB=()
 peak_mb() {
   local label=$1 k best=0 n=3
   [ -n "${SLOW[$label]:-}" ] && n=1
@@ -245,7 +252,7 @@ if [ $have_time -eq 1 ]; then
 fi
 
 # --- values ---------------------------------------------------------------
-declare -A VALUE FLOOR_VALUE SC_VALUE
+declare -A VALUE=() FLOOR_VALUE=() SC_VALUE=()
 for w in "${WORKLOADS[@]}"; do
   check_of "$w"
   VALUE[$w]=$(./orvek --export=csv --form="$CHECK_FORM" "$w/TELMIR.TAX" | awk -F, -v c="$CHECK_CELL" '$2 == c { print $4 }')
@@ -270,7 +277,7 @@ same() {
 }
 
 # --- the counters' share of validation (callgrind) ---------------------
-declare -A COUNTER_SHARE COUNTER_NOTE
+declare -A COUNTER_SHARE=() COUNTER_NOTE=()
 inclusive_of() {  # FILE PATTERN: the largest inclusive cost of a function matching PATTERN
   callgrind_annotate --inclusive=yes --auto=no --threshold=100 "$1" 2>/dev/null |
     awk -v p="$2" 'index($0, p) { v = $1; gsub(/,/, "", v); if (v + 0 > best) best = v + 0 } END { print best + 0 }'
@@ -312,6 +319,8 @@ cell() {
   [ -n "$m" ] && printf ' %s MB' "$m"
   return 0
 }
+x_of() { if [ "$1" = - ]; then echo -; else echo "${1}x"; fi; }
+rx() { x_of "$(ratio "$1" "$2")"; }
 cells_of() { case $1 in return) echo 694 ;; forward-*) echo "${1#forward-}" ;; *) echo 28000 ;; esac; }
 
 echo "ORVEK whole-process comparison"
@@ -354,11 +363,11 @@ echo
 
 echo "Ratios:                     sc/interactive  sc/--recalc  interactive/floor  --recalc/floor"
 for w in "${WORKLOADS[@]}"; do
-  printf '  %-24s %10sx %12sx %14sx %15sx\n' "$w" "$(ratio "${MS[s-$w]:-}" "${MS[i-$w]}")" \
-    "$(ratio "${MS[s-$w]:-}" "${MS[r-$w]}")" "$(ratio "${MS[i-$w]}" "${MS[f-$w]}")" "$(ratio "${MS[r-$w]}" "${MS[f-$w]}")"
+  printf '  %-24s %11s %13s %15s %16s\n' "$w" "$(rx "${MS[s-$w]:-}" "${MS[i-$w]}")" \
+    "$(rx "${MS[s-$w]:-}" "${MS[r-$w]}")" "$(rx "${MS[i-$w]}" "${MS[f-$w]}")" "$(rx "${MS[r-$w]}" "${MS[f-$w]}")"
 done
-[ $have_sc -eq 1 ] && printf '  %-24s %10sx %12sx\n' "reverse, sc raised" "$(ratio "${MS[s-reverse-raised]:-}" "${MS[i-reverse]}")" \
-  "$(ratio "${MS[s-reverse-raised]:-}" "${MS[r-reverse]}")"
+[ $have_sc -eq 1 ] && printf '  %-24s %11s %13s\n' "reverse, sc raised" "$(rx "${MS[s-reverse-raised]:-}" "${MS[i-reverse]}")" \
+  "$(rx "${MS[s-reverse-raised]:-}" "${MS[r-reverse]}")"
 echo
 
 # Least squares over the forward chains: "INTERCEPT-MS SLOPE-US R2".
@@ -380,7 +389,7 @@ for n in "${SIZES[@]}" 28000; do
   w=forward-$n; [ "$n" = 28000 ] && w=forward
   printf '  %6s  %-32s  %-32s  %s\n' "$n" "$(cell "i-$w")" "$(cell "r-$w")" "$(cell "f-$w")"
 done
-declare -A FIT_A FIT_B
+declare -A FIT_A=() FIT_B=()
 for p in i r f; do
   read -r FIT_A[$p] FIT_B[$p] r2 <<< "$(fit $p)"
   name=$(case $p in i) echo "interactive";; r) echo "--recalc";; f) echo "floor";; esac)
@@ -390,32 +399,33 @@ echo
 
 echo "File / Validate Tax File (key script: open, validate, answer Proceed, Quit) against opening and leaving the same file:"
 for w in "${CHAINS[@]}"; do
-  printf '  %-8s validate %s; open and leave %s; %sx\n' "$w" "$(cell "v-$w")" "$(cell "o-$w")" "$(ratio "${MS[v-$w]:-}" "${MS[o-$w]:-}")"
+  printf '  %-8s validate %s; open and leave %s; %s\n' "$w" "$(cell "v-$w")" "$(cell "o-$w")" "$(rx "${MS[v-$w]:-}" "${MS[o-$w]:-}")"
   if [ -n "${COUNTER_SHARE[$w]:-}" ]; then
     echo "           progress counters: ${COUNTER_SHARE[$w]}% (callgrind, both runs: ${COUNTER_NOTE[$w]})"
   elif [ -n "${COUNTER_NOTE[$w]:-}" ]; then
     echo "           progress counters: not measured (${COUNTER_NOTE[$w]})"
   fi
 done
-echo "  (the counters' share counts instructions: what $COUNTER_FUNCTION...) costs with what it draws, over what"
+[ ${#COUNTER_SHARE[@]} -gt 0 ] && echo "  (the counters' share counts instructions: what $COUNTER_FUNCTION...) costs with what it draws, over what"
 echo "   the validate run executes beyond opening and leaving; the writes and fsync of validation are not in it)"
 echo
 
 # --- goals ----------------------------------------------------------------
 verdict() { if [ "$1" = 1 ]; then echo "met"; else echo "not met"; fi; }
-atleast() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a ~ /^-?[0-9.]+$/ && a + 0 >= b) }'; }
-atmost() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a ~ /^-?[0-9.]+$/ && a + 0 <= b) }'; }
+atleast() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a ~ /^[-+]?[0-9.]+$/ && a + 0 >= b) }'; }
+atmost() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a ~ /^[-+]?[0-9.]+$/ && a + 0 <= b) }'; }
 echo "Goals (each on the interactive headless run and on --recalc):"
+no_time_sc=$( { [ $have_hf -eq 1 ] || echo -n "no hyperfine"; [ $have_hf -eq 0 ] && [ $have_sc -eq 0 ] && echo -n ", "; [ $have_sc -eq 1 ] || echo -n "no sc"; } )
 
 if [ $have_hf -eq 0 ] || [ $have_sc -eq 0 ]; then
-  echo "- at least 10 times faster than sc on each 28k workload: not measured (${missing[*]})"
+  echo "- at least 10 times faster than sc on each 28k workload: not measured ($no_time_sc)"
 else
   ok=1; figs=""
   for w in "${CHAINS[@]}"; do
     a=$(ratio "${MS[s-$w]}" "${MS[i-$w]}"); b=$(ratio "${MS[s-$w]}" "${MS[r-$w]}")
     atleast "$a" 10 && atleast "$b" 10 || ok=0
-    figs="$figs $w ${a}x/${b}x"
-    [ "$w" = reverse ] && figs="$figs (sc raised: $(ratio "${MS[s-reverse-raised]:-}" "${MS[i-$w]}")x/$(ratio "${MS[s-reverse-raised]:-}" "${MS[r-$w]}")x)"
+    figs="$figs $w $(x_of "$a")/$(x_of "$b")"
+    [ "$w" = reverse ] && figs="$figs (sc raised: $(rx "${MS[s-reverse-raised]:-}" "${MS[i-$w]}")/$(rx "${MS[s-reverse-raised]:-}" "${MS[r-$w]}"))"
     figs="$figs,"
   done
   echo "- at least 10 times faster than sc on each 28k workload (reverse against sc by default):${figs%,}: $(verdict $ok)"
@@ -428,13 +438,13 @@ else
   for w in "${CHAINS[@]}"; do
     a=$(ratio "${MS[i-$w]}" "${MS[f-$w]}"); b=$(ratio "${MS[r-$w]}" "${MS[f-$w]}")
     atmost "$a" 1.2 && atmost "$b" 1.2 || ok=0
-    figs="$figs $w ${a}x/${b}x,"
+    figs="$figs $w $(x_of "$a")/$(x_of "$b"),"
   done
   echo "- within 1.2 times of the static floor on each 28k workload:${figs%,}: $(verdict $ok)"
 fi
 
 if [ $have_hf -eq 0 ] || [ $have_sc -eq 0 ]; then
-  echo "- the 694-cell return in at most half of sc's time: not measured (${missing[*]})"
+  echo "- the 694-cell return in at most half of sc's time: not measured ($no_time_sc)"
 else
   a=$(ratio "${MS[i-return]}" "${MS[s-return]}"); b=$(ratio "${MS[r-return]}" "${MS[s-return]}")
   ok=1; atmost "$a" 0.5 && atmost "$b" 0.5 || ok=0
@@ -442,20 +452,20 @@ else
 fi
 
 if [ -z "${FIT_A[i]:-}" ] || [ -z "${FIT_A[r]:-}" ] || [ -z "${FIT_A[f]:-}" ]; then
-  echo "- fixed cost within 0.3 ms of the floor's: not measured"
+  echo "- fixed cost within 0.3 ms of the floor's: not measured (no hyperfine)"
 else
-  a=$(awk -v x="${FIT_A[i]}" -v y="${FIT_A[f]}" 'BEGIN { printf "%.2f", x - y }')
-  b=$(awk -v x="${FIT_A[r]}" -v y="${FIT_A[f]}" 'BEGIN { printf "%.2f", x - y }')
+  a=$(awk -v x="${FIT_A[i]}" -v y="${FIT_A[f]}" 'BEGIN { printf "%+.2f", x - y }')
+  b=$(awk -v x="${FIT_A[r]}" -v y="${FIT_A[f]}" 'BEGIN { printf "%+.2f", x - y }')
   ok=1; atmost "$a" 0.3 && atmost "$b" 0.3 || ok=0
-  echo "- fixed cost (intercept of the 1k..28k fit) within 0.3 ms of the floor's: +${a}/+${b} ms (floor ${FIT_A[f]} ms): $(verdict $ok)"
+  echo "- fixed cost (intercept of the 1k..28k fit) within 0.3 ms of the floor's: ${a}/${b} ms (floor ${FIT_A[f]} ms): $(verdict $ok)"
 fi
 
 if [ $have_hf -eq 0 ] || [ $validate_ok -eq 0 ]; then
-  echo "- File / Validate of a 28k file in at most 2.5 times opening and leaving it: not measured"
+  echo "- File / Validate of a 28k file in at most 2.5 times opening and leaving it: not measured ($( [ $have_hf -eq 0 ] && echo 'no hyperfine' || echo 'the key script failed'))"
 else
   ok=1; figs=""
   for w in "${CHAINS[@]}"; do
-    a=$(ratio "${MS[v-$w]:-}" "${MS[o-$w]:-}"); atmost "$a" 2.5 || ok=0; figs="$figs $w ${a}x,"
+    a=$(ratio "${MS[v-$w]:-}" "${MS[o-$w]:-}"); atmost "$a" 2.5 || ok=0; figs="$figs $w $(x_of "$a"),"
   done
   echo "- File / Validate of a 28k file in at most 2.5 times opening and leaving it:${figs%,}: $(verdict $ok)"
 fi
