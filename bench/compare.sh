@@ -8,7 +8,7 @@
 # - ORVEK interactive, headless: the program opened on the tax file with a
 #   key script that accepts the start-up prompts and leaves by File / Quit
 #   once the file is loaded and recalculated, as a user opening and leaving
-#   (no screen is written anywhere);
+#   (no screen dump is asked for: no <snap>, no ORVEK_SCREEN);
 # - ORVEK --recalc on the same file;
 # - sc -q on the same graph; on the reverse chain also sc with its iteration
 #   limit raised far enough for the right value;
@@ -31,8 +31,9 @@
 # Usage: bench/compare.sh BUILD-FOLDER [ROUNDS]
 # Environment: ORVEK_BENCH_RUNS runs per command and round (10),
 # ORVEK_BENCH_WARMUP warm-up runs (2), ORVEK_BENCH_RAISED_RUNS runs of the
-# raised sc (3; 0 leaves it out), ORVEK_BENCH_CPU the CPU to pin to (default: the least busy
-# one at the start; "none" leaves the scheduler free).
+# commands over a second, the raised sc among them (3; 0 leaves them out),
+# ORVEK_BENCH_CPU the CPU to pin to (default: the least busy one at the
+# start; "none" leaves the scheduler free).
 set -uo pipefail
 BUILD=${1:-build}
 ROUNDS=${2:-10}
