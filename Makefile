@@ -2,7 +2,7 @@
 # target installs only what it needs (tools/install_deps.sh): `make run`
 # the compiler, CMake, Ninja and curses; `make test` GoogleTest too;
 # `make bench` Google Benchmark and hyperfine; `make bench-compare`
-# hyperfine and sc; `make fuzz` clang.
+# hyperfine, sc, GNU time and valgrind; `make fuzz` clang.
 JOBS    ?= $(shell nproc)
 BUILD   := build
 ASAN    := build-asan
@@ -71,15 +71,18 @@ bench:
 	  $$b --benchmark_out=$$b.json --benchmark_out_format=json || exit 1; \
 	done
 
-# Whole-process times against sc on the same graphs; hyperfine and sc are
-# installed here only, never for run or test. Without them (and no root to
-# install them) the comparison says what is missing and goes on.
+# Whole-process times of the interactive run and of --recalc against sc and
+# the static floor on the same graphs, validation, the fit over 1k..28k cells
+# and peak memory, then each speed goal met or not (about three minutes).
+# hyperfine, sc, GNU time and valgrind are installed here only, never for
+# run or test. Without them (and no root to install them) the comparison
+# says what is missing and goes on. ROUNDS=N sets the rounds (10).
 bench-deps:
 	@bash tools/install_deps.sh compare || true
 
 bench-compare: bench-deps program
 	@cmake --build $(BUILD) -j $(JOBS) --target orvek_make_bench_files orvek_minimal_evaluator $(QUIET)
-	@bash bench/compare.sh $(BUILD)
+	@bash bench/compare.sh $(BUILD) $(or $(ROUNDS),10)
 
 fuzz:
 	@bash tools/install_deps.sh fuzz

@@ -8,7 +8,8 @@
 #                          tools of make deb, and headless Chromium with its
 #                          driver and Selenium for the browser page
 #   install_deps.sh bench  run's, Google Benchmark and hyperfine
-#   install_deps.sh compare run's, hyperfine and sc (make bench-compare)
+#   install_deps.sh compare run's, hyperfine, sc, GNU time (peak memory) and
+#                          valgrind (the progress counters' share): make bench-compare
 #   install_deps.sh fuzz   run's and clang
 #   install_deps.sh deb    run's and what dpkg-shlibdeps needs for make deb
 set -euo pipefail
@@ -18,7 +19,7 @@ case "${1:-run}" in
   test)  PKGS=("${RUN[@]}" libgtest-dev libgmock-dev tmux procps util-linux python3 man-db poppler-utils binutils
                dpkg-dev file chromium chromium-driver python3-selenium) ;;
   bench) PKGS=("${RUN[@]}" libbenchmark-dev hyperfine) ;;
-  compare) PKGS=("${RUN[@]}" hyperfine sc) ;;
+  compare) PKGS=("${RUN[@]}" hyperfine sc time valgrind) ;;
   fuzz)  PKGS=("${RUN[@]}" clang) ;;
   deb)   PKGS=("${RUN[@]}" dpkg-dev file) ;;
   *) echo "usage: $0 run|test|bench|compare|fuzz|deb" >&2; exit 2 ;;

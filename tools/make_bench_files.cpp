@@ -2,13 +2,20 @@
 // as a tax file (NAME/TELMIR.TAX) and as the same graph for the sc
 // spreadsheet calculator (NAME.sc). NAME.check names the cell whose value
 // both must agree on: "FORM CELL SC-ADDRESS". The graphs:
-//   forward  28,000 cells, each the one stored before it plus 1;
-//   reverse  28,000 cells, each the one stored after it plus 1;
-//   diamond  40 layers of 700, each cell the mean of two cells of the layer before;
-//   return   694 cells on 4 forms: amounts, line totals, sub-totals, rates,
-//            references between the forms.
+//   forward    28,000 cells, each the one stored before it plus 1;
+//   forward-N  the same chain of N cells (1 to 28,000): the sizes the
+//              whole-process times are fitted over;
+//   reverse    28,000 cells, each the one stored after it plus 1;
+//   diamond    40 layers of 700, each cell the mean of two cells of the layer before;
+//   return     694 cells on 4 forms: amounts, line totals, sub-totals, rates,
+//              references between the forms.
+// sc recalculates in the order it stores cells and repeats that at most
+// ten times, so it stops early on the reverse chain with a wrong value;
+// NAME-raised.sc is the same graph with its iteration limit raised far
+// enough for the right one (written for the reverse chain only).
 // Usage: orvek_make_bench_files FOLDER [NAME...]
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +44,7 @@ struct Graph {
     // content of cell k, given a function that writes a reference to cell j
     std::function<std::string(int k, const std::function<std::string(int)>& ref)> content;
     int check_cell = 0;
+    int sc_passes = 0;  // >0: sc needs this many passes, more than its default ten
 };
 
 std::string form_name(int f) { return "F" + std::to_string(f); }
@@ -80,22 +88,23 @@ TaxFileDescription tax_description(const Graph& g) {
     return d;
 }
 
-bool write_sc(const std::string& path, const Graph& g, int width, std::string& check_address) {
+bool write_sc(const std::string& path, const Graph& g, int width, int iterations, std::string& check_address) {
     std::ofstream out(path);
     auto address = [&](int k) { return column_name((k - 1) % width) + std::to_string((k - 1) / width); };
     out << "# ORVEK benchmark graph\n";
+    if (iterations > 0) out << "set iterations = " << iterations << "\n";
     for (int k = 1; k <= g.cells; ++k) out << "let " << address(k) << " = " << g.content(k, address) << "\n";
     check_address = address(g.check_cell);
     return static_cast<bool>(out);
 }
 
-Graph forward() {
+Graph forward(int cells) {
     Graph g;
-    g.cells = kChainCells;
+    g.cells = cells;
     g.content = [](int k, const std::function<std::string(int)>& ref) {
         return k == 1 ? std::string("1") : ref(k - 1) + "+1";
     };
-    g.check_cell = kChainCells;
+    g.check_cell = cells;
     return g;
 }
 
@@ -106,6 +115,8 @@ Graph reverse() {
         return k == kChainCells ? std::string("1") : ref(k + 1) + "+1";
     };
     g.check_cell = 1;
+    // Each pass carries the value one cell further; one more finds nothing changed.
+    g.sc_passes = kChainCells + 1;
     return g;
 }
 
@@ -160,7 +171,7 @@ Graph realistic() {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER [forward|reverse|diamond|return ...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FOLDER [forward|forward-N|reverse|diamond|return ...]\n", argv[0]);
         return 2;
     }
     const std::string folder = argv[1];
@@ -169,8 +180,15 @@ int main(int argc, char** argv) {
     for (const std::string& name : names) {
         Graph g;
         int width = 1;
-        if (name == "forward") g = forward();
-        else if (name == "reverse") g = reverse();
+        if (name == "forward") g = forward(kChainCells);
+        else if (name.rfind("forward-", 0) == 0) {
+            const int cells = std::atoi(name.c_str() + 8);
+            if (cells < 1 || cells > kChainCells || name != "forward-" + std::to_string(cells)) {
+                std::fprintf(stderr, "%s: a forward chain has 1 to %d cells\n", name.c_str(), kChainCells);
+                return 2;
+            }
+            g = forward(cells);
+        } else if (name == "reverse") g = reverse();
         else if (name == "diamond") g = diamond(), width = kLayerWidth;
         else if (name == "return") g = realistic(), width = 5;
         else {
@@ -187,13 +205,14 @@ int main(int argc, char** argv) {
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::string address;
-        if (!write_sc(folder + "/" + name + ".sc", g, width, address)) {
+        if (!write_sc(folder + "/" + name + ".sc", g, width, 0, address) ||
+            (g.sc_passes > 0 && !write_sc(folder + "/" + name + "-raised.sc", g, width, g.sc_passes, address))) {
             std::fprintf(stderr, "%s: writing the sc file failed\n", name.c_str());
             return 1;
         }
         std::ofstream(folder + "/" + name + ".check")
             << form_name(form_of(g, g.check_cell)) << " " << cell_name(g.check_cell) << " " << address << "\n";
-        std::printf("%-8s %6d cells, tax file built in %.2f s\n", name.c_str(), g.cells, seconds);
+        std::printf("%-13s %6d cells, tax file built in %.2f s\n", name.c_str(), g.cells, seconds);
     }
     return 0;
 }
