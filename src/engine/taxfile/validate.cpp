@@ -391,14 +391,20 @@ struct Validation {
         }
     }
 
-    // Stage 5.
+    // Stage 5. Every list is empty after stage 4 and only these
+    // registrations fill them, so the cycle test may walk from both ends
+    // (the references added so far against the lists): linear in the
+    // cells, where walking the lists alone is quadratic on a long chain.
     void rebuild_dependents() {
+        AddedReferences added;
+        ctx.references = dependents_hooks(added);
         io.inner.progress_begin(ProgressKind::CheckingDependentsPass2);
         for (int n = 1; n <= cell_count(tf); ++n) {
             if (live(n) && evaluate_cell(ctx, n, false, EvaluationMode::Register).error) evaluation_failed();
             count(ProgressKind::CheckingDependentsPass2, cell_count(tf) - n);
         }
         io.inner.progress_end(ProgressKind::CheckingDependentsPass2);
+        ctx.references = dependents_hooks();
         for (int n = 1; n <= cell_count(tf); ++n) {
             const Cell* cell = live(n);
             if (cell == nullptr || n >= static_cast<int>(old_count.size())) continue;
