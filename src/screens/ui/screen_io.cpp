@@ -163,8 +163,18 @@ void ScreenIo::progress_count(ProgressKind kind, int field, long remaining) {
     }
     count_[f] = remaining;
     undrawn_[f] = true;
-    // Only loading and recalculation count every cell: the other count-downs are drawn at once.
-    if (kind != ProgressKind::ReadingCells && kind != ProgressKind::Recalculating) draw_counts();
+    // Most count-downs count every cell, and the screen reaches the
+    // terminal only when it is flushed: the counts are drawn when something
+    // else is, and, so that a long run shows them moving, shown every
+    // kProgressShowMs or so (the clock is read every kProgressClockEvery
+    // counts, which keeps the drawing a sliver of the run).
+    if (++counts_since_clock_ < kProgressClockEvery) return;
+    counts_since_clock_ = 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_shown_ < std::chrono::milliseconds(kProgressShowMs)) return;
+    last_shown_ = now;
+    draw_counts();
+    if (ui.device) ui.device->flush();
 }
 
 void ScreenIo::draw_counts() {

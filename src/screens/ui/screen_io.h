@@ -3,6 +3,7 @@
 // exactly where the program has always drawn it.
 #pragma once
 
+#include <chrono>
 
 #include "ui/ui.h"
 #include "util/user_io.h"
@@ -43,6 +44,10 @@ struct ScreenIo : UserIo {
     void draw_counts();
 
   private:
+    static constexpr int kProgressClockEvery = 256;
+    static constexpr int kProgressShowMs = 100;
+    int counts_since_clock_ = 0;
+    std::chrono::steady_clock::time_point last_shown_{};
     int window_ = 0;  // the open count-down window, 0 when none
     int validation_pointer_ = -1;  // the pointer state validation hid, -1 when none
     ProgressKind counting_ = ProgressKind::ReadingCells;

@@ -47,6 +47,7 @@ TEST(ValidateScreen, StageTitlesLabelsAndCounters) {
         put_str(h.ui, 5, 1, 0x4F, "left over from before");
         h.io.progress_begin(row.kind);
         h.io.progress_count(row.kind, row.field, 7);
+        h.io.draw_counts();  // as before the screen is next shown
         EXPECT_EQ(read_text(h.ui, 5, 1, 21), std::string(21, ' '));
         EXPECT_EQ(read_text(h.ui, 10, row.title_col, static_cast<int>(row.title.size())), row.title);
         EXPECT_EQ(read_text(h.ui, 11, row.label_col, 14), row.label.substr(0, 14));
