@@ -147,6 +147,20 @@ int create_cell(Session& s, int form_id, std::string_view name, CellType type, c
 
 bool delete_cell(Session& s, int n) { return delete_cell(s.eval, n); }
 
+CellEdit set_cell_protection(Session& s, int n, bool on) { return set_cell_protection(s.eval, n, on); }
+
+CellEdit set_cell_type(Session& s, int n, CellType type) { return set_cell_type(s.eval, n, type); }
+
+CellEdit set_cell_width(Session& s, int n, int width) { return set_cell_width(s.eval, n, width); }
+
+CellEdit set_cell_column(Session& s, int n, int column) { return set_cell_column(s.eval, n, column); }
+
+CellEdit keep_new_cell(Session& s, int n, int cursor_column) { return keep_new_cell(s.eval, n, cursor_column); }
+
+CellEdit restore_cell(Session& s, int n, const Cell& kept, bool content_changed, bool changed) {
+    return restore_cell(s.eval, n, kept, content_changed, changed);
+}
+
 bool make_form_current(Session& s, int position) { return make_form_current(s.tax, *s.io, position); }
 
 bool read_line(Session& s, int k, FormLine& line) { return read_form_line(s.tax, *s.io, k, line); }
@@ -164,6 +178,26 @@ bool set_form_style(Session& s, int column, int position, bool value) {
 LineChange insert_line(Session& s, int k) { return insert_form_line(s.tax, *s.io, k); }
 
 LineChange delete_line(Session& s, int k) { return delete_form_line(s.eval, k); }
+
+void lay_out_line(Session& s, const FormLine& line, LineBuffer& out) { lay_out_line(s.tax, line, out); }
+
+LineChange set_line_text(Session& s, int k, LineBuffer& line, std::string_view text) {
+    return set_line_text(s.tax, *s.io, k, line, text);
+}
+
+LineChange set_line_format(Session& s, int k, LineBuffer& line, uint8_t format) {
+    return set_line_format(s.tax, *s.io, k, line, format);
+}
+
+LineChange take_cell_off_line(Session& s, int k, LineBuffer& line, int slot) {
+    return take_cell_off_line(s.tax, *s.io, k, line, slot);
+}
+
+Placement place_cell_on_line(Session& s, int k, LineBuffer& line, int n, int column, bool back_home) {
+    return place_cell_on_line(s.tax, *s.io, k, line, n, column, back_home);
+}
+
+bool write_pending_line_list(Session& s) { return write_pending_line_list(s.tax, *s.io); }
 
 RecalcResult recalculate(Session& s) { return recalculate_all(s.eval); }
 

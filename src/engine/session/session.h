@@ -134,6 +134,13 @@ ChangeResult record_content(Session& s, int n, std::string_view content, bool ch
 RenameResult rename_cell(Session& s, int n, std::string_view name, RenameReferences references);
 int create_cell(Session& s, int form_id, std::string_view name, CellType type, const Cell* from = nullptr);
 bool delete_cell(Session& s, int n);
+// A cell's properties: see cell_changes.h.
+CellEdit set_cell_protection(Session& s, int n, bool on);
+CellEdit set_cell_type(Session& s, int n, CellType type);
+CellEdit set_cell_width(Session& s, int n, int width);
+CellEdit set_cell_column(Session& s, int n, int column);
+CellEdit keep_new_cell(Session& s, int n, int cursor_column);
+CellEdit restore_cell(Session& s, int n, const Cell& kept, bool content_changed, bool changed);
 
 // Forms, by position; the current form is the one whose lines are read.
 bool make_form_current(Session& s, int position);
@@ -147,6 +154,13 @@ bool set_form_style(Session& s, int column, int position, bool value);
 // Lines of the current form.
 LineChange insert_line(Session& s, int k);
 LineChange delete_line(Session& s, int k);
+// Line k through the form editor's buffer of it: see line_changes.h.
+void lay_out_line(Session& s, const FormLine& line, LineBuffer& out);
+LineChange set_line_text(Session& s, int k, LineBuffer& line, std::string_view text);
+LineChange set_line_format(Session& s, int k, LineBuffer& line, uint8_t format);
+LineChange take_cell_off_line(Session& s, int k, LineBuffer& line, int slot);
+Placement place_cell_on_line(Session& s, int k, LineBuffer& line, int n, int column, bool back_home = false);
+bool write_pending_line_list(Session& s);
 
 // Every pending cell, with the messages of cells that cannot be calculated.
 RecalcResult recalculate(Session& s);

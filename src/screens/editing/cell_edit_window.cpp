@@ -383,15 +383,6 @@ int content_input_length(CellType type, int width) {
     }
 }
 
-std::string width_problem(CellType type, int width) {
-    if (type == CellType::DollarAmount) {
-        if (width < 3 || width > 15) return "Dollar amount cell length must be >3 and <15.";
-        return {};
-    }
-    if (width < 1 || width > 80) return "Invalid maximum cell length.";
-    return {};
-}
-
 int cell_window_rows(int dependents) {
     int rows = 5;
     if (dependents <= 0) return rows;

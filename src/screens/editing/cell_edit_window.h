@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "changes/cell_changes.h"
 #include "equations/evaluation.h"
 #include "forms/tax_file.h"
 #include "ui/ui.h"
@@ -29,8 +30,6 @@ std::string fixed_width_text(CellType type);
 bool type_from_text(std::string_view text, CellType& type);
 // How many characters the user may type as content.
 int content_input_length(CellType type, int width);
-// The warning for a width the type does not accept, empty when it is fine.
-std::string width_problem(CellType type, int width);
 // Rows of the window's field area: 5, and the dependents list below.
 int cell_window_rows(int dependents);
 // The dependents list as shown from form row 6: the heading, up to 30

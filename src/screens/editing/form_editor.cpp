@@ -1294,53 +1294,11 @@ int word_left(std::string_view text, int column) {
 
 void build_editor_row(TaxFile& tf, const FormLine& line, int line_number, EditorRow& row) {
     row = EditorRow{};
+    lay_out_line(tf, line, row);
     row.line = line_number;
-    row.text = line.text.substr(0, kFormTextColumns);
-    row.text.resize(kFormTextColumns, ' ');
-    for (char& c : row.text)
-        if (static_cast<uint8_t>(c) == kFillChar || c == '\0') c = ' ';
-    row.print_format = line.print_format;
-    int s = 0;
-    for (int16_t n : line.cells) {
-        if (n <= 0) break;
-        row.slots[static_cast<size_t>(s++)] = n;
-    }
-    for (int slot = 1; slot <= s; ++slot) {
-        Cell* c = cell_at(tf, row.slots[static_cast<size_t>(slot - 1)]);
-        if (c == nullptr || !is_live(*c)) continue;
-        const int width = std::clamp<int>(c->rec.width, 1, kFormTextColumns);
-        if (c->rec.column + width > kFormTextColumns + 1) {
-            c->rec.column = static_cast<uint8_t>(kFormTextColumns + 1 - width);
-            c->dirty = true;
-        }
-        const int start = std::max<int>(1, c->rec.column);
-        for (int col = start; col <= std::min(kFormTextColumns, start + width - 1); ++col)
-            row.column_map[static_cast<size_t>(col)] = static_cast<uint8_t>(slot);
-    }
 }
 
-FormLine line_of_row(const EditorRow& row) {
-    FormLine line;
-    line.text = row.text;
-    for (char& c : line.text)
-        if (static_cast<uint8_t>(c) == kFillChar) c = ' ';
-    line.print_format = row.print_format;
-    std::array<bool, kCellsPerLine + 1> taken{};
-    int k = 0;
-    for (int col = 1; col <= kFormTextColumns && k < kCellsPerLine; ++col) {
-        const int slot = row.column_map[static_cast<size_t>(col)];
-        if (slot <= 0 || taken[static_cast<size_t>(slot)]) continue;
-        taken[static_cast<size_t>(slot)] = true;
-        line.cells[static_cast<size_t>(k++)] = row.slots[static_cast<size_t>(slot - 1)];
-    }
-    // A cell hidden under another one keeps its place on the line.
-    for (int slot = 1; slot <= kCellsPerLine && k < kCellsPerLine; ++slot) {
-        const int16_t n = row.slots[static_cast<size_t>(slot - 1)];
-        if (n <= 0) break;
-        if (!taken[static_cast<size_t>(slot)]) line.cells[static_cast<size_t>(k++)] = n;
-    }
-    return line;
-}
+FormLine line_of_row(const EditorRow& row) { return line_of_buffer(row); }
 
 void open_form_editor(Ui& ui, FormEditorEnv& env, EditMode mode) {
     if (env.tax == nullptr || env.eval == nullptr || env.eval->io == nullptr || env.dates == nullptr) return;

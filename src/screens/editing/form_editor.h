@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "changes/line_changes.h"
 #include "editing/cell_edit_window.h"
 #include "equations/evaluation.h"
 #include "editing/form_chooser_screen.h"
@@ -30,8 +31,7 @@ enum class EditMode : int {
     Previous = 6,  // a request only: the remembered mode
 };
 
-constexpr int kFormTextColumns = 78;
-constexpr uint8_t kFillChar = 0xB1;
+constexpr int kFormTextColumns = kLineTextWidth;  // 78
 
 // The 12-character name on status line 1 and the entry of the mode menu.
 std::string_view mode_status_name(EditMode mode);
@@ -69,14 +69,9 @@ int previous_tab_stop(int column);
 int word_right(std::string_view text, int column);
 int word_left(std::string_view text, int column);
 
-// One window row as the editor holds it.
-struct EditorRow {
+// One window row as the editor holds it: the buffer of the line it shows.
+struct EditorRow : LineBuffer {
     int line = 0;  // form line shown, 0: none
-    std::string text = std::string(kFormTextColumns, ' ');
-    std::array<int16_t, kCellsPerLine> slots{};
-    std::array<uint8_t, kFormTextColumns + 1> column_map{};  // [1..78]: slot number or 0
-    uint8_t print_format = kFormatPrinting;
-    bool changed = false;
     bool readable = true;  // false when the line could not be read: never written back
 };
 
