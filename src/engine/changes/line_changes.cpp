@@ -237,6 +237,15 @@ LineChange take_cell_off_line(TaxFile& tf, UserIo& io, int k, LineBuffer& line, 
     return write_line(tf, io, k, line);
 }
 
+LineChange delete_cell_from_line(EvaluationContext& ctx, int k, LineBuffer& line, int slot) {
+    const int n = slot >= 1 && slot <= kCellsPerLine ? line.slots[static_cast<size_t>(slot - 1)] : 0;
+    if (ctx.io == nullptr || !take_cell_out(line, slot)) return LineChange::NoCell;
+    const LineChange written = write_line(*ctx.tax, *ctx.io, k, line);
+    const bool deleted = delete_cell(ctx, n);
+    if (written != LineChange::Done) return written;
+    return deleted ? LineChange::Done : LineChange::WriteFailed;
+}
+
 Placement place_cell_on_line(TaxFile& tf, UserIo& io, int k, LineBuffer& line, int n, int column, bool back_home) {
     Cell* cell = cell_at(tf, n);
     if (cell == nullptr || !is_live(*cell)) return Placement::NoCell;

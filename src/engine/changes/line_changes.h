@@ -114,6 +114,9 @@ LineChange set_line_format(TaxFile& tf, UserIo& io, int k, LineBuffer& line, uin
 // The cell in slot (1..8) leaves the line (it is not deleted), which is
 // written. NoCell when the slot is empty.
 LineChange take_cell_off_line(TaxFile& tf, UserIo& io, int k, LineBuffer& line, int slot);
+// F6: the cell in slot (1..8) leaves the line, which is written, and is
+// deleted as delete_cell deletes it. NoCell when the slot is empty.
+LineChange delete_cell_from_line(EvaluationContext& ctx, int k, LineBuffer& line, int slot);
 // Cell n goes onto the line at column (1..78) under the placement rules (a
 // refusal is warned about and changes nothing); its column is set and
 // written, then the line.

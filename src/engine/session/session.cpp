@@ -193,6 +193,10 @@ LineChange take_cell_off_line(Session& s, int k, LineBuffer& line, int slot) {
     return take_cell_off_line(s.tax, *s.io, k, line, slot);
 }
 
+LineChange delete_cell_from_line(Session& s, int k, LineBuffer& line, int slot) {
+    return delete_cell_from_line(s.eval, k, line, slot);
+}
+
 Placement place_cell_on_line(Session& s, int k, LineBuffer& line, int n, int column, bool back_home) {
     return place_cell_on_line(s.tax, *s.io, k, line, n, column, back_home);
 }

@@ -159,6 +159,7 @@ void lay_out_line(Session& s, const FormLine& line, LineBuffer& out);
 LineChange set_line_text(Session& s, int k, LineBuffer& line, std::string_view text);
 LineChange set_line_format(Session& s, int k, LineBuffer& line, uint8_t format);
 LineChange take_cell_off_line(Session& s, int k, LineBuffer& line, int slot);
+LineChange delete_cell_from_line(Session& s, int k, LineBuffer& line, int slot);
 Placement place_cell_on_line(Session& s, int k, LineBuffer& line, int n, int column, bool back_home = false);
 bool write_pending_line_list(Session& s);
 

@@ -1,7 +1,7 @@
 // The cell edit window: one input form over a cell's name, protection,
 // type, content and width, with the cells that reference it listed below;
 // creating a cell with its name prompt, and the in-place value edit the form
-// editor uses. Every change goes through the operations of cell_changes.h.
+// editor uses. Every change is one of the session's operations.
 #pragma once
 
 
@@ -12,6 +12,7 @@
 #include "changes/cell_changes.h"
 #include "equations/evaluation.h"
 #include "forms/tax_file.h"
+#include "session/session.h"
 #include "ui/ui.h"
 
 namespace orvek {
@@ -38,29 +39,29 @@ std::vector<std::string> dependents_lines(const std::vector<std::string>& names)
 
 // Runs the window on cell n. 0 when the user cancelled (the cell is put back
 // as it was), 1 when it ended with Ok.
-int edit_cell(Ui& ui, EvaluationContext& ctx, int n);
+int edit_cell(Ui& ui, Session& s, int n);
 
 // The new-cell dialog on the current form: the name prompt, then the window.
 // The new cell number (its column set from the cursor column), or 0 when the
 // user gave up; a cancelled cell leaves no trace.
-int create_cell(Ui& ui, EvaluationContext& ctx, CellEditMemory& memory, int cursor_column, int template_cell);
+int create_cell(Ui& ui, Session& s, CellEditMemory& memory, int cursor_column, int template_cell);
 
 // The question "There are N cells depending on <cell>. DELETE CELL?" (asked
 // even when none do); true on Yes. Alone for callers that take the cell off
 // its line between the answer and the deletion.
 bool confirm_cell_delete(Ui& ui, const TaxFile& tf, int n);
 // The question; on Yes cell n is deleted. true when it was.
-bool delete_cell_after_question(Ui& ui, EvaluationContext& ctx, int n);
+bool delete_cell_after_question(Ui& ui, Session& s, int n);
 
 // Edits cell n's content at a screen place, starting from an empty text.
 // true when the content changed.
-bool edit_cell_content_in_place(Ui& ui, EvaluationContext& ctx, int n, int screen_row, int screen_col);
+bool edit_cell_content_in_place(Ui& ui, Session& s, int n, int screen_row, int screen_col);
 
 // What became of new content offered for a cell.
 enum class ContentChoice { Recorded, Unchanged, EditAgain, Restored };
 
 // Checks content and records it; after a failed check the lettered menu
 // "There was an error in the new contents for this cell." decides.
-ContentChoice offer_cell_content(Ui& ui, EvaluationContext& ctx, int n, const std::string& content);
+ContentChoice offer_cell_content(Ui& ui, Session& s, int n, const std::string& content);
 
 }  // namespace orvek

@@ -5,10 +5,7 @@
 #include <cstdio>
 
 #include "editing/cell_placement.h"
-#include "changes/cell_changes.h"
-#include "equations/recalc.h"
 #include "forms/cell_display.h"
-#include "changes/line_changes.h"
 #include "ui/field_editor.h"
 #include "ui/gadgets.h"
 #include "ui/keyboard.h"
@@ -39,9 +36,8 @@ struct CellSpan {
 struct Editor {
     Ui& ui;
     FormEditorEnv& env;
-    TaxFile& tf;
-    EvaluationContext& ctx;
-    UserIo& io;  // the engine's messages
+    Session& s;  // every change goes through its operations
+    TaxFile& tf;  // read for drawing
     ScrollBox box;
     EditMode mode = EditMode::Browse;
     std::vector<EditorRow> rows;  // a line's buffer is rows[(line - 1) % rows_shown]
@@ -54,7 +50,7 @@ struct Editor {
     CellPositioning placing;      // a cell on the move takes the keys
     CellEditMemory scratch_cells;  // when the program keeps no memory
 
-    Editor(Ui& u, FormEditorEnv& e) : ui(u), env(e), tf(*e.tax), ctx(*e.eval), io(*e.eval->io) {}
+    Editor(Ui& u, FormEditorEnv& e) : ui(u), env(e), s(*e.session), tf(e.session->tax) {}
     int line_count() const { return tf.current.line_count; }
     int last_shown() const { return std::min(line_count(), box.first_row + rows_shown - 1); }
 };
@@ -79,13 +75,13 @@ EditorRow* row_of(Editor& e, int line) {
     EditorRow& r = buffer_of(e, line);
     if (r.line == line) return &r;
     FormLine fl;
-    if (!read_form_line(e.tf, e.io, line, fl)) {
+    if (!read_line(e.s, line, fl)) {
         r = EditorRow{};
         r.line = line;  // shown blank, and never written back over the line
         r.readable = false;
         return &r;
     }
-    build_editor_row(e.tf, fl, line, r);
+    build_editor_row(e.s, fl, line, r);
     return &r;
 }
 
@@ -93,15 +89,14 @@ void forget_rows(Editor& e) {
     for (auto& r : e.rows) r = EditorRow{};
 }
 
+// Each change writes its row at once; a row whose write failed is written
+// again here.
 bool write_back_row(Editor& e, EditorRow& r) {
     if (!r.changed || !r.readable || r.line < 1 || r.line > e.line_count()) return true;
     // Only the format can change in Printing Fmt mode: the rest of the record stays as it is.
-    const bool written = e.mode == EditMode::PrintingFmt
-                             ? write_form_line_format(e.tf, e.io, r.line, r.print_format)
-                             : write_form_line(e.tf, e.io, r.line, line_of_row(r));
-    if (!written) return false;
-    r.changed = false;
-    return true;
+    const LineChange written = e.mode == EditMode::PrintingFmt ? set_line_format(e.s, r.line, r, r.print_format)
+                                                               : set_line_text(e.s, r.line, r, r.text);
+    return written == LineChange::Done;
 }
 
 void write_back_all(Editor& e) {
@@ -144,7 +139,7 @@ int cursor_cell(Editor& e) {
 std::string cell_face(Editor& e, const CellSpan& span, const EditorRow& r) {
     const int width = span.end - span.start + 1;
     if (!shows_values(e.mode)) return r.text.substr(static_cast<size_t>(span.start - 1), static_cast<size_t>(width));
-    std::string text = cell_display_text(e.tf, span.n, *e.env.dates, static_cast<DayNumber>(e.env.today));
+    std::string text = cell_display_text(e.tf, span.n, e.s.dates, static_cast<DayNumber>(e.s.today));
     text.resize(static_cast<size_t>(width), ' ');
     for (size_t i = 0; i < text.size() && text[i] == ' '; ++i) text[i] = '_';
     for (size_t i = text.size(); i > 0 && text[i - 1] == ' '; --i) text[i - 1] = '_';
@@ -320,8 +315,8 @@ void redraw_all(Editor& e) {
 
 void remember_cursor(Editor& e) {
     const int p = e.tf.current.position;
-    if (e.env.positions == nullptr || p < 1 || p > kMaxForms) return;
-    EditorPosition& pos = (*e.env.positions)[static_cast<size_t>(p)];
+    if (p < 1 || p > kMaxForms) return;
+    EditorPosition& pos = e.s.file.editor_positions[static_cast<size_t>(p)];
     pos.top_line = e.box.first_row;
     pos.cursor_line = e.box.cursor_row;
     pos.cursor_column = e.mode == EditMode::PrintingFmt ? pos.cursor_column : e.box.cursor_col;
@@ -330,7 +325,7 @@ void remember_cursor(Editor& e) {
 void restore_cursor(Editor& e) {
     const int p = e.tf.current.position;
     EditorPosition pos;
-    if (e.env.positions != nullptr && p >= 1 && p <= kMaxForms) pos = (*e.env.positions)[static_cast<size_t>(p)];
+    if (p >= 1 && p <= kMaxForms) pos = e.s.file.editor_positions[static_cast<size_t>(p)];
     e.box.first_row = std::max(1, pos.top_line);
     e.box.cursor_row = std::max(1, pos.cursor_line);
     e.box.cursor_col = e.mode == EditMode::PrintingFmt ? 1 : std::clamp(pos.cursor_column, 1, kFormTextColumns);
@@ -345,8 +340,9 @@ void set_mode(Editor& e, EditMode m) {
     apply_mode_settings(e);
     if (from_format && m != EditMode::PrintingFmt) {
         const int p = e.tf.current.position;
-        e.box.cursor_col = (e.env.positions && p >= 1 && p <= kMaxForms)
-                               ? std::clamp((*e.env.positions)[static_cast<size_t>(p)].cursor_column, 1, kFormTextColumns)
+        e.box.cursor_col = (p >= 1 && p <= kMaxForms)
+                               ? std::clamp(e.s.file.editor_positions[static_cast<size_t>(p)].cursor_column, 1,
+                                            kFormTextColumns)
                                : 1;
     } else if (m != EditMode::PrintingFmt) {
         e.box.cursor_col = column;
@@ -359,7 +355,7 @@ void set_mode(Editor& e, EditMode m) {
 
 void change_mode(Editor& e) {
     remember_cursor(e);
-    if (e.env.read_only) {
+    if (e.s.file.read_only) {
         error_box(e.ui, "Tax file is read-only. Edit mode must be PROTECTED.");
         return;
     }
@@ -534,7 +530,7 @@ void ensure_on_cell(Editor& e) {
 
 void recalc(Editor& e) {
     write_back_all(e);
-    recalculate_all(e.ctx);
+    recalculate(e.s);
     forget_rows(e);
     redraw_all(e);
 }
@@ -555,10 +551,10 @@ void edit_cursor_cell(Editor& e, bool in_place, Key typed = {}) {
     if (in_place) {
         push_key_front(e.ui, typed.code, typed.ch);
         put_str(e.ui, kInPlaceRow, kInPlaceColumn, normal_colour(e.ui), std::string(kScreenCols - kInPlaceColumn, ' '));
-        changed = edit_cell_content_in_place(e.ui, e.ctx, n, kInPlaceRow, kInPlaceColumn);
+        changed = edit_cell_content_in_place(e.ui, e.s, n, kInPlaceRow, kInPlaceColumn);
     } else {
         if (typed.code == kKeyChar && typed.ch != 0) push_key_front(e.ui, typed.code, typed.ch);
-        changed = edit_cell(e.ui, e.ctx, n) != 0;
+        changed = edit_cell(e.ui, e.s, n) != 0;
         if (changed) write_back_row(e, buffer_of(e, e.box.cursor_row));
     }
     e.box.flags &= ~kBoxBare;
@@ -572,19 +568,19 @@ bool add_first_line(Editor& e);
 
 void go_to_other_form(Editor& e) {
     write_back_all(e);
-    if (e.tf.changed.line_index) write_current_form(e.tf, e.io);
+    write_pending_line_list(e.s);
     remember_cursor(e);
     FormChooserMemory scratch;
     FormChooserMemory& memory = e.env.memory ? e.env.memory->chooser : scratch;
     remove_buttons(e);
-    const FormChoice choice = choose_form(e.ui, e.io, e.tf, memory, false, true, "Go to which form?");
+    const FormChoice choice = choose_form(e.ui, e.s, memory, false, "Go to which form?");
     make_buttons(e);
     if (choice.cancelled) {
         push_key_front(e.ui, kKeyEsc, 0);
         return;
     }
     forget_rows(e);
-    if (e.line_count() == 0 && !e.env.read_only) add_first_line(e);
+    if (e.line_count() == 0 && !e.s.file.read_only) add_first_line(e);
     restore_cursor(e);
     e.box.total_rows = std::max(e.line_count() + 1, e.rows_shown);
     set_scroll_title(e.ui, e.box, " " + e.tf.forms[e.tf.current.position].name + " ");
@@ -630,12 +626,12 @@ void shift_text(Editor& e, bool insert) {
         beep(e.ui);
         return;
     }
+    std::string text = r->text;
     if (insert)
-        insert_text_char(r->text, col);
+        insert_text_char(text, col);
     else
-        delete_text_char(r->text, col);
-    r->changed = true;
-    write_back_row(e, *r);  // each change reaches the file at once
+        delete_text_char(text, col);
+    set_line_text(e.s, line, *r, text);  // each change reaches the file at once
     draw_line(e, line, screen_row_of_line(e, line), e.box.interior_col + 1);
     e.box.drawn_row = 0;  // the cursor is drawn again over the new text
 }
@@ -647,7 +643,7 @@ void insert_line(Editor& e, int r, int column) {
     const int top = e.box.first_row;
     const int k = std::clamp(top + r - 1, 1, e.line_count() + 1);
     const int new_top = top_after_line_insert(top, r, e.rows_shown, e.line_count());
-    const LineChange done = insert_form_line(e.tf, e.io, k);
+    const LineChange done = orvek::insert_line(e.s, k);
     if (done == LineChange::NoRecord) beep(e.ui);  // the file holds no more records
     reread_all_rows(e);
     if (done == LineChange::Done) {
@@ -666,7 +662,7 @@ void delete_line(Editor& e) {
         return;
     }
     if (e.line_count() < 2) {
-        delete_form_line(e.ctx, k);  // refuses the only line with its warning
+        orvek::delete_line(e.s, k);  // refuses the only line with its warning
         return;
     }
     if (writes_refused(e)) return;
@@ -679,7 +675,7 @@ void delete_line(Editor& e) {
     const FormLine line = line_of_row(*r);
     const std::string question = delete_line_question(line_dependents(e.tf, line), line_cell_count(line) > 0, r->text);
     if (!question.empty() && !yes_no_box(e.ui, 0, question, 0)) return;
-    delete_form_line(e.ctx, k);
+    orvek::delete_line(e.s, k);
     reread_all_rows(e);
     set_first_row(e.ui, e.box, top_after_line_delete(e.box.first_row, e.rows_shown, e.line_count()));
     e.box.cursor_row = std::min(k, e.line_count());
@@ -737,20 +733,13 @@ bool place_cell(Editor& e, int line, int column, bool back_home = false) {
     line = std::clamp(line, 1, e.line_count());
     column = std::clamp(column, 1, kFormTextColumns);
     EditorRow* r = row_of(e, line);
-    Cell* c = cell_at(e.tf, p.cell);
+    const Cell* c = cell_at(e.tf, p.cell);
     if (r == nullptr || !r->readable || c == nullptr) {
         beep(e.ui);
         return false;
     }
-    const Placement verdict = put_cell_in(*r, p.cell, column, p.width, back_home);
-    if (verdict != Placement::Ok) {
-        warning_box(e.ui, placement_message(verdict));
-        return false;
-    }
-    c->rec.column = static_cast<uint8_t>(column);
-    c->dirty = true;
-    write_cell(e.tf, e.io, p.cell);
-    write_back_row(e, *r);
+    // A refusal is warned about and leaves the cell in positioning.
+    if (place_cell_on_line(e.s, line, *r, p.cell, column, back_home) != Placement::Ok) return false;
     end_positioning(e);
     e.box.cursor_row = line;
     e.box.cursor_col = column;
@@ -780,8 +769,7 @@ void start_move(Editor& e) {
         return;
     }
     if (writes_refused(e)) return;
-    take_cell_out(*r, r->column_map[static_cast<size_t>(e.box.cursor_col)]);
-    write_back_row(e, *r);
+    take_cell_off_line(e.s, r->line, *r, r->column_map[static_cast<size_t>(e.box.cursor_col)]);
     reread_row(e, *r);
     start_positioning(e, n, true);
 }
@@ -794,18 +782,15 @@ void insert_cell(Editor& e, int template_cell) {
     deactivate_scroll_box(e.ui);
     e.box.flags |= kBoxBare;
     CellEditMemory& memory = e.env.memory ? e.env.memory->cells : e.scratch_cells;
-    const int n = create_cell(e.ui, e.ctx, memory, e.box.cursor_col, template_cell);
+    const int n = create_cell(e.ui, e.s, memory, e.box.cursor_col, template_cell);
     e.box.flags &= ~kBoxBare;
     activate_scroll_box(e.ui, e.box.slot);
     make_buttons(e);
     redraw_all(e);
-    Cell* c = n ? cell_at(e.tf, n) : nullptr;
+    const Cell* c = n ? cell_at(e.tf, n) : nullptr;
     if (c == nullptr) return;
     const int width = covered_width(c->rec.width);
-    if (c->rec.column + width > kFormTextColumns + 1) {
-        c->rec.column = static_cast<uint8_t>(kFormTextColumns + 1 - width);
-        c->dirty = true;
-    }
+    if (c->rec.column + width > kFormTextColumns + 1) set_cell_column(e.s, n, kFormTextColumns + 1 - width);
     start_positioning(e, n, false);
 }
 
@@ -815,9 +800,7 @@ void delete_cursor_cell(Editor& e) {
     if (n == 0 || writes_refused(e) || !confirm_cell_delete(e.ui, e.tf, n)) return;
     EditorRow* r = row_of(e, e.box.cursor_row);
     if (r == nullptr) return;
-    take_cell_out(*r, r->column_map[static_cast<size_t>(e.box.cursor_col)]);
-    write_back_row(e, *r);
-    delete_cell(e.ctx, n);
+    delete_cell_from_line(e.s, r->line, *r, r->column_map[static_cast<size_t>(e.box.cursor_col)]);
     reread_row(e, *r);
 }
 
@@ -936,9 +919,9 @@ void type_over(Editor& e, int ch) {
         beep(e.ui);
         return;
     }
-    r->text[static_cast<size_t>(col - 1)] = static_cast<char>(ch);
-    r->changed = true;
-    write_back_row(e, *r);  // each change reaches the file at once
+    std::string text = r->text;
+    text[static_cast<size_t>(col - 1)] = static_cast<char>(ch);
+    set_line_text(e.s, line, *r, text);  // each change reaches the file at once
     if (col < kFormTextColumns) {
         draw_cursor(e, line, col, screen_row_of_line(e, line), e.box.interior_col + col, false);
         move_cursor(e.ui, e.box, line, col + 1);
@@ -954,9 +937,9 @@ void backspace(Editor& e) {
         beep(e.ui);
         return;
     }
-    r->text[static_cast<size_t>(col - 2)] = ' ';
-    r->changed = true;
-    write_back_row(e, *r);  // each change reaches the file at once
+    std::string text = r->text;
+    text[static_cast<size_t>(col - 2)] = ' ';
+    set_line_text(e.s, line, *r, text);  // each change reaches the file at once
     draw_cursor(e, line, col - 1, screen_row_of_line(e, line), e.box.interior_col + col - 1, false);
     move_cursor(e.ui, e.box, line, col - 1);
 }
@@ -972,9 +955,7 @@ void type_format(Editor& e, int ch) {
         beep(e.ui);
         return;
     }
-    r->print_format = static_cast<uint8_t>(value);
-    r->changed = true;
-    write_back_row(e, *r);  // each change reaches the file at once
+    set_line_format(e.s, e.box.cursor_row, *r, static_cast<uint8_t>(value));  // each change reaches the file at once
     e.box.drawn_row = 0;
     if (e.box.cursor_row < e.line_count()) move_cursor(e.ui, e.box, e.box.cursor_row + 1, 1);
 }
@@ -1140,7 +1121,7 @@ bool editor_key(Editor& e, Key key) {
 }
 
 // An empty form gets one blank line so that there is always a line to edit.
-bool add_first_line(Editor& e) { return insert_form_line(e.tf, e.io, 1) == LineChange::Done; }
+bool add_first_line(Editor& e) { return orvek::insert_line(e.s, 1) == LineChange::Done; }
 
 }  // namespace
 
@@ -1292,26 +1273,27 @@ int word_left(std::string_view text, int column) {
     return 1;
 }
 
-void build_editor_row(TaxFile& tf, const FormLine& line, int line_number, EditorRow& row) {
+void build_editor_row(Session& s, const FormLine& line, int line_number, EditorRow& row) {
     row = EditorRow{};
-    lay_out_line(tf, line, row);
+    lay_out_line(s, line, row);
     row.line = line_number;
 }
 
 FormLine line_of_row(const EditorRow& row) { return line_of_buffer(row); }
 
 void open_form_editor(Ui& ui, FormEditorEnv& env, EditMode mode) {
-    if (env.tax == nullptr || env.eval == nullptr || env.eval->io == nullptr || env.dates == nullptr) return;
-    TaxFile& tf = *env.tax;
+    if (env.session == nullptr || env.session->io == nullptr) return;
+    Session& s = *env.session;
+    TaxFile& tf = s.tax;
     if (tf.current.position < 1 || tf.current.position > form_count(tf)) return;
     Editor e(ui, env);
     if (mode == EditMode::Previous) mode = env.memory ? env.memory->remembered : EditMode::Browse;
-    if (env.read_only) mode = EditMode::Protected;
+    if (s.file.read_only) mode = EditMode::Protected;
     e.mode = mode;
     if (env.memory) env.memory->remembered = mode;
     e.rows_shown = kScreenRows - 9;
     e.rows.assign(static_cast<size_t>(e.rows_shown), EditorRow{});
-    if (tf.current.line_count == 0 && !env.read_only) add_first_line(e);
+    if (tf.current.line_count == 0 && !s.file.read_only) add_first_line(e);
 
     ScrollBox& b = e.box;
     b.flags = kBoxIsCurrent | kBoxSaveScreen | kBoxCloseAtEnd | kBoxAlwaysHighlight;
@@ -1362,14 +1344,14 @@ void open_form_editor(Ui& ui, FormEditorEnv& env, EditMode mode) {
     pointer_state(ui, prev_pointer);
     if (scroll_box_in_slot(ui, slot) == &b) close_scroll_box(ui, slot);
     remove_buttons(e);
-    if (tf.changed.line_index) write_current_form(tf, e.io);
+    write_pending_line_list(s);
     remember_cursor(e);
     write_back_all(e);
 }
 
 void view_edit_form(Ui& ui, FormEditorEnv& env) {
-    if (env.tax == nullptr || env.memory == nullptr || env.eval == nullptr || env.eval->io == nullptr) return;
-    const FormChoice choice = choose_form(ui, *env.eval->io, *env.tax, env.memory->chooser, false, true, "View/Edit which form?");
+    if (env.session == nullptr || env.memory == nullptr || env.session->io == nullptr) return;
+    const FormChoice choice = choose_form(ui, *env.session, env.memory->chooser, false, "View/Edit which form?");
     if (choice.cancelled || choice.position == 0) return;
     open_form_editor(ui, env, EditMode::Previous);
 }

@@ -12,12 +12,10 @@
 
 #include "changes/line_changes.h"
 #include "editing/cell_edit_window.h"
-#include "equations/evaluation.h"
 #include "editing/form_chooser_screen.h"
 #include "forms/tax_file.h"
-#include "taxfile/tax_file_io.h"
+#include "session/session.h"
 #include "ui/ui.h"
-#include "util/dates.h"
 
 namespace orvek {
 
@@ -83,19 +81,18 @@ struct EditorMemory {
     FormChooserMemory chooser;
 };
 
+// The editor works on the session's tax file, reads its dates and today,
+// keeps its cursors in the session's file and changes the file only through
+// the session's operations. memory may be null: nothing is remembered.
 struct FormEditorEnv {
-    TaxFile* tax = nullptr;
-    EvaluationContext* eval = nullptr;
-    DateContext* dates = nullptr;
-    int today = 0;
-    bool read_only = false;
-    std::array<EditorPosition, kMaxForms + 1>* positions = nullptr;
+    Session* session = nullptr;
     EditorMemory* memory = nullptr;
 };
 
-// Builds a row from its line record: cells reaching column 79 or beyond are
-// moved left (and marked dirty), slots are packed, the column map is made.
-void build_editor_row(TaxFile& tf, const FormLine& line, int line_number, EditorRow& row);
+// Builds a row from its line record (lay_out_line): cells reaching column 79
+// or beyond are moved left (and marked dirty), slots are packed, the column
+// map is made.
+void build_editor_row(Session& s, const FormLine& line, int line_number, EditorRow& row);
 // The line record to write back from a row: its text, format and cells in
 // column order.
 FormLine line_of_row(const EditorRow& row);

@@ -95,15 +95,12 @@ void wire_commands(App& app) {
         set_today(app.session, app.state.today);
     };
     env.bodies.style_parameters = [&app](Ui& ui) {
-        if (app.session.file.open) style_parameters(ui, app.session.eval);
+        if (app.session.file.open) style_parameters(ui, app.session);
     };
     env.bodies.available_memory = [&app](Ui& ui) {
         if (app.session.file.open) count_available_cells(app.session.tax, app.io);
     };
-    auto editor_env = [&app] {
-        return FormEditorEnv{&app.session.tax, &app.session.eval, &app.session.dates, app.state.today, app.session.file.read_only,
-                             &app.session.file.editor_positions, &app.editor};
-    };
+    auto editor_env = [&app] { return FormEditorEnv{&app.session, &app.editor}; };
     bind_view_edit_form(env.bodies, editor_env);
     env.bodies.create_new_form = [&app, editor_env](Ui& ui) {
         FormEditorEnv e = editor_env();
