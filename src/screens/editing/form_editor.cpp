@@ -8,6 +8,7 @@
 #include "forms/cell_display.h"
 #include "ui/field_editor.h"
 #include "ui/gadgets.h"
+#include "ui/key_table.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/prompts.h"
@@ -804,23 +805,51 @@ void delete_cursor_cell(Editor& e) {
     reread_row(e, *r);
 }
 
+// The keys of the editor are tables of {key code, handler}; a handler
+// returns true to let the scroll box handle the key.
+using EditorKey = bool (*)(Editor&, Key);
+
+// Alt with no character: a button was pressed (the mouse or its letter).
+bool pressed_button(Editor& e, Key key) {
+    if (key.ch != 0 || !e.has_pending) return true;
+    e.has_pending = false;
+    run_button(e, e.pending);
+    return false;
+}
+
+bool to_scroll_box(Editor&, Key) { return true; }
+
 // Keys while a cell is positioned: the moves go to the scroll box, which
-// keeps the placeholder on the lines and within its columns.
+// keeps the placeholder on the lines and within its columns; any other key
+// beeps.
+constexpr KeyBinding<EditorKey> kPositioningKeys[] = {
+    {kKeyAlt, pressed_button},
+    {kKeyEnter,
+     [](Editor& e, Key) {
+         place_cell(e, e.box.cursor_row, e.box.cursor_col);
+         return false;
+     }},
+    {kKeyEsc,
+     [](Editor& e, Key) {
+         abort_move(e);
+         return false;
+     }},
+    {kKeyUp, to_scroll_box},
+    {kKeyDown, to_scroll_box},
+    {kKeyLeft, to_scroll_box},
+    {kKeyRight, to_scroll_box},
+    {kKeyPgUp, to_scroll_box},
+    {kKeyPgDn, to_scroll_box},
+    {kKeyHome, to_scroll_box},
+    {kKeyEnd, to_scroll_box},
+    {kKeyF1, to_scroll_box},
+};
+
 bool positioning_key(Editor& e, Key key) {
-    switch (key.code) {
-    case kKeyAlt:
-        if (key.ch != 0 || !e.has_pending) return true;
-        e.has_pending = false;
-        run_button(e, e.pending);
-        return false;
-    case kKeyEnter: place_cell(e, e.box.cursor_row, e.box.cursor_col); return false;
-    case kKeyEsc: abort_move(e); return false;
-    case kKeyUp: case kKeyDown: case kKeyLeft: case kKeyRight:
-    case kKeyPgUp: case kKeyPgDn: case kKeyHome: case kKeyEnd:
-    case kKeyF1:
-        return true;
-    default: beep(e.ui); return false;
-    }
+    const EditorKey handler = key_handler(kPositioningKeys, key.code);
+    if (handler != nullptr) return handler(e, key);
+    beep(e.ui);
+    return false;
 }
 
 void run_button(Editor& e, EditorButton b) {
@@ -1036,88 +1065,134 @@ void insert_delete_key(Editor& e, int code) {
 }
 
 // F3 to F8 in the insert/delete modes, whatever the mode's own object.
-void function_key(Editor& e, int code) {
-    switch (code) {
-    case kKeyF3: shift_text(e, true); return;
-    case kKeyF4: shift_text(e, false); return;
-    case kKeyF5: insert_cell(e, 0); return;
-    case kKeyF6: delete_cursor_cell(e); return;
-    case kKeyF7: insert_line(e, window_row_of(e, e.box.cursor_row), e.box.cursor_col); return;
-    default: delete_line(e); return;
-    }
+using EditorAction = void (*)(Editor&);
+constexpr KeyBinding<EditorAction> kStructuralKeys[] = {
+    {kKeyF3, [](Editor& e) { shift_text(e, true); }},
+    {kKeyF4, [](Editor& e) { shift_text(e, false); }},
+    {kKeyF5, [](Editor& e) { insert_cell(e, 0); }},
+    {kKeyF6, [](Editor& e) { delete_cursor_cell(e); }},
+    {kKeyF7, [](Editor& e) { insert_line(e, window_row_of(e, e.box.cursor_row), e.box.cursor_col); }},
+    {kKeyF8, [](Editor& e) { delete_line(e); }},
+};
+
+bool structural_key(Editor& e, Key key) {
+    const EditorAction action = key_handler(kStructuralKeys, key.code);
+    if (is_insert_delete_mode(e.mode) && action != nullptr)
+        action(e);
+    else
+        beep(e.ui);
+    return false;
 }
+
+bool backspace_key(Editor& e, Key) {
+    if (is_insert_delete_mode(e.mode))
+        backspace(e);
+    else
+        beep(e.ui);
+    return false;
+}
+
+// Outside a field the lists are only shown.
+bool lists_key(Editor& e, Key) {
+    if (e.ui.hooks.show_lists)
+        e.ui.hooks.show_lists(e.ui);
+    else
+        note_box(e.ui, kNotAvailableYet);
+    return false;
+}
+
+bool typed_key(Editor& e, Key key) {
+    if (key.ch < 32) return true;
+    typed_character(e, key);
+    return false;
+}
+
+bool vertical_key(Editor& e, Key key) {
+    if (!shows_values(e.mode)) return true;
+    vertical_cell(e, key.code == kKeyDown ? 1 : -1);
+    return false;
+}
+
+// Ctrl-Left and Ctrl-Right: the next cell with values shown, the next word
+// in the insert/delete modes.
+bool word_key(Editor& e, Key key) {
+    if (shows_values(e.mode)) {
+        if (next_cell(e, key.code)) move_cursor(e.ui, e.box, e.box.cursor_row, e.box.cursor_col);
+    } else if (is_insert_delete_mode(e.mode)) {
+        EditorRow* r = row_of(e, e.box.cursor_row);
+        const std::string text = r ? r->text : std::string(kFormTextColumns, ' ');
+        const int c = key.code == kKeyCtrlRight ? word_right(text, e.box.cursor_col) : word_left(text, e.box.cursor_col);
+        move_cursor(e.ui, e.box, e.box.cursor_row, c);
+    } else {
+        beep(e.ui);
+    }
+    return false;
+}
+
+bool tab_key(Editor& e, Key key) {
+    if (!is_insert_delete_mode(e.mode)) return true;
+    move_cursor(e.ui, e.box, e.box.cursor_row,
+                key.code == kKeyTab ? next_tab_stop(e.box.cursor_col) : previous_tab_stop(e.box.cursor_col));
+    return false;
+}
+
+bool page_key(Editor& e, Key key) {
+    e.paging = true;
+    scroll_box_key(e.ui, e.box, key, e.stop);
+    e.paging = false;
+    if (shows_values(e.mode)) ensure_on_cell(e);
+    return false;
+}
+
+constexpr KeyBinding<EditorKey> kEditorKeys[] = {
+    {kKeyAlt, pressed_button},
+    {kKeyEsc,
+     [](Editor& e, Key) {
+         e.stop = true;
+         return false;
+     }},
+    {kKeyEnter,
+     [](Editor& e, Key) {
+         enter_key(e);
+         return false;
+     }},
+    {kKeyIns,
+     [](Editor& e, Key key) {
+         insert_delete_key(e, key.code);
+         return false;
+     }},
+    {kKeyDel,
+     [](Editor& e, Key key) {
+         insert_delete_key(e, key.code);
+         return false;
+     }},
+    {kKeyF3, structural_key},
+    {kKeyF4, structural_key},
+    {kKeyF5, structural_key},
+    {kKeyF6, structural_key},
+    {kKeyF7, structural_key},
+    {kKeyF8, structural_key},
+    {kKeyBackspace, backspace_key},
+    {kKeyCtrlBackspace, backspace_key},
+    {kKeyCtrlL, lists_key},
+    {kKeyChar, typed_key},
+    {kKeyUp, vertical_key},
+    {kKeyDown, vertical_key},
+    {kKeyCtrlLeft, word_key},
+    {kKeyCtrlRight, word_key},
+    {kKeyTab, tab_key},
+    {kKeyShiftTab, tab_key},
+    {kKeyPgUp, page_key},
+    {kKeyPgDn, page_key},
+    {kKeyHome, page_key},
+    {kKeyEnd, page_key},
+};
 
 // true: let the scroll box handle the key.
 bool editor_key(Editor& e, Key key) {
     if (e.placing.active) return positioning_key(e, key);
-    if (key.code == kKeyAlt && key.ch == 0) {
-        if (!e.has_pending) return true;
-        e.has_pending = false;
-        run_button(e, e.pending);
-        return false;
-    }
-    const bool values = shows_values(e.mode);
-    const bool insdel = is_insert_delete_mode(e.mode);
-    switch (key.code) {
-    case kKeyEsc: e.stop = true; return false;
-    case kKeyEnter: enter_key(e); return false;
-    case kKeyIns:
-    case kKeyDel: insert_delete_key(e, key.code); return false;
-    case kKeyF3: case kKeyF4: case kKeyF5: case kKeyF6: case kKeyF7: case kKeyF8:
-        if (insdel)
-            function_key(e, key.code);
-        else
-            beep(e.ui);
-        return false;
-    case kKeyBackspace:
-    case kKeyCtrlBackspace:
-        if (insdel)
-            backspace(e);
-        else
-            beep(e.ui);
-        return false;
-    case kKeyCtrlL:  // outside a field the lists are only shown
-        if (e.ui.hooks.show_lists)
-            e.ui.hooks.show_lists(e.ui);
-        else
-            note_box(e.ui, kNotAvailableYet);
-        return false;
-    case kKeyChar:
-        if (key.ch < 32) return true;
-        typed_character(e, key);
-        return false;
-    case kKeyUp:
-    case kKeyDown:
-        if (!values) return true;
-        vertical_cell(e, key.code == kKeyDown ? 1 : -1);
-        return false;
-    case kKeyCtrlLeft:
-    case kKeyCtrlRight:
-        if (values) {
-            if (next_cell(e, key.code)) move_cursor(e.ui, e.box, e.box.cursor_row, e.box.cursor_col);
-        } else if (insdel) {
-            EditorRow* r = row_of(e, e.box.cursor_row);
-            const std::string text = r ? r->text : std::string(kFormTextColumns, ' ');
-            const int c = key.code == kKeyCtrlRight ? word_right(text, e.box.cursor_col) : word_left(text, e.box.cursor_col);
-            move_cursor(e.ui, e.box, e.box.cursor_row, c);
-        } else {
-            beep(e.ui);
-        }
-        return false;
-    case kKeyTab:
-    case kKeyShiftTab:
-        if (!insdel) return true;
-        move_cursor(e.ui, e.box, e.box.cursor_row,
-                    key.code == kKeyTab ? next_tab_stop(e.box.cursor_col) : previous_tab_stop(e.box.cursor_col));
-        return false;
-    case kKeyPgUp: case kKeyPgDn: case kKeyHome: case kKeyEnd:
-        e.paging = true;
-        scroll_box_key(e.ui, e.box, key, e.stop);
-        e.paging = false;
-        if (values) ensure_on_cell(e);
-        return false;
-    default: return true;
-    }
+    const EditorKey handler = key_handler(kEditorKeys, key.code);
+    return handler != nullptr ? handler(e, key) : true;
 }
 
 // An empty form gets one blank line so that there is always a line to edit.
