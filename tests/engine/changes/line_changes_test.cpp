@@ -200,6 +200,20 @@ TEST(LineBuffers, EachChangeWritesOrRefusesAndLeavesTheRecord) {
          }},
         {"an empty slot", [&](OneForm& f, LineBuffer& b) { return as_int(take_cell_off_line(f.tf, f.io, 1, b, 3)); },
          as_int(LineChange::NoCell), false, "", nullptr},
+        {"a cell deleted off the line",
+         [&](OneForm& f, LineBuffer& b) { return as_int(delete_cell_from_line(f.ctx, 1, b, 1)); },
+         as_int(LineChange::Done), true, "",
+         [](OneForm& f, const FormLine& l, const LineBuffer& b) {
+             EXPECT_EQ(line_cell_count(l), 1);
+             EXPECT_EQ(l.cells[0], cell_named(f, "B"));
+             EXPECT_EQ(cell_named(f, "A"), 0) << "deleted, its name gone";
+             EXPECT_TRUE(cell_at(f.tf, cell_named(f, "B"))->pending) << "B read A";
+             EXPECT_EQ(used_slots(b), 1);
+         }},
+        {"nothing deleted off an empty slot",
+         [&](OneForm& f, LineBuffer& b) { return as_int(delete_cell_from_line(f.ctx, 1, b, 4)); },
+         as_int(LineChange::NoCell), false, "",
+         [](OneForm& f, const FormLine&, const LineBuffer&) { EXPECT_NE(cell_named(f, "A"), 0); }},
         {"placed between the two",
          [&](OneForm& f, LineBuffer& b) {
              return as_int(place_cell_on_line(f.tf, f.io, 1, b, cell_named(f, "C"), 20));
