@@ -204,9 +204,10 @@ LineChange delete_cell_from_line(Session& s, int k, LineBuffer& line, int slot);
 Placement place_cell_on_line(Session& s, int k, LineBuffer& line, int n, int column, bool back_home = false);
 bool write_pending_line_list(Session& s);
 
-// Tax tables, by table number: see table_changes.h. Each change is written
-// as it is made; the cells that use a changed table become pending when the
-// table editor is left (finish_table_changes).
+// Tax tables, by table number: see table_changes.h. Creating, renaming and
+// deleting are written at once; typed entries are written, and the cells
+// that use a changed table become pending, when the editor leaves the table
+// (finish_table_changes).
 int create_table(Session& s);
 bool rename_table(Session& s, int t);
 bool delete_table(Session& s, int t);
