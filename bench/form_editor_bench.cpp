@@ -12,7 +12,6 @@
 #include <string>
 
 #include "editing/form_editor.h"
-#include "equations/dependents.h"
 #include "taxfile/tax_builder.h"
 #include "taxfile/tax_file_io.h"
 #include "ui/device/headless.h"
@@ -47,20 +46,18 @@ TaxFileDescription full_form() {
 }
 
 // One loaded tax file for every benchmark of the run.
-struct Session {
+struct EditorBench {
     std::string folder;
     std::unique_ptr<HeadlessDevice> device;
     Ui ui;
     ScreenIo io{ui};
-    TaxFile tf;
-    TaxFileSession s;
-    EvaluationContext eval;
-    DateContext dates;
+    orvek::Session session;
+    TaxFileSession& s = session.file;
     EditorMemory memory;
     FormEditorEnv env;
     bool ok = false;
 
-    Session() {
+    EditorBench() {
         char pattern[] = "/tmp/orvek_editor_bench_XXXXXX";
         const char* made = mkdtemp(pattern);
         if (!made) return;
@@ -75,36 +72,30 @@ struct Session {
         if (!device) return;
         ui.device = device.get();
         apply_colour_set(ui, 0);
-        eval.tax = &tf;
-        eval.io = &io;
-        eval.references = dependents_hooks();
-        eval.dates = &dates;
-        s.tax = &tf;
-        s.io = &io;
-        s.eval = &eval;
+        start_session(session, io, SessionOptions{});
         if (!find_and_open(s, false, false, file) || read_header_and_directories(s) != TaxFileOutcome::Opened ||
             load_cells(s) != TaxFileOutcome::Opened)
             return;
-        if (!make_form_current(tf, io, 1)) return;
-        env = FormEditorEnv{&tf, &eval, &dates, 0, false, &s.editor_positions, &memory};
+        if (!make_form_current(session, 1)) return;
+        env = FormEditorEnv{&session, &memory};
         ok = true;
     }
-    ~Session() {
+    ~EditorBench() {
         if (s.open) close_tax_file(s);
-        release_cell_store(tf);
+        release_cell_store(session.tax);
         std::error_code ec;
         if (!folder.empty()) std::filesystem::remove_all(folder, ec);
     }
 };
 
-Session& session() {
-    static Session s;
-    return s;
+EditorBench& bench() {
+    static EditorBench b;
+    return b;
 }
 
 // Runs the editor over `keys` (then Esc) per iteration; the keys count as items.
 void run_keys(benchmark::State& state, const std::string& keys, int count) {
-    Session& s = session();
+    EditorBench& s = bench();
     if (!s.ok) {
         state.SkipWithError("no benchmark file");
         return;

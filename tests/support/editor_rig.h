@@ -8,7 +8,6 @@
 #include <string>
 
 #include "editing/form_editor.h"
-#include "equations/dependents.h"
 #include "support/load_rig.h"
 #include "taxfile/tax_builder.h"
 
@@ -17,8 +16,9 @@ namespace orvek::testing {
 struct EditorRig {
     TempDir dir;
     LoadRig load;
-    EvaluationContext eval;
-    DateContext dates;
+    Session& session = load.session;
+    EvaluationContext& eval = session.eval;
+    DateContext& dates = session.dates;
     EditorMemory memory;
     FormEditorEnv env;
     bool ok = false;
@@ -30,17 +30,13 @@ struct EditorRig {
             ADD_FAILURE() << error;
             return;
         }
-        eval.tax = &load.tf;
-        eval.io = &load.io;
-        eval.references = dependents_hooks();
-        eval.dates = &dates;
-        load.s.eval = &eval;
+        start_session(session, load.io, SessionOptions{});
         if (!load.open_and_load(dir.file())) {
             ADD_FAILURE() << "the tax file did not open";
             return;
         }
         load.s.read_only = read_only;
-        env = FormEditorEnv{&load.tf, &eval, &dates, 0, read_only, &load.s.editor_positions, &memory};
+        env = FormEditorEnv{&session, &memory};
         ok = true;
     }
     Ui& ui() { return load.ui; }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "session/session.h"
 #include "taxfile/tax_builder.h"
 #include "taxfile/tax_file_io.h"
 #include "ui/device/headless.h"
@@ -68,8 +69,11 @@ struct LoadRig {
     std::unique_ptr<HeadlessDevice> dev;
     Ui ui;
     ScreenIo io{ui};
-    TaxFile tf;
-    TaxFileSession s;
+    // The file is read through the session's file alone (its contexts are
+    // wired by the rigs that edit).
+    Session session;
+    TaxFile& tf = session.tax;
+    TaxFileSession& s = session.file;
 
     LoadRig() {
         HeadlessOptions options;
@@ -93,6 +97,7 @@ struct LoadRig {
         apply_colour_set(ui, 0);
         s.tax = &tf;
         s.io = &io;
+        session.io = &io;
     }
     LoadRig(const LoadRig&) = delete;
     LoadRig& operator=(const LoadRig&) = delete;

@@ -1,5 +1,6 @@
-// A register file built in a fresh folder, and a RegisterData whose
-// messages, questions and program end are recorded instead of shown.
+// A register file built in a fresh folder, and a RegisterData (a session's,
+// for the screens that work on one) whose messages, questions and program
+// end are recorded instead of shown.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include "register/register_builder.h"
 #include "register/register_file.h"
+#include "session/session.h"
 #include "util/user_io.h"
 
 namespace orvek::test {
@@ -162,7 +164,8 @@ protected:
 
     std::string dir_, path_;
     RegisterRigIo rig_io;
-    RegisterData reg;
+    Session session;
+    RegisterData& reg = session.reg;
     const RegisterMemoryLimit* memory_limit = nullptr;  // load()'s limit for the tables
     std::vector<Recorded> messages;
     std::vector<std::string> questions;

@@ -52,6 +52,21 @@ bool write_cell_now(EvaluationContext& ctx, int n) {
     return write_cell(*ctx.tax, *ctx.io, n);
 }
 
+// Marks the cell for writing and writes it; a failed write leaves it marked
+// for the next save.
+CellEdit store_cell(EvaluationContext& ctx, int n) {
+    cell_at(*ctx.tax, n)->dirty = true;
+    return write_cell_now(ctx, n) ? CellEdit::Changed : CellEdit::WriteFailed;
+}
+
+CellEdit edit_of(ChangeStatus status) {
+    switch (status) {
+        case ChangeStatus::Changed: return CellEdit::Changed;
+        case ChangeStatus::NoCell: return CellEdit::NoCell;
+        default: return CellEdit::WriteFailed;
+    }
+}
+
 }  // namespace
 
 int default_width(CellType type) {
@@ -338,6 +353,90 @@ bool delete_cell(EvaluationContext& ctx, int n) {
     cell->dirty = true;
     tf.changed.cell_index = true;
     return ok && tf.file.write_failures == write_failures;
+}
+
+bool fixed_width(CellType type) {
+    return type == CellType::Number || type == CellType::YesNo || type == CellType::CheckMark;
+}
+
+std::string width_problem(CellType type, int width) {
+    if (type == CellType::DollarAmount) {
+        if (width < 3 || width > 15) return "Dollar amount cell length must be >3 and <15.";
+        return {};
+    }
+    if (width < 1 || width > 80) return "Invalid maximum cell length.";
+    return {};
+}
+
+CellEdit set_cell_protection(EvaluationContext& ctx, int n, bool on) {
+    Cell* cell = live_cell(ctx, n);
+    if (cell == nullptr) return CellEdit::NoCell;
+    if ((cell->rec.protection != 0) == on) return CellEdit::Unchanged;
+    cell->rec.protection = on ? 1 : 0;
+    return store_cell(ctx, n);
+}
+
+CellEdit set_cell_type(EvaluationContext& ctx, int n, CellType type) {
+    Cell* cell = live_cell(ctx, n);
+    if (cell == nullptr) return CellEdit::NoCell;
+    if (cell->rec.protection) return CellEdit::Protected;
+    if (cell_type(*cell) == type) return CellEdit::Unchanged;
+    cell->rec.type = static_cast<uint8_t>(type);
+    cell->rec.width = static_cast<uint8_t>(default_width(type));
+    const std::string content = cell->rec.content;
+    return edit_of(record_cell_content(ctx, n, content).status);
+}
+
+CellEdit set_cell_width(EvaluationContext& ctx, int n, int width) {
+    Cell* cell = live_cell(ctx, n);
+    if (cell == nullptr) return CellEdit::NoCell;
+    if (cell->rec.protection) return CellEdit::Protected;
+    if (fixed_width(cell_type(*cell))) return CellEdit::FixedWidth;
+    if (const std::string problem = width_problem(cell_type(*cell), width); !problem.empty()) {
+        warn(ctx, problem);
+        return CellEdit::BadWidth;
+    }
+    if (cell->rec.width == width) return CellEdit::Unchanged;
+    cell->rec.width = static_cast<uint8_t>(width);
+    return store_cell(ctx, n);
+}
+
+CellEdit set_cell_column(EvaluationContext& ctx, int n, int column) {
+    Cell* cell = live_cell(ctx, n);
+    if (cell == nullptr) return CellEdit::NoCell;
+    column = std::clamp(column, 1, kLineTextWidth);
+    if (cell->rec.column == column) return CellEdit::Unchanged;
+    cell->rec.column = static_cast<uint8_t>(column);
+    return store_cell(ctx, n);
+}
+
+CellEdit keep_new_cell(EvaluationContext& ctx, int n, int cursor_column) {
+    Cell* cell = live_cell(ctx, n);
+    if (cell == nullptr) return CellEdit::NoCell;
+    TaxFile& tf = *ctx.tax;
+    tf.changed.cell_index = true;
+    tf.file.header_changed = true;
+    const int width = cell->rec.width;
+    cell->rec.column = static_cast<uint8_t>(cursor_column + width < 82 ? cursor_column : std::max(1, 81 - width));
+    return store_cell(ctx, n);
+}
+
+CellEdit restore_cell(EvaluationContext& ctx, int n, const Cell& kept, bool content_changed, bool changed) {
+    Cell* cell = live_cell(ctx, n);
+    if (cell == nullptr) return CellEdit::NoCell;
+    CellEdit result = CellEdit::Unchanged;
+    if (cell->rec.name != kept.rec.name) {
+        const RenameResult renamed = rename_cell(ctx, n, kept.rec.name, RenameReferences::Change);
+        if (renamed.renamed) result = renamed.write_failed ? CellEdit::WriteFailed : CellEdit::Changed;
+    }
+    cell = cell_at(*ctx.tax, n);
+    cell->rec.protection = kept.rec.protection;
+    cell->rec.type = kept.rec.type;
+    cell->rec.width = kept.rec.width;
+    cell->rec.column = kept.rec.column;
+    if (content_changed) return edit_of(record_cell_content(ctx, n, kept.rec.content, kept.pending).status);
+    if (changed) return store_cell(ctx, n);
+    return result;
 }
 
 }  // namespace orvek

@@ -98,4 +98,52 @@ int default_width(CellType type);
 // more (a Text cell's width, 1 for a Check mark, 69 for the others).
 int content_input_length(CellType type, int width);
 
+// ---- a cell's properties, as the cell edit window and the form editor
+// change them; each is written at once ----
+
+enum class CellEdit {
+    Changed,      // stored and written
+    Unchanged,    // it was so already; nothing written
+    Protected,    // a protected cell takes no other change until its protection is off
+    FixedWidth,   // the type fixes the width
+    BadWidth,     // outside the type's limits (warned about)
+    NoCell,       // no live cell with that number
+    WriteFailed,  // stored in memory; the write failed (the record layer said so)
+};
+
+// Number, Yes/no and Check mark cells have the width of their type.
+bool fixed_width(CellType type);
+// The warning for a width the type does not accept, empty when it is fine.
+std::string width_problem(CellType type, int width);
+
+// Turns cell n's protection on or off.
+CellEdit set_cell_protection(EvaluationContext& ctx, int n, bool on);
+
+// A new type for cell n: it takes the type's default width, and its content
+// is evaluated again under the new type (the value stored belongs to the old
+// one), recorded as record_cell_content records it, so that its dependents
+// become pending. The question about the cells that reference it is the
+// caller's.
+CellEdit set_cell_type(EvaluationContext& ctx, int n, CellType type);
+
+// A new width for cell n, within its type's limits: a Dollar amount takes 3
+// to 15, Text 1 to 80; a width outside them is refused with its warning.
+CellEdit set_cell_width(EvaluationContext& ctx, int n, int width);
+
+// Moves cell n to a column (1..78) of its line. A protected cell moves too:
+// protection guards its definition, not its place.
+CellEdit set_cell_column(EvaluationContext& ctx, int n, int column);
+
+// A new cell the user kept after its edit window: the cell index and the
+// header are marked changed, and its column becomes the cursor column when
+// the cell fits before column 82 from there, else 81 minus its width.
+CellEdit keep_new_cell(EvaluationContext& ctx, int n, int cursor_column);
+
+// Cancel in the cell edit window: cell n gets back the name (its references
+// changed back), the protection, type, width and column it had as kept.
+// content_changed: its content or its type changed since, and the kept
+// content is recorded again (pending as it was); otherwise, when anything
+// else changed, the record is written.
+CellEdit restore_cell(EvaluationContext& ctx, int n, const Cell& kept, bool content_changed, bool changed);
+
 }  // namespace orvek

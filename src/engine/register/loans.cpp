@@ -6,7 +6,11 @@
 
 #include "register/register_fields.h"
 #include "register/register_file.h"
+#include "util/amounts.h"
+#include "util/bytes.h"
 #include "util/dates.h"
+#include "util/text.h"
+#include "util/user_io.h"
 
 namespace orvek {
 
@@ -252,6 +256,50 @@ int find_loan_savings(const RegisterData& reg, std::string_view name, LoanKind k
         if (equal_ascii_names(reg.loans.entries[loan_entry_number(kind, index)].name, name)) return index;
     }
     return 0;
+}
+
+bool set_loan_field(RegisterData& reg, UserIo& io, DateContext& dates, const Clock& clock, LoanKind kind, int index,
+                    LoanField field, std::string_view text, int today) {
+    const int n = loan_entry_number(kind, index);
+    if (n == 0) return false;
+    LoanEntry& e = reg.loans.entries[n];
+    e.changed = true;
+    switch (field) {
+    case LoanField::Name:
+        e.name = pad_or_cut(text, kNameLength);
+        if (e.original_date == 0) {
+            e.original_date = today;
+            e.status_date = today;
+        }
+        return false;  // a name alone computes nothing
+    case LoanField::OriginalDate:
+    case LoanField::StatusDate: {
+        bool error = false;
+        const DayNumber day = parse_date(io, dates, clock, text, error);
+        if (error) return false;
+        (field == LoanField::OriginalDate ? e.original_date : e.status_date) = day;
+        break;
+    }
+    case LoanField::Principal: e.principal = parse_cents(io, text); break;
+    case LoanField::TermOrDeposit:
+        if (kind == LoanKind::Savings)
+            e.payment = parse_cents(io, text);
+        else
+            e.term = parse_int(text);
+        break;
+    case LoanField::Rate: {
+        const float rate = static_cast<float>(parse_double(text));
+        if (!(rate >= 0.0f && rate <= 100.0f)) {
+            io.error(kLoanRateRefusal);
+            return false;
+        }
+        e.rate = rate;
+        break;
+    }
+    case LoanField::PerYear: e.payments_per_year = parse_int(text); break;
+    }
+    compute_entry(e, today);
+    return true;
 }
 
 }  // namespace orvek

@@ -9,7 +9,10 @@
 
 namespace orvek {
 
+struct Clock;
+struct DateContext;
 struct RegisterData;
+struct UserIo;
 
 constexpr int kLoanRecordSize = 40;
 constexpr int kLoanEntries = 16;  // loans 1..8, savings plans 9..16
@@ -66,6 +69,20 @@ void load_loans_savings(RegisterData& reg);
 // Writes every changed entry back and clears its flag. An Original Date
 // after 2028 is refused with a message; the rest of the record is written.
 void save_loans_savings(RegisterData& reg);
+
+// The terms of an entry that the analysis screens edit.
+enum class LoanField { Name, OriginalDate, Principal, TermOrDeposit, Rate, PerYear, StatusDate };
+
+inline constexpr std::string_view kLoanRateRefusal = "Interest rate must be between 0% and 100%.";
+
+// Typed text into a term of entry index (1..8) of the kind. The entry counts
+// as changed whatever the text. A name is padded to 10 characters and gives
+// an entry without an Original Date today as both its dates; it computes
+// nothing. A date or amount that cannot be read is told through io, a rate
+// outside 0 to 100 is refused with kLoanRateRefusal; otherwise the entry is
+// computed again for today. True when the entry was computed.
+bool set_loan_field(RegisterData& reg, UserIo& io, DateContext& dates, const Clock& clock, LoanKind kind, int index,
+                    LoanField field, std::string_view text, int today);
 
 // Complete entries are the only ones computed; a complete entry with no
 // Original Date gets today.

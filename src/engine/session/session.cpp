@@ -2,7 +2,6 @@
 
 #include "changes/register_changes.h"
 #include "equations/dependents.h"
-#include "register/loans.h"
 #include "register/months.h"
 
 namespace orvek {
@@ -84,9 +83,85 @@ void use_actual_months(Session& s, const std::string& months_with_actual) {
     s.eval.reg = &reg;
 }
 
+void offer_months_text(Session& s, std::string_view text) { s.reg.months.months_with_actual = std::string(text); }
+
+bool read_actual_months(Session& s, std::string_view text, std::string* bad) {
+    s.reg.months.months_with_actual = std::string(text);
+    return !parse_month_list(text, s.reg.months.actual, bad);
+}
+
 void register_changed(Session& s) {
     register_data_changed(s.reg, s.eval);
 }
+
+bool swap_category(Session& s, int kind, int position, std::string_view text) {
+    return swap_category(s.reg, *s.io, kind, position, text);
+}
+
+bool name_category(Session& s, int kind, int position, std::string_view text, int* result) {
+    return name_category(s.reg, *s.io, kind, position, text, result);
+}
+
+bool set_category_tax_code(Session& s, int kind, int position, std::string_view text) {
+    return set_category_tax_code(s.reg, kind, position, text);
+}
+
+bool set_category_cash_flow(Session& s, int kind, int position, std::string_view text) {
+    return set_category_cash_flow(s.reg, *s.io, kind, position, text);
+}
+
+bool insert_category(Session& s, int kind, int position) { return insert_category(s.reg, *s.io, kind, position); }
+
+bool delete_category(Session& s, int kind, int position) { return delete_category(s.reg, *s.io, kind, position); }
+
+bool swap_account(Session& s, int position, std::string_view text) { return swap_account(s.reg, *s.io, position, text); }
+
+bool name_account(Session& s, int position, std::string_view text, int* result) {
+    return name_account(s.reg, *s.io, position, text, result);
+}
+
+bool set_account_balance(Session& s, int position, std::string_view text) {
+    return set_account_balance(s.reg, *s.io, position, text);
+}
+
+bool set_account_date(Session& s, const Clock& clock, int position, std::string_view text) {
+    return set_account_date(s.reg, *s.io, s.dates, clock, position, text);
+}
+
+bool set_account_flag(Session& s, int column, int position, std::string_view text) {
+    return set_account_flag(s.reg, *s.io, column, position, text);
+}
+
+bool set_account_check_number(Session& s, int position, std::string_view text) {
+    return set_account_check_number(s.reg, position, text);
+}
+
+bool insert_account(Session& s, int position) { return insert_account(s.reg, *s.io, position); }
+
+bool delete_account(Session& s, int position) { return delete_account(s.reg, *s.io, position); }
+
+bool set_budget_months(Session& s, BudgetView& view, int first, int last, int32_t cents) {
+    return set_budget_months(s.reg, view, first, last, cents);
+}
+
+void restore_budget(Session& s, BudgetView& view) { restore_budget(s.reg, view); }
+
+bool set_loan_field(Session& s, const Clock& clock, LoanKind kind, int index, LoanField field, std::string_view text,
+                    int today) {
+    return set_loan_field(s.reg, *s.io, s.dates, clock, kind, index, field, text, today);
+}
+
+void save_categories(Session& s, bool header) {
+    save_changed_categories(s.reg);
+    if (header) write_register_header(s.reg);
+}
+
+void save_accounts(Session& s) {
+    save_changed_accounts(s.reg);
+    write_register_header(s.reg);
+}
+
+void save_loans(Session& s) { save_loans_savings(s.reg); }
 
 RegisterOutcome save_register(Session& s) { return intermediate_save(s.reg, true); }
 
@@ -158,6 +233,20 @@ int create_cell(Session& s, int form_id, std::string_view name, CellType type, c
 
 bool delete_cell(Session& s, int n) { return delete_cell(s.eval, n); }
 
+CellEdit set_cell_protection(Session& s, int n, bool on) { return set_cell_protection(s.eval, n, on); }
+
+CellEdit set_cell_type(Session& s, int n, CellType type) { return set_cell_type(s.eval, n, type); }
+
+CellEdit set_cell_width(Session& s, int n, int width) { return set_cell_width(s.eval, n, width); }
+
+CellEdit set_cell_column(Session& s, int n, int column) { return set_cell_column(s.eval, n, column); }
+
+CellEdit keep_new_cell(Session& s, int n, int cursor_column) { return keep_new_cell(s.eval, n, cursor_column); }
+
+CellEdit restore_cell(Session& s, int n, const Cell& kept, bool content_changed, bool changed) {
+    return restore_cell(s.eval, n, kept, content_changed, changed);
+}
+
 bool make_form_current(Session& s, int position) { return make_form_current(s.tax, *s.io, position); }
 
 bool read_line(Session& s, int k, FormLine& line) { return read_form_line(s.tax, *s.io, k, line); }
@@ -175,6 +264,44 @@ bool set_form_style(Session& s, int column, int position, bool value) {
 LineChange insert_line(Session& s, int k) { return insert_form_line(s.tax, *s.io, k); }
 
 LineChange delete_line(Session& s, int k) { return delete_form_line(s.eval, k); }
+
+void lay_out_line(Session& s, const FormLine& line, LineBuffer& out) { lay_out_line(s.tax, line, out); }
+
+LineChange set_line_text(Session& s, int k, LineBuffer& line, std::string_view text) {
+    return set_line_text(s.tax, *s.io, k, line, text);
+}
+
+LineChange set_line_format(Session& s, int k, LineBuffer& line, uint8_t format) {
+    return set_line_format(s.tax, *s.io, k, line, format);
+}
+
+LineChange take_cell_off_line(Session& s, int k, LineBuffer& line, int slot) {
+    return take_cell_off_line(s.tax, *s.io, k, line, slot);
+}
+
+LineChange delete_cell_from_line(Session& s, int k, LineBuffer& line, int slot) {
+    return delete_cell_from_line(s.eval, k, line, slot);
+}
+
+Placement place_cell_on_line(Session& s, int k, LineBuffer& line, int n, int column, bool back_home) {
+    return place_cell_on_line(s.tax, *s.io, k, line, n, column, back_home);
+}
+
+bool write_pending_line_list(Session& s) { return write_pending_line_list(s.tax, *s.io); }
+
+int create_table(Session& s) { return create_table(s.tax, *s.io); }
+
+bool rename_table(Session& s, int t) { return rename_table(s.tax, *s.io, t); }
+
+bool delete_table(Session& s, int t) { return delete_table(s.tax, *s.io, t); }
+
+void store_table_entry(Session& s, int t, int k, int column, std::string_view text) {
+    store_table_entry(s.tax, t, k, column, text);
+}
+
+bool finish_table(Session& s, int t) { return finish_table(s.tax, *s.io, t); }
+
+bool finish_table_changes(Session& s, bool* marked) { return finish_table_changes(s.tax, *s.io, marked); }
 
 RecalcResult recalculate(Session& s) { return recalculate_all(s.eval); }
 

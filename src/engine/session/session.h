@@ -11,11 +11,15 @@
 #include "changes/cell_changes.h"
 #include "changes/form_changes.h"
 #include "changes/line_changes.h"
+#include "changes/table_changes.h"
 #include "equations/evaluation.h"
 #include "equations/recalc.h"
 #include "explain/explain.h"
 #include "forms/tax_file.h"
 #include "platform/files.h"
+#include "register/budget.h"
+#include "register/loans.h"
+#include "register/register_edits.h"
 #include "register/register_file.h"
 #include "taxfile/tax_file_io.h"
 #include "taxfile/validate.h"
@@ -72,10 +76,47 @@ void load_register(Session& s);
 // kept, the tax-year amounts are taken again, and the calculations read
 // the register data from now on. The text must parse.
 void use_actual_months(Session& s, const std::string& months_with_actual);
+// The months prompt: the text it offers next.
+void offer_months_text(Session& s, std::string_view text);
+// A text typed at the months prompt: offered next time, and read into the
+// months for their confirmation (use_actual_months applies them). False
+// when a month cannot be read (bad: the text that could not); the months
+// are then left as they were.
+bool read_actual_months(Session& s, std::string_view text, std::string* bad);
 // The register changed (categories, accounts, budget, loans, the months):
 // the tax-year amounts are taken again, and the cells that read register
 // data become pending (CALC) until the next recalculation.
 void register_changed(Session& s);
+// Edits of the register data, as the category, account, budget and loan
+// screens make them: see register_edits.h, budget.h and loans.h. Each
+// changes the records in memory and marks them changed; the save_... below
+// write them when a screen closes. Refusals are told through the io.
+bool swap_category(Session& s, int kind, int position, std::string_view text);
+bool name_category(Session& s, int kind, int position, std::string_view text, int* result);
+bool set_category_tax_code(Session& s, int kind, int position, std::string_view text);
+bool set_category_cash_flow(Session& s, int kind, int position, std::string_view text);
+bool insert_category(Session& s, int kind, int position);
+bool delete_category(Session& s, int kind, int position);
+bool swap_account(Session& s, int position, std::string_view text);
+bool name_account(Session& s, int position, std::string_view text, int* result);
+bool set_account_balance(Session& s, int position, std::string_view text);
+// A typed date read in the session's date context; "TODAY" is the clock's.
+bool set_account_date(Session& s, const Clock& clock, int position, std::string_view text);
+bool set_account_flag(Session& s, int column, int position, std::string_view text);
+bool set_account_check_number(Session& s, int position, std::string_view text);
+bool insert_account(Session& s, int position);
+bool delete_account(Session& s, int position);
+bool set_budget_months(Session& s, BudgetView& view, int first, int last, int32_t cents);
+void restore_budget(Session& s, BudgetView& view);
+bool set_loan_field(Session& s, const Clock& clock, LoanKind kind, int index, LoanField field, std::string_view text,
+                    int today);
+// The changed categories written, and with header the register's header.
+void save_categories(Session& s, bool header);
+// The changed accounts and the header written.
+void save_accounts(Session& s);
+// The changed loans and savings plans written.
+void save_loans(Session& s);
+
 // Register File Intermediate Save: written, closed and opened again.
 RegisterOutcome save_register(Session& s);
 // Writes what changed and closes it (at the program's end).
@@ -142,6 +183,13 @@ ChangeResult record_content(Session& s, int n, std::string_view content, bool ch
 RenameResult rename_cell(Session& s, int n, std::string_view name, RenameReferences references);
 int create_cell(Session& s, int form_id, std::string_view name, CellType type, const Cell* from = nullptr);
 bool delete_cell(Session& s, int n);
+// A cell's properties: see cell_changes.h.
+CellEdit set_cell_protection(Session& s, int n, bool on);
+CellEdit set_cell_type(Session& s, int n, CellType type);
+CellEdit set_cell_width(Session& s, int n, int width);
+CellEdit set_cell_column(Session& s, int n, int column);
+CellEdit keep_new_cell(Session& s, int n, int cursor_column);
+CellEdit restore_cell(Session& s, int n, const Cell& kept, bool content_changed, bool changed);
 
 // Forms, by position; the current form is the one whose lines are read.
 bool make_form_current(Session& s, int position);
@@ -155,6 +203,25 @@ bool set_form_style(Session& s, int column, int position, bool value);
 // Lines of the current form.
 LineChange insert_line(Session& s, int k);
 LineChange delete_line(Session& s, int k);
+// Line k through the form editor's buffer of it: see line_changes.h.
+void lay_out_line(Session& s, const FormLine& line, LineBuffer& out);
+LineChange set_line_text(Session& s, int k, LineBuffer& line, std::string_view text);
+LineChange set_line_format(Session& s, int k, LineBuffer& line, uint8_t format);
+LineChange take_cell_off_line(Session& s, int k, LineBuffer& line, int slot);
+LineChange delete_cell_from_line(Session& s, int k, LineBuffer& line, int slot);
+Placement place_cell_on_line(Session& s, int k, LineBuffer& line, int n, int column, bool back_home = false);
+bool write_pending_line_list(Session& s);
+
+// Tax tables, by table number: see table_changes.h. Creating, renaming and
+// deleting are written at once; typed entries are written, and the cells
+// that use a changed table become pending, when the editor leaves the table
+// (finish_table_changes).
+int create_table(Session& s);
+bool rename_table(Session& s, int t);
+bool delete_table(Session& s, int t);
+void store_table_entry(Session& s, int t, int k, int column, std::string_view text);
+bool finish_table(Session& s, int t);
+bool finish_table_changes(Session& s, bool* marked = nullptr);
 
 // Every pending cell, with the messages of cells that cannot be calculated.
 RecalcResult recalculate(Session& s);

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "changes/cell_changes.h"
 #include "equations/dependents.h"
 #include "forms/names.h"
-#include "taxfile/tax_file_io.h"
 #include "ui/field_editor.h"
 #include "ui/input_form.h"
 #include "ui/keyboard.h"
@@ -35,7 +33,7 @@ std::string upper(std::string_view text) { return upper_ascii(text); }
 // Everything one window run needs; lives while edit_cell runs.
 struct CellWindow {
     Ui& ui;
-    EvaluationContext& ctx;
+    Session& s;
     int n = 0;
     Cell kept;
     std::string label, protection, type, content, width;
@@ -45,8 +43,8 @@ struct CellWindow {
     bool held_on_protected = false;
     InputForm form;
 
-    CellWindow(Ui& u, EvaluationContext& c, int cell) : ui(u), ctx(c), n(cell) {}
-    Cell& cell() { return *cell_at(*ctx.tax, n); }
+    CellWindow(Ui& u, Session& session, int cell) : ui(u), s(session), n(cell) {}
+    Cell& cell() { return *cell_at(s.tax, n); }
 };
 
 void fill_fields(CellWindow& w) {
@@ -85,7 +83,7 @@ bool leave_label(CellWindow& w) {
         return true;
     }
     if (same_name(name, c.rec.name)) {
-        rename_cell(w.ctx, w.n, name, RenameReferences::Keep);
+        rename_cell(w.s, w.n, name, RenameReferences::Keep);
         w.label = padded(w.cell().rec.name, 8);
         return true;
     }
@@ -94,7 +92,7 @@ bool leave_label(CellWindow& w) {
         w.label = padded(c.rec.name, 8);
         return true;
     }
-    if (const std::string taken = cell_name_problem(*w.ctx.tax, name, c.rec.form_id, w.n); !taken.empty()) {
+    if (const std::string taken = cell_name_problem(w.s.tax, name, c.rec.form_id, w.n); !taken.empty()) {
         error_box(w.ui, taken);
         return false;
     }
@@ -113,7 +111,7 @@ bool leave_label(CellWindow& w) {
         }
         how = chosen == 1 ? RenameReferences::Change : RenameReferences::Keep;
     }
-    rename_cell(w.ctx, w.n, name, how);
+    rename_cell(w.s, w.n, name, how);
     w.label = padded(w.cell().rec.name, 8);
     w.changed = true;
     return true;
@@ -122,18 +120,13 @@ bool leave_label(CellWindow& w) {
 bool leave_protected(CellWindow& w) {
     const std::string text = upper(trimmed(w.protection));
     Cell& c = w.cell();
-    const bool was = c.rec.protection != 0;
-    if (!text.empty() && text[0] == 'N') {
-        c.rec.protection = 0;
-        w.protection = "No ";
-    } else if (!text.empty() && text[0] == 'Y') {
-        c.rec.protection = 1;
-        w.protection = "Yes";
-    } else {
+    if (text.empty() || (text[0] != 'N' && text[0] != 'Y')) {
         error_box(w.ui, "\"Protected\" field must be \"Yes\" or \"No\".");
         return false;
     }
-    if (was != (c.rec.protection != 0)) w.changed = true;
+    const bool on = text[0] == 'Y';
+    w.protection = on ? "Yes" : "No ";
+    if (set_cell_protection(w.s, w.n, on) != CellEdit::Unchanged) w.changed = true;
     const bool held = c.rec.protection && w.held_on_protected;
     if (held) warning_box(w.ui, "Before changing any of the other fields you must turn off cell protection.");
     w.held_on_protected = c.rec.protection != 0;
@@ -154,11 +147,9 @@ bool leave_type(CellWindow& w) {
         w.type = type_field_text(cell_type(c));
         return true;
     }
-    c.rec.type = static_cast<uint8_t>(type);
-    c.rec.width = static_cast<uint8_t>(default_width(type));
-    // The stored value belongs to the old type: evaluate the content again
-    // under the new one, which also makes the dependents pending.
-    record_cell_content(w.ctx, w.n, w.cell().rec.content);
+    // The content is evaluated again under the new type, which also makes
+    // the dependents pending.
+    set_cell_type(w.s, w.n, type);
     w.changed = true;
     w.type_changed = true;
     // The new type may shorten the Content and Width fields (a Text cell's
@@ -176,7 +167,7 @@ bool leave_type(CellWindow& w) {
 }
 
 bool leave_content(CellWindow& w) {
-    switch (offer_cell_content(w.ui, w.ctx, w.n, w.content)) {
+    switch (offer_cell_content(w.ui, w.s, w.n, w.content)) {
     case ContentChoice::Recorded:
         w.changed = true;
         w.content_recorded = true;
@@ -198,12 +189,10 @@ bool leave_width(CellWindow& w) {
     bool digits = !text.empty();
     for (char ch : text) digits = digits && std::isdigit(static_cast<unsigned char>(ch));
     if (digits) width = std::stoi(text);
-    if (const std::string problem = width_problem(cell_type(c), width); !problem.empty()) {
-        warning_box(w.ui, problem);
-        return false;
-    }
-    if (width != c.rec.width) {
-        c.rec.width = static_cast<uint8_t>(width);
+    // A width the type does not take is warned about and edited again.
+    const CellEdit edit = set_cell_width(w.s, w.n, width);
+    if (edit == CellEdit::BadWidth) return false;
+    if (edit != CellEdit::Unchanged) {
         w.changed = true;
         set_field_rules(w);
     }
@@ -218,8 +207,8 @@ void show_dependents(CellWindow& w) {
     const int left = w.form.inner_left;
     const uint8_t attr = role_attr(w.ui, kRoleNormal);
     std::vector<int16_t> list;
-    TaxFile& tf = *w.ctx.tax;
-    if (!read_dependents(tf, *w.ctx.io, w.n, list)) {
+    TaxFile& tf = w.s.tax;
+    if (!read_dependents(tf, *w.s.io, w.n, list)) {
         put_str(w.ui, top + 1, left, attr, "Error obtaining list of dependent fields.");
         return;
     }
@@ -236,22 +225,7 @@ void show_dependents(CellWindow& w) {
 }
 
 // Puts back what the window changed, keeping the references consistent.
-void put_back(CellWindow& w) {
-    Cell& c = w.cell();
-    if (!same_name(c.rec.name, w.kept.rec.name) || c.rec.name != w.kept.rec.name)
-        rename_cell(w.ctx, w.n, w.kept.rec.name, RenameReferences::Change);
-    Cell& now = w.cell();
-    now.rec.protection = w.kept.rec.protection;
-    now.rec.type = w.kept.rec.type;
-    now.rec.width = w.kept.rec.width;
-    now.rec.column = w.kept.rec.column;
-    if (w.content_recorded || w.type_changed) {
-        record_cell_content(w.ctx, w.n, w.kept.rec.content, w.kept.pending);
-    } else if (w.changed) {
-        now.dirty = true;
-        write_cell(*w.ctx.tax, *w.ctx.io, w.n);
-    }
-}
+void put_back(CellWindow& w) { restore_cell(w.s, w.n, w.kept, w.content_recorded || w.type_changed, w.changed); }
 
 void build_form(CellWindow& w, int dependents) {
     InputForm& f = w.form;
@@ -375,15 +349,6 @@ bool type_from_text(std::string_view text, CellType& type) {
     return false;
 }
 
-std::string width_problem(CellType type, int width) {
-    if (type == CellType::DollarAmount) {
-        if (width < 3 || width > 15) return "Dollar amount cell length must be >3 and <15.";
-        return {};
-    }
-    if (width < 1 || width > 80) return "Invalid maximum cell length.";
-    return {};
-}
-
 int cell_window_rows(int dependents) {
     int rows = 5;
     if (dependents <= 0) return rows;
@@ -412,12 +377,12 @@ std::vector<std::string> dependents_lines(const std::vector<std::string>& names)
     return lines;
 }
 
-ContentChoice offer_cell_content(Ui& ui, EvaluationContext& ctx, int n, const std::string& content) {
-    Cell* cell = cell_at(*ctx.tax, n);
+ContentChoice offer_cell_content(Ui& ui, Session& s, int n, const std::string& content) {
+    Cell* cell = cell_at(s.tax, n);
     if (cell == nullptr || !is_live(*cell)) return ContentChoice::Unchanged;
     const std::string text(trim_left(content));
     if (text == cell->rec.content) return ContentChoice::Unchanged;
-    const EvaluationOutcome check = check_cell_content(ctx, n, text);
+    const EvaluationOutcome check = check_content(s, n, text);
     bool accept_errors = false;
     if (check.error) {
         bool cancelled = false;
@@ -429,15 +394,15 @@ ContentChoice offer_cell_content(Ui& ui, EvaluationContext& ctx, int n, const st
         if (chosen == 2) return ContentChoice::Restored;
         accept_errors = true;
     }
-    record_cell_content(ctx, n, text, accept_errors);
+    record_content(s, n, text, accept_errors);
     return ContentChoice::Recorded;
 }
 
-int edit_cell(Ui& ui, EvaluationContext& ctx, int n) {
-    if (ctx.tax == nullptr || ctx.io == nullptr) return 0;
-    Cell* start = cell_at(*ctx.tax, n);
+int edit_cell(Ui& ui, Session& s, int n) {
+    if (s.io == nullptr) return 0;
+    Cell* start = cell_at(s.tax, n);
     if (start == nullptr || !is_live(*start)) return 0;
-    CellWindow w(ui, ctx, n);
+    CellWindow w(ui, s, n);
     w.kept = *start;
     fill_fields(w);
     build_form(w, start->rec.dependents_count);
@@ -456,16 +421,15 @@ int edit_cell(Ui& ui, EvaluationContext& ctx, int n) {
         put_back(w);
         return 0;
     }
-    if (w.changed) {
-        w.cell().dirty = true;
-        return write_cell(*ctx.tax, *ctx.io, n) ? 1 : 0;
-    }
+    // Each change was written as it was made; a cell still marked for
+    // writing is one whose last write failed.
+    if (w.changed) return w.cell().dirty ? 0 : 1;
     return 1;
 }
 
-int create_cell(Ui& ui, EvaluationContext& ctx, CellEditMemory& memory, int cursor_column, int template_cell) {
-    if (ctx.tax == nullptr || ctx.io == nullptr) return 0;
-    TaxFile& tf = *ctx.tax;
+int create_cell(Ui& ui, Session& s, CellEditMemory& memory, int cursor_column, int template_cell) {
+    if (s.io == nullptr) return 0;
+    TaxFile& tf = s.tax;
     const int form_id = tf.current.form_id;
     std::string name;
     for (;;) {
@@ -485,20 +449,14 @@ int create_cell(Ui& ui, EvaluationContext& ctx, CellEditMemory& memory, int curs
         break;
     }
     const Cell* from = template_cell > 0 ? cell_at(tf, template_cell) : nullptr;
-    const int n = orvek::create_cell(ctx, form_id, trimmed(name), memory.last_created, from);
+    const int n = orvek::create_cell(s, form_id, trimmed(name), memory.last_created, from);
     if (n == 0) return 0;
-    if (edit_cell(ui, ctx, n) == 0) {
-        delete_cell(ctx, n);
+    if (edit_cell(ui, s, n) == 0) {
+        delete_cell(s, n);
         return 0;
     }
-    Cell& cell = *cell_at(tf, n);
-    memory.last_created = cell_type(cell);
-    tf.changed.cell_index = true;
-    tf.file.header_changed = true;
-    const int width = cell.rec.width;
-    cell.rec.column = static_cast<uint8_t>(cursor_column + width < 82 ? cursor_column : std::max(1, 81 - width));
-    cell.dirty = true;
-    write_cell(tf, *ctx.io, n);
+    memory.last_created = cell_type(*cell_at(tf, n));
+    keep_new_cell(s, n, cursor_column);
     return n;
 }
 
@@ -510,14 +468,14 @@ bool confirm_cell_delete(Ui& ui, const TaxFile& tf, int n) {
     return yes_no_box(ui, 0, question, 0);
 }
 
-bool delete_cell_after_question(Ui& ui, EvaluationContext& ctx, int n) {
-    if (ctx.tax == nullptr || !confirm_cell_delete(ui, *ctx.tax, n)) return false;
-    delete_cell(ctx, n);
+bool delete_cell_after_question(Ui& ui, Session& s, int n) {
+    if (!confirm_cell_delete(ui, s.tax, n)) return false;
+    delete_cell(s, n);
     return true;
 }
 
-bool edit_cell_content_in_place(Ui& ui, EvaluationContext& ctx, int n, int screen_row, int screen_col) {
-    Cell* cell = cell_at(*ctx.tax, n);
+bool edit_cell_content_in_place(Ui& ui, Session& s, int n, int screen_row, int screen_col) {
+    Cell* cell = cell_at(s.tax, n);
     if (cell == nullptr || !is_live(*cell)) return false;
     FieldEdit e;
     e.row = screen_row;
@@ -538,7 +496,7 @@ bool edit_cell_content_in_place(Ui& ui, EvaluationContext& ctx, int n, int scree
             e.cursor = std::min(cursor, static_cast<int>(text.size()));
             continue;
         }
-        switch (offer_cell_content(ui, ctx, n, text)) {
+        switch (offer_cell_content(ui, s, n, text)) {
         case ContentChoice::Recorded: return true;
         case ContentChoice::EditAgain:
             // A given-back Up or Down is void while the text is edited again.

@@ -1,8 +1,8 @@
-// The row edits behind the form editor's structural keys: characters
-// shifted in a line's text, cells taken out of a row and put into one under
-// the placement rules, where the window's top line goes when a line is
-// inserted or deleted, the delete-line question, and the state of a cell
-// being positioned with its placeholder. All of it works on plain values, so
+// The screen's side of the form editor's structural keys: where the
+// window's top line goes when a line is inserted or deleted, the
+// delete-line question, and the state of a cell being positioned with its
+// placeholder. The edits of a row's text and cells, and their writing, are
+// the engine's (changes/line_changes.h). All of it works on plain values, so
 // that the editor's keys stay thin and each rule can be tried on its own.
 #pragma once
 
@@ -15,29 +15,6 @@
 
 namespace orvek {
 
-// F3: from the column on, the text moves one column right (column 78 is
-// lost) and a blank comes in at the column.
-void insert_text_char(std::string& text, int column);
-// F4: the text right of the column moves one left onto it; column 78 blanks.
-void delete_text_char(std::string& text, int column);
-
-// Slots in use: the packed cell numbers from slot 1.
-int used_slots(const EditorRow& row);
-
-// Takes the cell in slot (1..8) out of the row: the later slots move down,
-// its columns in the map become 0 and higher slot numbers drop by one. The
-// row is marked changed. false when the slot holds no cell.
-bool take_cell_out(EditorRow& row, int slot);
-
-// The placement check, and on Ok cell n goes into the first free slot and
-// takes columns c0 to c0 + width - 1 in the map (the row is marked changed).
-// A cell going back to the place it was moved from skips the overlap rules
-// (only a full line refuses it): that place held it before, and the rules
-// can refuse it there once a neighbour shows its full width again.
-Placement put_cell_in(EditorRow& row, int n, int c0, int width, bool back_home = false);
-
-// The columns a cell covers on a line: its width, within 1 to 78.
-int covered_width(int width);
 // The last text column at which the placeholder of a cell may start so that
 // the whole cell still fits (79 minus its width, at least 1).
 int last_placeholder_column(int width);

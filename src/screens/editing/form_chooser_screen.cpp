@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
-#include "taxfile/tax_file_io.h"
 #include "ui/field_editor.h"
 #include "ui/messages.h"
 #include "ui/prompts.h"
 
 namespace orvek {
 
-FormChoice choose_form(Ui& ui, UserIo& io, TaxFile& tf, FormChooserMemory& memory, bool all_forms_entry, bool make_current,
-                       std::string_view prompt) {
+FormChoice pick_form(Ui& ui, const TaxFile& tf, FormChooserMemory& memory, bool all_forms_entry, std::string_view prompt) {
     FormChoice choice;
     const int forms = std::clamp(form_count(tf), 0, kMaxForms);
     if (forms == 0) {
@@ -30,7 +28,12 @@ FormChoice choose_form(Ui& ui, UserIo& io, TaxFile& tf, FormChooserMemory& memor
     memory.remembered = position;
     choice.cancelled = false;
     choice.position = position;
-    if (position != 0 && make_current && !make_form_current(tf, io, position)) choice.cancelled = true;
+    return choice;
+}
+
+FormChoice choose_form(Ui& ui, Session& s, FormChooserMemory& memory, bool all_forms_entry, std::string_view prompt) {
+    FormChoice choice = pick_form(ui, s.tax, memory, all_forms_entry, prompt);
+    if (!choice.cancelled && choice.position != 0 && !make_form_current(s, choice.position)) choice.cancelled = true;
     return choice;
 }
 

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "forms/tax_file.h"
+#include "session/session.h"
 #include "ui/ui.h"
-#include "util/user_io.h"
 
 namespace orvek {
 
@@ -21,8 +21,11 @@ struct FormChoice {
 };
 
 // The lettered menu of form names under the prompt, starting on the
-// remembered form. With make_current a chosen form is made current.
-FormChoice choose_form(Ui& ui, UserIo& io, TaxFile& tf, FormChooserMemory& memory, bool all_forms_entry, bool make_current,
-                       std::string_view prompt);
+// remembered form; nothing is made current.
+FormChoice pick_form(Ui& ui, const TaxFile& tf, FormChooserMemory& memory, bool all_forms_entry, std::string_view prompt);
+
+// pick_form, then the chosen form is made current (a form that cannot be
+// read counts as cancelled).
+FormChoice choose_form(Ui& ui, Session& s, FormChooserMemory& memory, bool all_forms_entry, std::string_view prompt);
 
 }  // namespace orvek

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "changes/form_changes.h"
 #include "editing/form_chooser_screen.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
@@ -12,19 +11,19 @@ namespace orvek {
 
 void create_form_command(Ui& ui, FormEditorEnv& env) {
     ScreenIo io(ui);
-    TaxFile& tf = *env.tax;
+    Session& s = *env.session;
     std::string name;
-    if (!ask_new_form_name(tf, io, "Enter name of form to create: ", name)) return;
-    const int p = create_form(*env.eval, name);
+    if (!ask_new_form_name(s.tax, io, "Enter name of form to create: ", name)) return;
+    const int p = create_form(s, name);
     if (p == 0) return;
-    if (env.positions) (*env.positions)[static_cast<size_t>(p)] = EditorPosition{};
+    s.file.editor_positions[static_cast<size_t>(p)] = EditorPosition{};
     open_form_editor(ui, env, EditMode::CellInsDel);
 }
 
 void delete_form_command(Ui& ui, FormEditorEnv& env) {
-    ScreenIo io(ui);
-    TaxFile& tf = *env.tax;
-    const FormChoice choice = choose_form(ui, io, tf, env.memory->chooser, false, true, "Which form to delete?");
+    Session& s = *env.session;
+    const TaxFile& tf = s.tax;
+    const FormChoice choice = choose_form(ui, s, env.memory->chooser, false, "Which form to delete?");
     if (choice.cancelled || choice.position == 0) return;
     const int p = choice.position;
     const std::string about = "Form: " + tf.forms[p].name + " contains " + std::to_string(tf.current.line_count) +
@@ -32,13 +31,11 @@ void delete_form_command(Ui& ui, FormEditorEnv& env) {
     if (!yes_no_box(ui, kYesDefault, about + " DELETE it?", 0)) return;
     if (!yes_no_box(ui, kYesDefault, about + " This is the last chance to change your mind. DELETE it?", 0)) return;
     status_message(ui, "Updating tax file for all deleted items");
-    delete_form(*env.eval, p);
+    delete_form(s, p);
     // The remembered cursors move with the forms.
-    if (env.positions) {
-        auto& positions = *env.positions;
-        for (int q = p; q < kMaxForms; ++q) positions[static_cast<size_t>(q)] = positions[static_cast<size_t>(q + 1)];
-        positions[kMaxForms] = EditorPosition{};
-    }
+    auto& positions = s.file.editor_positions;
+    for (int q = p; q < kMaxForms; ++q) positions[static_cast<size_t>(q)] = positions[static_cast<size_t>(q + 1)];
+    positions[kMaxForms] = EditorPosition{};
     int& remembered = env.memory->chooser.remembered;
     if (remembered == p)
         remembered = 0;
@@ -49,8 +46,9 @@ void delete_form_command(Ui& ui, FormEditorEnv& env) {
 
 void clone_form_command(Ui& ui, FormEditorEnv& env) {
     ScreenIo io(ui);
-    TaxFile& tf = *env.tax;
-    const FormChoice choice = choose_form(ui, io, tf, env.memory->chooser, false, true, "Which form to clone?");
+    Session& s = *env.session;
+    TaxFile& tf = s.tax;
+    const FormChoice choice = choose_form(ui, s, env.memory->chooser, false, "Which form to clone?");
     if (choice.cancelled || choice.position == 0) return;
     const int p = choice.position;
     const long bytes = 100L * clone_budget(tf, p);
@@ -64,7 +62,7 @@ void clone_form_command(Ui& ui, FormEditorEnv& env) {
         return;
     std::string name;
     if (!ask_new_form_name(tf, io, "Name for copy of " + source + ": ", name)) return;
-    clone_form(*env.eval, p, name);
+    clone_form(s, p, name);
     clear_screen(ui);
 }
 

@@ -7,12 +7,10 @@
 
 #include "editing/cell_placement.h"
 #include "editing/trace_window.h"
-#include "changes/cell_changes.h"
-#include "equations/recalc.h"
 #include "forms/cell_display.h"
-#include "changes/line_changes.h"
 #include "ui/field_editor.h"
 #include "ui/gadgets.h"
+#include "ui/key_table.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/prompts.h"
@@ -41,9 +39,8 @@ struct CellSpan {
 struct Editor {
     Ui& ui;
     FormEditorEnv& env;
-    TaxFile& tf;
-    EvaluationContext& ctx;
-    UserIo& io;  // the engine's messages
+    Session& s;  // every change goes through its operations
+    TaxFile& tf;  // read for drawing
     ScrollBox box;
     EditMode mode = EditMode::Browse;
     std::vector<EditorRow> rows;  // a line's buffer is rows[(line - 1) % rows_shown]
@@ -57,7 +54,7 @@ struct Editor {
     CellEditMemory scratch_cells;  // when the program keeps no memory
     int trace_target = 0;          // a cell chosen in the trace window from a field
 
-    Editor(Ui& u, FormEditorEnv& e) : ui(u), env(e), tf(*e.tax), ctx(*e.eval), io(*e.eval->io) {}
+    Editor(Ui& u, FormEditorEnv& e) : ui(u), env(e), s(*e.session), tf(e.session->tax) {}
     int line_count() const { return tf.current.line_count; }
     int last_shown() const { return std::min(line_count(), box.first_row + rows_shown - 1); }
 };
@@ -82,13 +79,13 @@ EditorRow* row_of(Editor& e, int line) {
     EditorRow& r = buffer_of(e, line);
     if (r.line == line) return &r;
     FormLine fl;
-    if (!read_form_line(e.tf, e.io, line, fl)) {
+    if (!read_line(e.s, line, fl)) {
         r = EditorRow{};
         r.line = line;  // shown blank, and never written back over the line
         r.readable = false;
         return &r;
     }
-    build_editor_row(e.tf, fl, line, r);
+    build_editor_row(e.s, fl, line, r);
     return &r;
 }
 
@@ -96,15 +93,14 @@ void forget_rows(Editor& e) {
     for (auto& r : e.rows) r = EditorRow{};
 }
 
+// Each change writes its row at once; a row whose write failed is written
+// again here.
 bool write_back_row(Editor& e, EditorRow& r) {
     if (!r.changed || !r.readable || r.line < 1 || r.line > e.line_count()) return true;
     // Only the format can change in Printing Fmt mode: the rest of the record stays as it is.
-    const bool written = e.mode == EditMode::PrintingFmt
-                             ? write_form_line_format(e.tf, e.io, r.line, r.print_format)
-                             : write_form_line(e.tf, e.io, r.line, line_of_row(r));
-    if (!written) return false;
-    r.changed = false;
-    return true;
+    const LineChange written = e.mode == EditMode::PrintingFmt ? set_line_format(e.s, r.line, r, r.print_format)
+                                                               : set_line_text(e.s, r.line, r, r.text);
+    return written == LineChange::Done;
 }
 
 void write_back_all(Editor& e) {
@@ -147,7 +143,7 @@ int cursor_cell(Editor& e) {
 std::string cell_face(Editor& e, const CellSpan& span, const EditorRow& r) {
     const int width = span.end - span.start + 1;
     if (!shows_values(e.mode)) return r.text.substr(static_cast<size_t>(span.start - 1), static_cast<size_t>(width));
-    std::string text = cell_display_text(e.tf, span.n, *e.env.dates, static_cast<DayNumber>(e.env.today));
+    std::string text = cell_display_text(e.tf, span.n, e.s.dates, static_cast<DayNumber>(e.s.today));
     text.resize(static_cast<size_t>(width), ' ');
     for (size_t i = 0; i < text.size() && text[i] == ' '; ++i) text[i] = '_';
     for (size_t i = text.size(); i > 0 && text[i - 1] == ' '; --i) text[i - 1] = '_';
@@ -323,8 +319,8 @@ void redraw_all(Editor& e) {
 
 void remember_cursor(Editor& e) {
     const int p = e.tf.current.position;
-    if (e.env.positions == nullptr || p < 1 || p > kMaxForms) return;
-    EditorPosition& pos = (*e.env.positions)[static_cast<size_t>(p)];
+    if (p < 1 || p > kMaxForms) return;
+    EditorPosition& pos = e.s.file.editor_positions[static_cast<size_t>(p)];
     pos.top_line = e.box.first_row;
     pos.cursor_line = e.box.cursor_row;
     pos.cursor_column = e.mode == EditMode::PrintingFmt ? pos.cursor_column : e.box.cursor_col;
@@ -333,7 +329,7 @@ void remember_cursor(Editor& e) {
 void restore_cursor(Editor& e) {
     const int p = e.tf.current.position;
     EditorPosition pos;
-    if (e.env.positions != nullptr && p >= 1 && p <= kMaxForms) pos = (*e.env.positions)[static_cast<size_t>(p)];
+    if (p >= 1 && p <= kMaxForms) pos = e.s.file.editor_positions[static_cast<size_t>(p)];
     e.box.first_row = std::max(1, pos.top_line);
     e.box.cursor_row = std::max(1, pos.cursor_line);
     e.box.cursor_col = e.mode == EditMode::PrintingFmt ? 1 : std::clamp(pos.cursor_column, 1, kFormTextColumns);
@@ -348,8 +344,9 @@ void set_mode(Editor& e, EditMode m) {
     apply_mode_settings(e);
     if (from_format && m != EditMode::PrintingFmt) {
         const int p = e.tf.current.position;
-        e.box.cursor_col = (e.env.positions && p >= 1 && p <= kMaxForms)
-                               ? std::clamp((*e.env.positions)[static_cast<size_t>(p)].cursor_column, 1, kFormTextColumns)
+        e.box.cursor_col = (p >= 1 && p <= kMaxForms)
+                               ? std::clamp(e.s.file.editor_positions[static_cast<size_t>(p)].cursor_column, 1,
+                                            kFormTextColumns)
                                : 1;
     } else if (m != EditMode::PrintingFmt) {
         e.box.cursor_col = column;
@@ -362,7 +359,7 @@ void set_mode(Editor& e, EditMode m) {
 
 void change_mode(Editor& e) {
     remember_cursor(e);
-    if (e.env.read_only) {
+    if (e.s.file.read_only) {
         error_box(e.ui, "Tax file is read-only. Edit mode must be PROTECTED.");
         return;
     }
@@ -537,7 +534,7 @@ void ensure_on_cell(Editor& e) {
 
 void recalc(Editor& e) {
     write_back_all(e);
-    recalculate_all(e.ctx);
+    recalculate(e.s);
     forget_rows(e);
     redraw_all(e);
 }
@@ -560,8 +557,7 @@ void edit_cursor_cell(Editor& e, bool in_place, Key typed = {}) {
     // F9 in the cell edit window or the in-place edit: the trace of this
     // cell; a cell chosen there is gone to once the edit is left.
     auto outer_trace = std::exchange(e.ui.hooks.trace, [&e, n](Ui& u) {
-        if (e.env.dates == nullptr) return;
-        if (const int target = open_trace_window(u, e.ctx, *e.env.dates, n)) {
+        if (const int target = open_trace_window(u, e.s.eval, e.s.dates, n)) {
             e.trace_target = target;
             push_key_front(u, kKeyEsc, 0);
         }
@@ -569,10 +565,10 @@ void edit_cursor_cell(Editor& e, bool in_place, Key typed = {}) {
     if (in_place) {
         push_key_front(e.ui, typed.code, typed.ch);
         put_str(e.ui, kInPlaceRow, kInPlaceColumn, normal_colour(e.ui), std::string(kScreenCols - kInPlaceColumn, ' '));
-        changed = edit_cell_content_in_place(e.ui, e.ctx, n, kInPlaceRow, kInPlaceColumn);
+        changed = edit_cell_content_in_place(e.ui, e.s, n, kInPlaceRow, kInPlaceColumn);
     } else {
         if (typed.code == kKeyChar && typed.ch != 0) push_key_front(e.ui, typed.code, typed.ch);
-        changed = edit_cell(e.ui, e.ctx, n) != 0;
+        changed = edit_cell(e.ui, e.s, n) != 0;
         if (changed) write_back_row(e, buffer_of(e, e.box.cursor_row));
     }
     e.ui.hooks.trace = std::move(outer_trace);
@@ -588,19 +584,19 @@ bool add_first_line(Editor& e);
 
 void go_to_other_form(Editor& e) {
     write_back_all(e);
-    if (e.tf.changed.line_index) write_current_form(e.tf, e.io);
+    write_pending_line_list(e.s);
     remember_cursor(e);
     FormChooserMemory scratch;
     FormChooserMemory& memory = e.env.memory ? e.env.memory->chooser : scratch;
     remove_buttons(e);
-    const FormChoice choice = choose_form(e.ui, e.io, e.tf, memory, false, true, "Go to which form?");
+    const FormChoice choice = choose_form(e.ui, e.s, memory, false, "Go to which form?");
     make_buttons(e);
     if (choice.cancelled) {
         push_key_front(e.ui, kKeyEsc, 0);
         return;
     }
     forget_rows(e);
-    if (e.line_count() == 0 && !e.env.read_only) add_first_line(e);
+    if (e.line_count() == 0 && !e.s.file.read_only) add_first_line(e);
     restore_cursor(e);
     e.box.total_rows = std::max(e.line_count() + 1, e.rows_shown);
     set_scroll_title(e.ui, e.box, " " + e.tf.forms[e.tf.current.position].name + " ");
@@ -615,16 +611,16 @@ void go_to_cell(Editor& e, int n) {
     const int position = c != nullptr && is_live(*c) ? form_by_id(e.tf, c->rec.form_id) : 0;
     if (position == 0) return;
     write_back_all(e);
-    if (e.tf.changed.line_index) write_current_form(e.tf, e.io);
+    write_pending_line_list(e.s);
     remember_cursor(e);
     if (position != e.tf.current.position) {
-        if (!make_form_current(e.tf, e.io, position)) return;
+        if (!make_form_current(e.s, position)) return;
         forget_rows(e);
         restore_cursor(e);
     }
     for (int k = 1; k <= e.line_count(); ++k) {
         FormLine line;
-        if (!read_form_line(e.tf, e.io, k, line)) continue;
+        if (!read_line(e.s, k, line)) continue;
         const int count = line_cell_count(line);
         if (std::find(line.cells.begin(), line.cells.begin() + count, n) == line.cells.begin() + count) continue;
         e.box.cursor_row = k;
@@ -641,7 +637,7 @@ void go_to_cell(Editor& e, int n) {
 // The trace window on the cell under the cursor; Enter there goes to the cell chosen.
 void trace_cursor_cell(Editor& e) {
     const int n = cursor_cell(e);
-    if (n == 0 || e.env.dates == nullptr) {
+    if (n == 0) {
         beep(e.ui);
         return;
     }
@@ -649,7 +645,7 @@ void trace_cursor_cell(Editor& e) {
     remove_buttons(e);
     deactivate_scroll_box(e.ui);
     e.box.flags |= kBoxBare;
-    const int target = open_trace_window(e.ui, e.ctx, *e.env.dates, n);
+    const int target = open_trace_window(e.ui, e.s.eval, e.s.dates, n);
     e.box.flags &= ~kBoxBare;
     activate_scroll_box(e.ui, e.box.slot);
     make_buttons(e);
@@ -694,12 +690,12 @@ void shift_text(Editor& e, bool insert) {
         beep(e.ui);
         return;
     }
+    std::string text = r->text;
     if (insert)
-        insert_text_char(r->text, col);
+        insert_text_char(text, col);
     else
-        delete_text_char(r->text, col);
-    r->changed = true;
-    write_back_row(e, *r);  // each change reaches the file at once
+        delete_text_char(text, col);
+    set_line_text(e.s, line, *r, text);  // each change reaches the file at once
     draw_line(e, line, screen_row_of_line(e, line), e.box.interior_col + 1);
     e.box.drawn_row = 0;  // the cursor is drawn again over the new text
 }
@@ -711,7 +707,7 @@ void insert_line(Editor& e, int r, int column) {
     const int top = e.box.first_row;
     const int k = std::clamp(top + r - 1, 1, e.line_count() + 1);
     const int new_top = top_after_line_insert(top, r, e.rows_shown, e.line_count());
-    const LineChange done = insert_form_line(e.tf, e.io, k);
+    const LineChange done = orvek::insert_line(e.s, k);
     if (done == LineChange::NoRecord) beep(e.ui);  // the file holds no more records
     reread_all_rows(e);
     if (done == LineChange::Done) {
@@ -730,7 +726,7 @@ void delete_line(Editor& e) {
         return;
     }
     if (e.line_count() < 2) {
-        delete_form_line(e.ctx, k);  // refuses the only line with its warning
+        orvek::delete_line(e.s, k);  // refuses the only line with its warning
         return;
     }
     if (writes_refused(e)) return;
@@ -743,7 +739,7 @@ void delete_line(Editor& e) {
     const FormLine line = line_of_row(*r);
     const std::string question = delete_line_question(line_dependents(e.tf, line), line_cell_count(line) > 0, r->text);
     if (!question.empty() && !yes_no_box(e.ui, 0, question, 0)) return;
-    delete_form_line(e.ctx, k);
+    orvek::delete_line(e.s, k);
     reread_all_rows(e);
     set_first_row(e.ui, e.box, top_after_line_delete(e.box.first_row, e.rows_shown, e.line_count()));
     e.box.cursor_row = std::min(k, e.line_count());
@@ -801,20 +797,13 @@ bool place_cell(Editor& e, int line, int column, bool back_home = false) {
     line = std::clamp(line, 1, e.line_count());
     column = std::clamp(column, 1, kFormTextColumns);
     EditorRow* r = row_of(e, line);
-    Cell* c = cell_at(e.tf, p.cell);
+    const Cell* c = cell_at(e.tf, p.cell);
     if (r == nullptr || !r->readable || c == nullptr) {
         beep(e.ui);
         return false;
     }
-    const Placement verdict = put_cell_in(*r, p.cell, column, p.width, back_home);
-    if (verdict != Placement::Ok) {
-        warning_box(e.ui, placement_message(verdict));
-        return false;
-    }
-    c->rec.column = static_cast<uint8_t>(column);
-    c->dirty = true;
-    write_cell(e.tf, e.io, p.cell);
-    write_back_row(e, *r);
+    // A refusal is warned about and leaves the cell in positioning.
+    if (place_cell_on_line(e.s, line, *r, p.cell, column, back_home) != Placement::Ok) return false;
     end_positioning(e);
     e.box.cursor_row = line;
     e.box.cursor_col = column;
@@ -844,8 +833,7 @@ void start_move(Editor& e) {
         return;
     }
     if (writes_refused(e)) return;
-    take_cell_out(*r, r->column_map[static_cast<size_t>(e.box.cursor_col)]);
-    write_back_row(e, *r);
+    take_cell_off_line(e.s, r->line, *r, r->column_map[static_cast<size_t>(e.box.cursor_col)]);
     reread_row(e, *r);
     start_positioning(e, n, true);
 }
@@ -858,18 +846,15 @@ void insert_cell(Editor& e, int template_cell) {
     deactivate_scroll_box(e.ui);
     e.box.flags |= kBoxBare;
     CellEditMemory& memory = e.env.memory ? e.env.memory->cells : e.scratch_cells;
-    const int n = create_cell(e.ui, e.ctx, memory, e.box.cursor_col, template_cell);
+    const int n = create_cell(e.ui, e.s, memory, e.box.cursor_col, template_cell);
     e.box.flags &= ~kBoxBare;
     activate_scroll_box(e.ui, e.box.slot);
     make_buttons(e);
     redraw_all(e);
-    Cell* c = n ? cell_at(e.tf, n) : nullptr;
+    const Cell* c = n ? cell_at(e.tf, n) : nullptr;
     if (c == nullptr) return;
     const int width = covered_width(c->rec.width);
-    if (c->rec.column + width > kFormTextColumns + 1) {
-        c->rec.column = static_cast<uint8_t>(kFormTextColumns + 1 - width);
-        c->dirty = true;
-    }
+    if (c->rec.column + width > kFormTextColumns + 1) set_cell_column(e.s, n, kFormTextColumns + 1 - width);
     start_positioning(e, n, false);
 }
 
@@ -879,29 +864,55 @@ void delete_cursor_cell(Editor& e) {
     if (n == 0 || writes_refused(e) || !confirm_cell_delete(e.ui, e.tf, n)) return;
     EditorRow* r = row_of(e, e.box.cursor_row);
     if (r == nullptr) return;
-    take_cell_out(*r, r->column_map[static_cast<size_t>(e.box.cursor_col)]);
-    write_back_row(e, *r);
-    delete_cell(e.ctx, n);
+    delete_cell_from_line(e.s, r->line, *r, r->column_map[static_cast<size_t>(e.box.cursor_col)]);
     reread_row(e, *r);
 }
 
+// The keys of the editor are tables of {key code, handler}; a handler
+// returns true to let the scroll box handle the key.
+using EditorKey = bool (*)(Editor&, Key);
+
+// Alt with no character: a button was pressed (the mouse or its letter).
+bool pressed_button(Editor& e, Key key) {
+    if (key.ch != 0 || !e.has_pending) return true;
+    e.has_pending = false;
+    run_button(e, e.pending);
+    return false;
+}
+
+bool to_scroll_box(Editor&, Key) { return true; }
+
 // Keys while a cell is positioned: the moves go to the scroll box, which
-// keeps the placeholder on the lines and within its columns.
+// keeps the placeholder on the lines and within its columns; any other key
+// beeps.
+constexpr KeyBinding<EditorKey> kPositioningKeys[] = {
+    {kKeyAlt, pressed_button},
+    {kKeyEnter,
+     [](Editor& e, Key) {
+         place_cell(e, e.box.cursor_row, e.box.cursor_col);
+         return false;
+     }},
+    {kKeyEsc,
+     [](Editor& e, Key) {
+         abort_move(e);
+         return false;
+     }},
+    {kKeyUp, to_scroll_box},
+    {kKeyDown, to_scroll_box},
+    {kKeyLeft, to_scroll_box},
+    {kKeyRight, to_scroll_box},
+    {kKeyPgUp, to_scroll_box},
+    {kKeyPgDn, to_scroll_box},
+    {kKeyHome, to_scroll_box},
+    {kKeyEnd, to_scroll_box},
+    {kKeyF1, to_scroll_box},
+};
+
 bool positioning_key(Editor& e, Key key) {
-    switch (key.code) {
-    case kKeyAlt:
-        if (key.ch != 0 || !e.has_pending) return true;
-        e.has_pending = false;
-        run_button(e, e.pending);
-        return false;
-    case kKeyEnter: place_cell(e, e.box.cursor_row, e.box.cursor_col); return false;
-    case kKeyEsc: abort_move(e); return false;
-    case kKeyUp: case kKeyDown: case kKeyLeft: case kKeyRight:
-    case kKeyPgUp: case kKeyPgDn: case kKeyHome: case kKeyEnd:
-    case kKeyF1:
-        return true;
-    default: beep(e.ui); return false;
-    }
+    const EditorKey handler = key_handler(kPositioningKeys, key.code);
+    if (handler != nullptr) return handler(e, key);
+    beep(e.ui);
+    return false;
 }
 
 void run_button(Editor& e, EditorButton b) {
@@ -1000,9 +1011,9 @@ void type_over(Editor& e, int ch) {
         beep(e.ui);
         return;
     }
-    r->text[static_cast<size_t>(col - 1)] = static_cast<char>(ch);
-    r->changed = true;
-    write_back_row(e, *r);  // each change reaches the file at once
+    std::string text = r->text;
+    text[static_cast<size_t>(col - 1)] = static_cast<char>(ch);
+    set_line_text(e.s, line, *r, text);  // each change reaches the file at once
     if (col < kFormTextColumns) {
         draw_cursor(e, line, col, screen_row_of_line(e, line), e.box.interior_col + col, false);
         move_cursor(e.ui, e.box, line, col + 1);
@@ -1018,9 +1029,9 @@ void backspace(Editor& e) {
         beep(e.ui);
         return;
     }
-    r->text[static_cast<size_t>(col - 2)] = ' ';
-    r->changed = true;
-    write_back_row(e, *r);  // each change reaches the file at once
+    std::string text = r->text;
+    text[static_cast<size_t>(col - 2)] = ' ';
+    set_line_text(e.s, line, *r, text);  // each change reaches the file at once
     draw_cursor(e, line, col - 1, screen_row_of_line(e, line), e.box.interior_col + col - 1, false);
     move_cursor(e.ui, e.box, line, col - 1);
 }
@@ -1036,9 +1047,7 @@ void type_format(Editor& e, int ch) {
         beep(e.ui);
         return;
     }
-    r->print_format = static_cast<uint8_t>(value);
-    r->changed = true;
-    write_back_row(e, *r);  // each change reaches the file at once
+    set_line_format(e.s, e.box.cursor_row, *r, static_cast<uint8_t>(value));  // each change reaches the file at once
     e.box.drawn_row = 0;
     if (e.box.cursor_row < e.line_count()) move_cursor(e.ui, e.box, e.box.cursor_row + 1, 1);
 }
@@ -1119,93 +1128,143 @@ void insert_delete_key(Editor& e, int code) {
 }
 
 // F3 to F8 in the insert/delete modes, whatever the mode's own object.
-void function_key(Editor& e, int code) {
-    switch (code) {
-    case kKeyF3: shift_text(e, true); return;
-    case kKeyF4: shift_text(e, false); return;
-    case kKeyF5: insert_cell(e, 0); return;
-    case kKeyF6: delete_cursor_cell(e); return;
-    case kKeyF7: insert_line(e, window_row_of(e, e.box.cursor_row), e.box.cursor_col); return;
-    default: delete_line(e); return;
-    }
+using EditorAction = void (*)(Editor&);
+constexpr KeyBinding<EditorAction> kStructuralKeys[] = {
+    {kKeyF3, [](Editor& e) { shift_text(e, true); }},
+    {kKeyF4, [](Editor& e) { shift_text(e, false); }},
+    {kKeyF5, [](Editor& e) { insert_cell(e, 0); }},
+    {kKeyF6, [](Editor& e) { delete_cursor_cell(e); }},
+    {kKeyF7, [](Editor& e) { insert_line(e, window_row_of(e, e.box.cursor_row), e.box.cursor_col); }},
+    {kKeyF8, [](Editor& e) { delete_line(e); }},
+};
+
+bool structural_key(Editor& e, Key key) {
+    const EditorAction action = key_handler(kStructuralKeys, key.code);
+    if (is_insert_delete_mode(e.mode) && action != nullptr)
+        action(e);
+    else
+        beep(e.ui);
+    return false;
 }
+
+bool backspace_key(Editor& e, Key) {
+    if (is_insert_delete_mode(e.mode))
+        backspace(e);
+    else
+        beep(e.ui);
+    return false;
+}
+
+// Outside a field the lists are only shown.
+bool lists_key(Editor& e, Key) {
+    if (e.ui.hooks.show_lists)
+        e.ui.hooks.show_lists(e.ui);
+    else
+        note_box(e.ui, kNotAvailableYet);
+    return false;
+}
+
+bool typed_key(Editor& e, Key key) {
+    if (key.ch < 32) return true;
+    typed_character(e, key);
+    return false;
+}
+
+bool vertical_key(Editor& e, Key key) {
+    if (!shows_values(e.mode)) return true;
+    vertical_cell(e, key.code == kKeyDown ? 1 : -1);
+    return false;
+}
+
+// Ctrl-Left and Ctrl-Right: the next cell with values shown, the next word
+// in the insert/delete modes.
+bool word_key(Editor& e, Key key) {
+    if (shows_values(e.mode)) {
+        if (next_cell(e, key.code)) move_cursor(e.ui, e.box, e.box.cursor_row, e.box.cursor_col);
+    } else if (is_insert_delete_mode(e.mode)) {
+        EditorRow* r = row_of(e, e.box.cursor_row);
+        const std::string text = r ? r->text : std::string(kFormTextColumns, ' ');
+        const int c = key.code == kKeyCtrlRight ? word_right(text, e.box.cursor_col) : word_left(text, e.box.cursor_col);
+        move_cursor(e.ui, e.box, e.box.cursor_row, c);
+    } else {
+        beep(e.ui);
+    }
+    return false;
+}
+
+bool tab_key(Editor& e, Key key) {
+    if (!is_insert_delete_mode(e.mode)) return true;
+    move_cursor(e.ui, e.box, e.box.cursor_row,
+                key.code == kKeyTab ? next_tab_stop(e.box.cursor_col) : previous_tab_stop(e.box.cursor_col));
+    return false;
+}
+
+bool page_key(Editor& e, Key key) {
+    e.paging = true;
+    scroll_box_key(e.ui, e.box, key, e.stop);
+    e.paging = false;
+    if (shows_values(e.mode)) ensure_on_cell(e);
+    return false;
+}
+
+constexpr KeyBinding<EditorKey> kEditorKeys[] = {
+    {kKeyAlt, pressed_button},
+    {kKeyEsc,
+     [](Editor& e, Key) {
+         e.stop = true;
+         return false;
+     }},
+    {kKeyEnter,
+     [](Editor& e, Key) {
+         enter_key(e);
+         return false;
+     }},
+    {kTraceKey,
+     [](Editor& e, Key) {
+         trace_cursor_cell(e);
+         return false;
+     }},
+    {kKeyIns,
+     [](Editor& e, Key key) {
+         insert_delete_key(e, key.code);
+         return false;
+     }},
+    {kKeyDel,
+     [](Editor& e, Key key) {
+         insert_delete_key(e, key.code);
+         return false;
+     }},
+    {kKeyF3, structural_key},
+    {kKeyF4, structural_key},
+    {kKeyF5, structural_key},
+    {kKeyF6, structural_key},
+    {kKeyF7, structural_key},
+    {kKeyF8, structural_key},
+    {kKeyBackspace, backspace_key},
+    {kKeyCtrlBackspace, backspace_key},
+    {kKeyCtrlL, lists_key},
+    {kKeyChar, typed_key},
+    {kKeyUp, vertical_key},
+    {kKeyDown, vertical_key},
+    {kKeyCtrlLeft, word_key},
+    {kKeyCtrlRight, word_key},
+    {kKeyTab, tab_key},
+    {kKeyShiftTab, tab_key},
+    {kKeyPgUp, page_key},
+    {kKeyPgDn, page_key},
+    {kKeyHome, page_key},
+    {kKeyEnd, page_key},
+};
 
 // true: let the scroll box handle the key.
 bool editor_key(Editor& e, Key key) {
     if (e.placing.active) return positioning_key(e, key);
-    if (key.code == kKeyAlt && key.ch == 0) {
-        if (!e.has_pending) return true;
-        e.has_pending = false;
-        run_button(e, e.pending);
-        return false;
-    }
-    const bool values = shows_values(e.mode);
-    const bool insdel = is_insert_delete_mode(e.mode);
-    switch (key.code) {
-    case kKeyEsc: e.stop = true; return false;
-    case kKeyEnter: enter_key(e); return false;
-    case kTraceKey: trace_cursor_cell(e); return false;
-    case kKeyIns:
-    case kKeyDel: insert_delete_key(e, key.code); return false;
-    case kKeyF3: case kKeyF4: case kKeyF5: case kKeyF6: case kKeyF7: case kKeyF8:
-        if (insdel)
-            function_key(e, key.code);
-        else
-            beep(e.ui);
-        return false;
-    case kKeyBackspace:
-    case kKeyCtrlBackspace:
-        if (insdel)
-            backspace(e);
-        else
-            beep(e.ui);
-        return false;
-    case kKeyCtrlL:  // outside a field the lists are only shown
-        if (e.ui.hooks.show_lists)
-            e.ui.hooks.show_lists(e.ui);
-        else
-            note_box(e.ui, kNotAvailableYet);
-        return false;
-    case kKeyChar:
-        if (key.ch < 32) return true;
-        typed_character(e, key);
-        return false;
-    case kKeyUp:
-    case kKeyDown:
-        if (!values) return true;
-        vertical_cell(e, key.code == kKeyDown ? 1 : -1);
-        return false;
-    case kKeyCtrlLeft:
-    case kKeyCtrlRight:
-        if (values) {
-            if (next_cell(e, key.code)) move_cursor(e.ui, e.box, e.box.cursor_row, e.box.cursor_col);
-        } else if (insdel) {
-            EditorRow* r = row_of(e, e.box.cursor_row);
-            const std::string text = r ? r->text : std::string(kFormTextColumns, ' ');
-            const int c = key.code == kKeyCtrlRight ? word_right(text, e.box.cursor_col) : word_left(text, e.box.cursor_col);
-            move_cursor(e.ui, e.box, e.box.cursor_row, c);
-        } else {
-            beep(e.ui);
-        }
-        return false;
-    case kKeyTab:
-    case kKeyShiftTab:
-        if (!insdel) return true;
-        move_cursor(e.ui, e.box, e.box.cursor_row,
-                    key.code == kKeyTab ? next_tab_stop(e.box.cursor_col) : previous_tab_stop(e.box.cursor_col));
-        return false;
-    case kKeyPgUp: case kKeyPgDn: case kKeyHome: case kKeyEnd:
-        e.paging = true;
-        scroll_box_key(e.ui, e.box, key, e.stop);
-        e.paging = false;
-        if (values) ensure_on_cell(e);
-        return false;
-    default: return true;
-    }
+    const EditorKey handler = key_handler(kEditorKeys, key.code);
+    return handler != nullptr ? handler(e, key) : true;
 }
 
 // An empty form gets one blank line so that there is always a line to edit.
-bool add_first_line(Editor& e) { return insert_form_line(e.tf, e.io, 1) == LineChange::Done; }
+bool add_first_line(Editor& e) { return orvek::insert_line(e.s, 1) == LineChange::Done; }
 
 }  // namespace
 
@@ -1357,68 +1416,27 @@ int word_left(std::string_view text, int column) {
     return 1;
 }
 
-void build_editor_row(TaxFile& tf, const FormLine& line, int line_number, EditorRow& row) {
+void build_editor_row(Session& s, const FormLine& line, int line_number, EditorRow& row) {
     row = EditorRow{};
+    lay_out_line(s, line, row);
     row.line = line_number;
-    row.text = line.text.substr(0, kFormTextColumns);
-    row.text.resize(kFormTextColumns, ' ');
-    for (char& c : row.text)
-        if (static_cast<uint8_t>(c) == kFillChar || c == '\0') c = ' ';
-    row.print_format = line.print_format;
-    int s = 0;
-    for (int16_t n : line.cells) {
-        if (n <= 0) break;
-        row.slots[static_cast<size_t>(s++)] = n;
-    }
-    for (int slot = 1; slot <= s; ++slot) {
-        Cell* c = cell_at(tf, row.slots[static_cast<size_t>(slot - 1)]);
-        if (c == nullptr || !is_live(*c)) continue;
-        const int width = std::clamp<int>(c->rec.width, 1, kFormTextColumns);
-        if (c->rec.column + width > kFormTextColumns + 1) {
-            c->rec.column = static_cast<uint8_t>(kFormTextColumns + 1 - width);
-            c->dirty = true;
-        }
-        const int start = std::max<int>(1, c->rec.column);
-        for (int col = start; col <= std::min(kFormTextColumns, start + width - 1); ++col)
-            row.column_map[static_cast<size_t>(col)] = static_cast<uint8_t>(slot);
-    }
 }
 
-FormLine line_of_row(const EditorRow& row) {
-    FormLine line;
-    line.text = row.text;
-    for (char& c : line.text)
-        if (static_cast<uint8_t>(c) == kFillChar) c = ' ';
-    line.print_format = row.print_format;
-    std::array<bool, kCellsPerLine + 1> taken{};
-    int k = 0;
-    for (int col = 1; col <= kFormTextColumns && k < kCellsPerLine; ++col) {
-        const int slot = row.column_map[static_cast<size_t>(col)];
-        if (slot <= 0 || taken[static_cast<size_t>(slot)]) continue;
-        taken[static_cast<size_t>(slot)] = true;
-        line.cells[static_cast<size_t>(k++)] = row.slots[static_cast<size_t>(slot - 1)];
-    }
-    // A cell hidden under another one keeps its place on the line.
-    for (int slot = 1; slot <= kCellsPerLine && k < kCellsPerLine; ++slot) {
-        const int16_t n = row.slots[static_cast<size_t>(slot - 1)];
-        if (n <= 0) break;
-        if (!taken[static_cast<size_t>(slot)]) line.cells[static_cast<size_t>(k++)] = n;
-    }
-    return line;
-}
+FormLine line_of_row(const EditorRow& row) { return line_of_buffer(row); }
 
 void open_form_editor(Ui& ui, FormEditorEnv& env, EditMode mode) {
-    if (env.tax == nullptr || env.eval == nullptr || env.eval->io == nullptr || env.dates == nullptr) return;
-    TaxFile& tf = *env.tax;
+    if (env.session == nullptr || env.session->io == nullptr) return;
+    Session& s = *env.session;
+    TaxFile& tf = s.tax;
     if (tf.current.position < 1 || tf.current.position > form_count(tf)) return;
     Editor e(ui, env);
     if (mode == EditMode::Previous) mode = env.memory ? env.memory->remembered : EditMode::Browse;
-    if (env.read_only) mode = EditMode::Protected;
+    if (s.file.read_only) mode = EditMode::Protected;
     e.mode = mode;
     if (env.memory) env.memory->remembered = mode;
     e.rows_shown = kScreenRows - 9;
     e.rows.assign(static_cast<size_t>(e.rows_shown), EditorRow{});
-    if (tf.current.line_count == 0 && !env.read_only) add_first_line(e);
+    if (tf.current.line_count == 0 && !s.file.read_only) add_first_line(e);
 
     ScrollBox& b = e.box;
     b.flags = kBoxIsCurrent | kBoxSaveScreen | kBoxCloseAtEnd | kBoxAlwaysHighlight;
@@ -1469,14 +1487,14 @@ void open_form_editor(Ui& ui, FormEditorEnv& env, EditMode mode) {
     pointer_state(ui, prev_pointer);
     if (scroll_box_in_slot(ui, slot) == &b) close_scroll_box(ui, slot);
     remove_buttons(e);
-    if (tf.changed.line_index) write_current_form(tf, e.io);
+    write_pending_line_list(s);
     remember_cursor(e);
     write_back_all(e);
 }
 
 void view_edit_form(Ui& ui, FormEditorEnv& env) {
-    if (env.tax == nullptr || env.memory == nullptr || env.eval == nullptr || env.eval->io == nullptr) return;
-    const FormChoice choice = choose_form(ui, *env.eval->io, *env.tax, env.memory->chooser, false, true, "View/Edit which form?");
+    if (env.session == nullptr || env.memory == nullptr || env.session->io == nullptr) return;
+    const FormChoice choice = choose_form(ui, *env.session, env.memory->chooser, false, "View/Edit which form?");
     if (choice.cancelled || choice.position == 0) return;
     open_form_editor(ui, env, EditMode::Previous);
 }

@@ -10,13 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "changes/line_changes.h"
 #include "editing/cell_edit_window.h"
-#include "equations/evaluation.h"
 #include "editing/form_chooser_screen.h"
 #include "forms/tax_file.h"
-#include "taxfile/tax_file_io.h"
+#include "session/session.h"
 #include "ui/ui.h"
-#include "util/dates.h"
 
 namespace orvek {
 
@@ -30,8 +29,7 @@ enum class EditMode : int {
     Previous = 6,  // a request only: the remembered mode
 };
 
-constexpr int kFormTextColumns = 78;
-constexpr uint8_t kFillChar = 0xB1;
+constexpr int kFormTextColumns = kLineTextWidth;  // 78
 
 // The 12-character name on status line 1 and the entry of the mode menu.
 std::string_view mode_status_name(EditMode mode);
@@ -69,14 +67,9 @@ int previous_tab_stop(int column);
 int word_right(std::string_view text, int column);
 int word_left(std::string_view text, int column);
 
-// One window row as the editor holds it.
-struct EditorRow {
+// One window row as the editor holds it: the buffer of the line it shows.
+struct EditorRow : LineBuffer {
     int line = 0;  // form line shown, 0: none
-    std::string text = std::string(kFormTextColumns, ' ');
-    std::array<int16_t, kCellsPerLine> slots{};
-    std::array<uint8_t, kFormTextColumns + 1> column_map{};  // [1..78]: slot number or 0
-    uint8_t print_format = kFormatPrinting;
-    bool changed = false;
     bool readable = true;  // false when the line could not be read: never written back
 };
 
@@ -88,19 +81,18 @@ struct EditorMemory {
     FormChooserMemory chooser;
 };
 
+// The editor works on the session's tax file, reads its dates and today,
+// keeps its cursors in the session's file and changes the file only through
+// the session's operations. memory may be null: nothing is remembered.
 struct FormEditorEnv {
-    TaxFile* tax = nullptr;
-    EvaluationContext* eval = nullptr;
-    DateContext* dates = nullptr;
-    int today = 0;
-    bool read_only = false;
-    std::array<EditorPosition, kMaxForms + 1>* positions = nullptr;
+    Session* session = nullptr;
     EditorMemory* memory = nullptr;
 };
 
-// Builds a row from its line record: cells reaching column 79 or beyond are
-// moved left (and marked dirty), slots are packed, the column map is made.
-void build_editor_row(TaxFile& tf, const FormLine& line, int line_number, EditorRow& row);
+// Builds a row from its line record (lay_out_line): cells reaching column 79
+// or beyond are moved left (and marked dirty), slots are packed, the column
+// map is made.
+void build_editor_row(Session& s, const FormLine& line, int line_number, EditorRow& row);
 // The line record to write back from a row: its text, format and cells in
 // column order.
 FormLine line_of_row(const EditorRow& row);

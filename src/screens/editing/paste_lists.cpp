@@ -86,8 +86,7 @@ bool cells(Ui& ui, PasteLists& lists, bool paste, std::string* text, int* cursor
         // The chooser starts on the form being edited.
         FormChooserMemory memory;
         memory.remembered = tf.current.position;
-        ScreenIo io(ui);
-        FormChoice choice = choose_form(ui, io, tf, memory, false, false, "Cell names for which form?");
+        FormChoice choice = pick_form(ui, tf, memory, false, "Cell names for which form?");
         if (choice.cancelled) return false;
         position = choice.position;
     }

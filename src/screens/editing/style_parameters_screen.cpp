@@ -1,6 +1,5 @@
 #include "editing/style_parameters_screen.h"
 
-#include "changes/form_changes.h"
 #include "forms/names.h"
 #include "ui/field_editor.h"
 #include "ui/keyboard.h"
@@ -18,8 +17,8 @@ constexpr int kListWidth = 50;
 std::string style_text(bool on) { return on ? "Yes" : "No "; }
 
 struct StyleList {
-    EvaluationContext& ctx;
-    TaxFile& tf;
+    Session& session;
+    const TaxFile& tf;
     ScrollBox box;
     bool stop = false;
     bool done = false;
@@ -47,7 +46,7 @@ struct StyleList {
             const std::string_view answer = trim_blanks(text);
             const char first = answer.empty() ? '\0' : answer.front();
             if (first == 'Y' || first == 'y' || first == 'N' || first == 'n') {
-                set_form_style(ctx, column, p, first == 'Y' || first == 'y');
+                set_form_style(session, column, p, first == 'Y' || first == 'y');
                 break;
             }
             warning_box(ui, "Please enter 'Yes' or 'No'.");
@@ -58,14 +57,14 @@ struct StyleList {
 
 }  // namespace
 
-void style_parameters(Ui& ui, EvaluationContext& ctx) {
-    TaxFile& tf = *ctx.tax;
+void style_parameters(Ui& ui, Session& session) {
+    const TaxFile& tf = session.tax;
     if (form_count(tf) == 0) {
         error_box(ui, "There are currently no forms defined.");
         return;
     }
     const int pointer = pointer_state(ui, 4 | 8);
-    StyleList s{ctx, tf, ScrollBox{}};
+    StyleList s{session, tf, ScrollBox{}};
     ScrollBox& box = s.box;
     box.flags = kBoxIsCurrent | kBoxCloseAtEnd | kBoxKeepHighlight;
     box.top = 1;

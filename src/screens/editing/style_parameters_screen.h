@@ -2,12 +2,12 @@
 // and Underline Amounts settings.
 #pragma once
 
-#include "equations/evaluation.h"
+#include "session/session.h"
 #include "ui/ui.h"
 
 namespace orvek {
 
-// ctx reaches the tax file and reports through the screen.
-void style_parameters(Ui& ui, EvaluationContext& ctx);
+// The styles change through the session's set_form_style.
+void style_parameters(Ui& ui, Session& s);
 
 }  // namespace orvek

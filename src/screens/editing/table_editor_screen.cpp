@@ -1,4 +1,4 @@
-// The tax table editor's screens over the changes of tables/table_changes.
+// The tax table editor's screens over the session's table changes.
 #include "editing/table_editor_screen.h"
 
 #include <algorithm>
@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "changes/table_changes.h"
 #include "tables/tax_table.h"
 #include "ui/field_editor.h"
 #include "ui/gadgets.h"
@@ -14,7 +13,6 @@
 #include "ui/messages.h"
 #include "ui/prompts.h"
 #include "ui/screen.h"
-#include "ui/screen_io.h"
 #include "ui/scroll_box.h"
 #include "util/text.h"
 
@@ -46,8 +44,8 @@ constexpr int kButtonCount = 5;
 
 struct Editor {
     Ui& ui;
-    TaxFile& tf;
-    ScreenIo io;
+    Session& s;
+    const TaxFile& tf;  // read for drawing
     int t = 1;
     bool stop = false;
     bool done = false;
@@ -56,7 +54,7 @@ struct Editor {
     int buttons[kButtonCount] = {};
     Command command = kNoCommand;
 
-    Editor(Ui& u, TaxFile& f, int table) : ui(u), tf(f), io(u), t(table) {}
+    Editor(Ui& u, Session& session, int table) : ui(u), s(session), tf(session.tax), t(table) {}
 };
 
 std::string title_of(const Editor& ed) { return " " + ed.tf.tables[ed.t].name + " "; }
@@ -89,7 +87,7 @@ void set_buttons(Editor& ed, bool on) {
 // Sorting and testing the table before another takes its place; the rows
 // are shown again when it fails, sorted as they now are.
 bool leave_current(Editor& ed) {
-    if (finish_table(ed.tf, ed.io, ed.t)) return true;
+    if (finish_table(ed.s, ed.t)) return true;
     redraw_scroll_box(ed.ui, ed.box, -1);
     return false;
 }
@@ -99,7 +97,7 @@ bool leave_current(Editor& ed) {
 bool switch_from_current(Editor& ed) {
     if (!leave_current(ed)) return false;
     bool marked = false;
-    finish_table_changes(ed.tf, ed.io, &marked);
+    finish_table_changes(ed.s, &marked);
     ed.marked = ed.marked || marked;
     return true;
 }
@@ -110,7 +108,7 @@ bool edit_cell(Editor& ed, ScrollBox& b, int screen_row, int screen_col) {
         if (leave_current(ed)) ed.stop = true;
         return false;
     }
-    if (!table_edits_allowed(ed.tf, ed.io)) return false;
+    if (!table_edits_allowed(ed.tf, *ed.s.io)) return false;
     const int row = b.cursor_row, column = b.cursor_col;
     FieldEdit f;
     f.row = screen_row;
@@ -133,7 +131,7 @@ bool edit_cell(Editor& ed, ScrollBox& b, int screen_row, int screen_col) {
         redraw_scroll_box(ed.ui, b, row);
         return false;
     }
-    store_table_entry(ed.tf, ed.t, row, column, text);
+    store_table_entry(ed.s, ed.t, row, column, text);
     if (row > 1) redraw_scroll_box(ed.ui, b, row - 1);
     redraw_scroll_box(ed.ui, b, row);
     if (exit == kExitNone && row < kTableRows) push_key_front(ed.ui, kKeyDown, 0);
@@ -150,10 +148,10 @@ void command_menu(Editor& ed) {
     if (r.entry == 1) {
         show_table_references(ed.ui, ed.tf, ed.t);
     } else if (r.entry == 2) {
-        if (rename_table(ed.tf, ed.io, ed.t)) redraw(ed);
+        if (rename_table(ed.s, ed.t)) redraw(ed);
     } else if (r.exit == kExitDelete) {
         bool had_users = !table_user_names(ed.tf, ed.t).empty();
-        if (delete_table(ed.tf, ed.io, ed.t)) {
+        if (delete_table(ed.s, ed.t)) {
             ed.marked = had_users;
             ed.done = true;
         }
@@ -174,7 +172,7 @@ void run_command(Editor& ed, Command c) {
         // The table left behind is sorted and tested as for "Other Table...":
         // a table left out of order would give wrong taxes.
         if (!switch_from_current(ed)) return;
-        int made = create_table(ed.tf, ed.io);
+        int made = create_table(ed.s);
         if (made == 0) return;
         ed.t = made;
         redraw(ed);
@@ -182,7 +180,7 @@ void run_command(Editor& ed, Command c) {
     }
     case kShowReferences: show_table_references(ed.ui, ed.tf, ed.t); return;
     case kRenameTable:
-        if (rename_table(ed.tf, ed.io, ed.t)) redraw(ed);
+        if (rename_table(ed.s, ed.t)) redraw(ed);
         return;
     case kQuitEditor: push_key_back(ed.ui, kKeyEsc, 0); return;
     default: return;
@@ -282,24 +280,24 @@ void show_table_references(Ui& ui, const TaxFile& tf, int t) {
     close_window(ui, w, true);
 }
 
-bool edit_tax_tables(Ui& ui, TaxFile& tf) {
+bool edit_tax_tables(Ui& ui, Session& s) {
+    const TaxFile& tf = s.tax;
     const bool may_create = table_count(tf) < kMaxTables && !tf.file.writes_disabled;
     int chosen = choose_table(ui, tf, may_create, "     Edit which table?", 1);
     if (chosen < 1) return false;
-    ScreenIo io(ui);
     if (chosen > table_count(tf)) {
-        chosen = create_table(tf, io);
+        chosen = create_table(s);
         if (chosen == 0) return false;
     }
     // The editor has the screen to itself above the calculator's row; the
     // menu comes back as it was.
     const int saved = scr_save(ui, 1, kScreenRows - 1, 1, kScreenCols);
     fill_rect(ui, 1, kScreenRows - 1, 1, kScreenCols, role_attr(ui, kRoleBackground));
-    Editor ed(ui, tf, chosen);
+    Editor ed(ui, s, chosen);
     edit_table(ed);
     if (saved > 0) scr_restore(ui, saved, true);
     bool marked = false;
-    finish_table_changes(tf, io, &marked);  // a failed write has told the user
+    finish_table_changes(s, &marked);  // a failed write has told the user
     return ed.marked || marked;
 }
 

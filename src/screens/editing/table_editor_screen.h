@@ -6,13 +6,15 @@
 #include <string_view>
 
 #include "forms/tax_file.h"
+#include "session/session.h"
 #include "ui/ui.h"
 
 namespace orvek {
 
-// The main-menu command. True when cells were marked pending because a
-// table they use changed or went away.
-bool edit_tax_tables(Ui& ui, TaxFile& tf);
+// The main-menu command; the tables change through the session's
+// operations. True when cells were marked pending because a table they use
+// changed or went away.
+bool edit_tax_tables(Ui& ui, Session& s);
 
 // A table number, table count + 1 for "Create New table", or 0 when
 // cancelled (or there are no tables and none may be made).

@@ -7,7 +7,6 @@
 #include "ui/messages.h"
 #include "ui/prompts.h"
 #include "ui/screen.h"
-#include "ui/screen_io.h"
 
 namespace orvek {
 
@@ -34,9 +33,8 @@ void print_forms(Ui& ui, PrintFormsCommand& command) {
             if (tf.calc && yes_no_cancel(ui, "Not all cells could be calculated. Print anyway?") != 1) return;
         }
     }
-    ScreenIo io(ui);
     FormChooserMemory& memory = command.chooser ? *command.chooser : command.own_chooser;
-    const FormChoice choice = choose_form(ui, io, tf, memory, true, false, "    Print which form(s)?");
+    const FormChoice choice = pick_form(ui, tf, memory, true, "    Print which form(s)?");
     if (choice.cancelled) return;
     const int chosen = choice.position;
     const int first = chosen == 0 ? 1 : chosen;

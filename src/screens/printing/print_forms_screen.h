@@ -13,7 +13,7 @@ struct PrintFormsCommand {
     TaxFile* tax = nullptr;
     PrintJob* job = nullptr;
     FormSource source;
-    std::function<void(Ui&)> recalculate;  // recalculate_all on the program's context
+    std::function<void(Ui&)> recalculate;  // the session's recalculation
     int style = kStyleFormText;            // remembered for the next print
     // The chooser's remembered form, shared with the other form commands;
     // null: a memory of this command's own.

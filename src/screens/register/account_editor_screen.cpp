@@ -6,10 +6,10 @@
 #include "register/list_window_screen.h"
 #include "register/register_edits.h"
 #include "register/register_file.h"
+#include "session/session.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
-#include "ui/screen_io.h"
 #include "ui/scroll_box.h"
 #include "util/text.h"
 
@@ -49,15 +49,16 @@ constexpr int kFieldLength[9] = {0, 3, 10, 10, 8, 3, 3, 6, 10};
 
 struct AccountEditor {
     Ui& ui;
-    RegisterData& reg;
+    Session& s;
+    const RegisterData& reg;  // read for drawing
     DateContext& dates;
     const Clock& clock;
-    ScreenIo io{ui};
     ScrollBox box;
     bool stop = false, done = false;
     int result = 0;
 
-    AccountEditor(Ui& u, RegisterData& r, DateContext& d, const Clock& c) : ui(u), reg(r), dates(d), clock(c) {}
+    AccountEditor(Ui& u, Session& session, const Clock& c)
+        : ui(u), s(session), reg(session.reg), dates(session.dates), clock(c) {}
 
     std::string help() const {
         char text[80];
@@ -86,7 +87,7 @@ struct AccountEditor {
         }
         const int position = box.cursor_row, column = box.cursor_col;
         if (position > reg.header.accounts_used) return;
-        if (!account_edit_allowed(reg, io, column, position)) return;
+        if (!account_edit_allowed(reg, *s.io, column, position)) return;
         push_key_front(ui, key.code, key.ch);
         CellEditRequest request;
         request.row = screen_row_of_cursor(ui, box);
@@ -101,18 +102,18 @@ struct AccountEditor {
             return;
         }
         switch (column) {
-        case kAccNumber: swap_account(reg, io, position, text); break;
+        case kAccNumber: swap_account(s, position, text); break;
         case kAccName: {
             int r = 0;
-            name_account(reg, io, position, text, &r);
+            name_account(s, position, text, &r);
             result = r;
             break;
         }
-        case kAccConfirmedBalance: set_account_balance(reg, io, position, text); break;
-        case kAccConfirmedDate: set_account_date(reg, io, dates, clock, position, text); break;
+        case kAccConfirmedBalance: set_account_balance(s, position, text); break;
+        case kAccConfirmedDate: set_account_date(s, clock, position, text); break;
         case kAccCashFlow:
-        case kAccAutoConfirm: set_account_flag(reg, io, column, position, text); break;
-        default: set_account_check_number(reg, position, text); break;
+        case kAccAutoConfirm: set_account_flag(s, column, position, text); break;
+        default: set_account_check_number(s, position, text); break;
         }
         redraw_scroll_box(ui, box, -1);
     }
@@ -124,7 +125,7 @@ struct AccountEditor {
         }
         if (key.code != kKeyIns && key.code != kKeyDel) return true;
         const int position = box.cursor_row;
-        const bool changed = key.code == kKeyIns ? insert_account(reg, io, position) : delete_account(reg, io, position);
+        const bool changed = key.code == kKeyIns ? insert_account(s, position) : delete_account(s, position);
         if (changed) {
             box.cursor_row = std::min(position, std::max(1, reg.header.accounts_used));
             relayout();
@@ -135,8 +136,8 @@ struct AccountEditor {
 
 }  // namespace
 
-int edit_accounts(Ui& ui, RegisterData& reg, DateContext& dates, const Clock& clock, int top, int rows,
-                  bool save_screen) {
+int edit_accounts(Ui& ui, Session& s, const Clock& clock, int top, int rows, bool save_screen) {
+    const RegisterData& reg = s.reg;
     int saved = 0;
     if (save_screen) {
         saved = scr_save(ui, top, rows, 1, kScreenCols);
@@ -146,7 +147,7 @@ int edit_accounts(Ui& ui, RegisterData& reg, DateContext& dates, const Clock& cl
         }
     }
     clear_area(ui, top, rows);
-    AccountEditor e{ui, reg, dates, clock};
+    AccountEditor e{ui, s, clock};
     ScrollBox& box = e.box;
     box.flags = kBoxIsCurrent;
     box.title = kTitle;
@@ -178,8 +179,7 @@ int edit_accounts(Ui& ui, RegisterData& reg, DateContext& dates, const Clock& cl
 
     if (!run_editor_box(ui, box, EditorRun{"account editor", kStatus1, kStatus2, e.help(), top, rows, saved}, e.stop, e.done))
         return 0;
-    save_changed_accounts(reg);
-    write_register_header(reg);
+    save_accounts(s);
     return e.result;
 }
 

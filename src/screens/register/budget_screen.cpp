@@ -13,6 +13,7 @@
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
+#include "session/session.h"
 #include "ui/screen_io.h"
 #include "ui/scroll_box.h"
 #include "util/amounts.h"
@@ -79,10 +80,8 @@ struct BudgetScreen {
 
     BudgetScreen(Ui& u, BudgetEnv& e) : ui(u), env(e) {}
 
-    RegisterData& reg() { return env.reg; }
-
     std::string title() const {
-        const RegisterData& r = env.reg;
+        const RegisterData& r = env.session.reg;
         const int rec = view.item.record;
         switch (view.item.kind) {
         case BudgetKind::Income: return " Income category: " + trim_right(record_name(r.incomes[rec].name)) + " ";
@@ -97,7 +96,7 @@ struct BudgetScreen {
         auto at = [&text](int col, const std::string& s) { overwrite_at(text, col, s); };
         if (with_budget) at(15, format_cents(view.budget[m], kItemPicture));
         at(27, format_cents(view.actual[m], kSummaryPicture));
-        const RegisterData& r = env.reg;
+        const RegisterData& r = env.session.reg;
         const int32_t inc = summary_income(r, m), exp = summary_expense(r, m), acc = summary_account(r, m);
         at(37, format_cents(inc, kSummaryPicture));
         at(47, format_cents(exp, kSummaryPicture));
@@ -132,9 +131,9 @@ struct BudgetScreen {
             };
         };
         buttons[0] = create_button(ui, kButtonRow, 4, 0, "Define...", 0, act(Action::Define));
-        if (step_budget_item(env.reg, view.item, -1).record)
+        if (step_budget_item(env.session.reg, view.item, -1).record)
             buttons[1] = create_button(ui, kButtonRow, 19, 0, "Previous", 0, act(Action::Previous));
-        if (step_budget_item(env.reg, view.item, 1).record)
+        if (step_budget_item(env.session.reg, view.item, 1).record)
             buttons[2] = create_button(ui, kButtonRow, 33, 0, "Next", 0, act(Action::Next));
         buttons[3] = create_button(ui, kButtonRow, 43, 0, "Select...", 0, act(Action::Select));
         if (view.edited) buttons[4] = create_button(ui, kButtonRow, 58, 0, "Restore", 0, act(Action::Restore));
@@ -149,7 +148,7 @@ struct BudgetScreen {
 
     void show() {
         set_scroll_title(ui, box, title());
-        show_help_line(ui, box, budget_item_cash_flow(env.reg, view.item) ? "" : " (No-cash-flow Item) ");
+        show_help_line(ui, box, budget_item_cash_flow(env.session.reg, view.item) ? "" : " (No-cash-flow Item) ");
         put_status_text(ui, box, -2, 1, role_attr(ui, kRoleNormal), kStatus1);
         if (view.item.kind == BudgetKind::Account)
             put_status_text(ui, box, -2, 27, role_attr(ui, kRoleNormal), "Account ");
@@ -199,7 +198,7 @@ struct BudgetScreen {
             }
             show_help_line(ui, box, "<Esc> to cancel edit of current cell.");
             const int exit = edit_field(ui, field, text);
-            show_help_line(ui, box, budget_item_cash_flow(env.reg, view.item) ? "" : " (No-cash-flow Item) ");
+            show_help_line(ui, box, budget_item_cash_flow(env.session.reg, view.item) ? "" : " (No-cash-flow Item) ");
             if (exit == kExitCancel) {
                 redraw_scroll_box(ui, box, row);
                 return;
@@ -207,7 +206,7 @@ struct BudgetScreen {
             int32_t cents = 0;
             if (!amount_of(row, text, cents)) continue;
             const int first_month = row == 1 ? 1 : row - 1, last_month = row == 1 ? 12 : row - 1;
-            if (set_budget_months(env.reg, view, first_month, last_month, cents)) {
+            if (set_budget_months(env.session, view, first_month, last_month, cents)) {
                 redraw_scroll_box(ui, box, -1);
                 draw_totals();
                 make_buttons();
@@ -222,7 +221,7 @@ struct BudgetScreen {
 // One run of the screen over an item; returns what ended it.
 BudgetScreen::Action run_item(Ui& ui, BudgetEnv& env, BudgetItem& item) {
     BudgetScreen s{ui, env};
-    if (!show_budget_item(env.reg, item, s.view)) return BudgetScreen::Action::Quit;
+    if (!show_budget_item(env.session.reg, item, s.view)) return BudgetScreen::Action::Quit;
     clear_area(ui, 1, kEditorRows);
     ScrollBox& box = s.box;
     box.flags = kBoxIsCurrent;
@@ -267,15 +266,15 @@ BudgetScreen::Action run_item(Ui& ui, BudgetEnv& env, BudgetItem& item) {
         s.action = BudgetScreen::Action::None;
         run_scroll_box(ui, slot, s.stop, s.done);
         if (s.action == BudgetScreen::Action::Previous || s.action == BudgetScreen::Action::Next) {
-            BudgetItem next = step_budget_item(env.reg, s.view.item, s.action == BudgetScreen::Action::Next ? 1 : -1);
-            if (next.record && show_budget_item(env.reg, next, s.view)) {
+            BudgetItem next = step_budget_item(env.session.reg, s.view.item, s.action == BudgetScreen::Action::Next ? 1 : -1);
+            if (next.record && show_budget_item(env.session.reg, next, s.view)) {
                 item = next;
                 s.show();
             }
             continue;
         }
         if (s.action == BudgetScreen::Action::Restore) {
-            restore_budget(env.reg, s.view);
+            restore_budget(env.session, s.view);
             s.show();
             continue;
         }
@@ -291,7 +290,7 @@ BudgetScreen::Action run_item(Ui& ui, BudgetEnv& env, BudgetItem& item) {
 }  // namespace
 
 BudgetItem pick_budget_item(Ui& ui, BudgetEnv& env, bool& accounts) {
-    RegisterData& reg = env.reg;
+    const RegisterData& reg = env.session.reg;
     for (;;) {
         const int k = accounts ? 1 : 0;
         clear_area(ui, 1, kEditorRows);
@@ -342,12 +341,12 @@ BudgetItem pick_budget_item(Ui& ui, BudgetEnv& env, bool& accounts) {
         case PickAction::Define: {
             int kind = 0, position = 0;
             if (accounts) {
-                int p = edit_accounts(ui, reg, env.dates, env.clock, 1, kEditorRows, true);
+                int p = edit_accounts(ui, env.session, env.clock, 1, kEditorRows, true);
                 if (p) env.memory.item[k] = p;
             } else {
                 register_list_position(list, current, kind, position);
                 if (kind == 0) kind = kKindIncome;
-                int p = edit_categories(ui, reg, kind, 1, kEditorRows, true);
+                int p = edit_categories(ui, env.session, kind, 1, kEditorRows, true);
                 if (p) env.memory.item[k] = register_list_item(list, kind, p);
             }
             break;
@@ -358,7 +357,7 @@ BudgetItem pick_budget_item(Ui& ui, BudgetEnv& env, bool& accounts) {
 }
 
 void budget_screen(Ui& ui, BudgetEnv& env, bool accounts, BudgetItem item) {
-    compute_period_totals_all(env.reg);
+    compute_period_totals_all(env.session.reg);
     if (item.record == 0) item = pick_budget_item(ui, env, accounts);
     while (item.record != 0) {
         auto action = run_item(ui, env, item);
@@ -366,15 +365,15 @@ void budget_screen(Ui& ui, BudgetEnv& env, bool accounts, BudgetItem item) {
             item = pick_budget_item(ui, env, accounts);
         } else if (action == BudgetScreen::Action::Define) {
             if (item.kind == BudgetKind::Account)
-                edit_accounts(ui, env.reg, env.dates, env.clock, 1, kEditorRows, true);
+                edit_accounts(ui, env.session, env.clock, 1, kEditorRows, true);
             else
-                edit_categories(ui, env.reg, item.kind == BudgetKind::Income ? kKindIncome : kKindExpense, 1,
+                edit_categories(ui, env.session, item.kind == BudgetKind::Income ? kKindIncome : kKindExpense, 1,
                                 kEditorRows, true);
         } else {
             break;
         }
     }
-    save_changed_categories(env.reg);
+    save_categories(env.session, false);
 }
 
 }  // namespace orvek

@@ -8,8 +8,7 @@
 namespace orvek {
 
 struct Clock;
-struct DateContext;
-struct RegisterData;
+struct Session;
 struct Ui;
 
 // What the pick window keeps between openings, per kind (categories, accounts).
@@ -18,9 +17,10 @@ struct BudgetPickMemory {
     int first_row[2] = {1, 1};
 };
 
+// The budget changes through the session's operations; the clock is what
+// "TODAY" means in the editors the pick window opens.
 struct BudgetEnv {
-    RegisterData& reg;
-    DateContext& dates;
+    Session& session;
     const Clock& clock;
     BudgetPickMemory& memory;
 };

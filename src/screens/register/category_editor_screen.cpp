@@ -6,10 +6,10 @@
 #include "register/list_window_screen.h"
 #include "register/register_edits.h"
 #include "register/register_file.h"
+#include "session/session.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
-#include "ui/screen_io.h"
 #include "ui/scroll_box.h"
 #include "util/text.h"
 
@@ -47,13 +47,13 @@ constexpr int kFieldLength[5] = {0, 3, 10, 5, 3};
 
 struct CategoryEditor {
     Ui& ui;
-    RegisterData& reg;
-    ScreenIo io{ui};
+    Session& s;
+    const RegisterData& reg;  // read for drawing
     ScrollBox box;
     bool stop = false, done = false;
     int result = 0;
 
-    CategoryEditor(Ui& u, RegisterData& r) : ui(u), reg(r) {}
+    CategoryEditor(Ui& u, Session& session) : ui(u), s(session), reg(session.reg) {}
 
     std::string help() const {
         char text[120];
@@ -97,7 +97,7 @@ struct CategoryEditor {
         int kind = 0, position = 0;
         if (!category_cell_position(reg, box.cursor_row, box.cursor_col, kind, position)) return;
         const int field = (box.cursor_col - 1) % 4 + 1;
-        if (!category_edit_allowed(reg, io, kind, field, position)) return;
+        if (!category_edit_allowed(reg, *s.io, kind, field, position)) return;
         push_key_front(ui, key.code, key.ch);
         CellEditRequest request;
         request.row = screen_row_of_cursor(ui, box);
@@ -112,15 +112,15 @@ struct CategoryEditor {
             return;
         }
         switch (field) {
-        case kCatNumber: swap_category(reg, io, kind, position, text); break;
+        case kCatNumber: swap_category(s, kind, position, text); break;
         case kCatName: {
             int r = 0;
-            name_category(reg, io, kind, position, text, &r);
+            name_category(s, kind, position, text, &r);
             result = r;
             break;
         }
-        case kCatTaxCode: set_category_tax_code(reg, kind, position, text); break;
-        default: set_category_cash_flow(reg, io, kind, position, text); break;
+        case kCatTaxCode: set_category_tax_code(s, kind, position, text); break;
+        default: set_category_cash_flow(s, kind, position, text); break;
         }
         redraw_scroll_box(ui, box, -1);
     }
@@ -132,8 +132,7 @@ struct CategoryEditor {
             beep(ui);
             return false;
         }
-        const bool changed = key.code == kKeyIns ? insert_category(reg, io, kind, position)
-                                                 : delete_category(reg, io, kind, position);
+        const bool changed = key.code == kKeyIns ? insert_category(s, kind, position) : delete_category(s, kind, position);
         if (changed) {
             int row = 0, column = 0;
             const int field = (box.cursor_col - 1) % 4 + 1;
@@ -181,7 +180,8 @@ void category_cell_of(const RegisterData& reg, int kind, int position, int field
     column = half * 4 + field;
 }
 
-int edit_categories(Ui& ui, RegisterData& reg, int kind, int top, int rows, bool save_screen) {
+int edit_categories(Ui& ui, Session& s, int kind, int top, int rows, bool save_screen) {
+    const RegisterData& reg = s.reg;
     int saved = 0;
     if (save_screen) {
         saved = scr_save(ui, top, rows, 1, kScreenCols);
@@ -191,7 +191,7 @@ int edit_categories(Ui& ui, RegisterData& reg, int kind, int top, int rows, bool
         }
     }
     clear_area(ui, top, rows);
-    CategoryEditor e{ui, reg};
+    CategoryEditor e{ui, s};
     ScrollBox& box = e.box;
     box.flags = kBoxIsCurrent;
     box.title = kTitle;
@@ -232,8 +232,7 @@ int edit_categories(Ui& ui, RegisterData& reg, int kind, int top, int rows, bool
 
     if (!run_editor_box(ui, box, EditorRun{"category editor", kStatus1, kStatus2, e.help(), top, rows, saved}, e.stop, e.done))
         return 0;
-    save_changed_categories(reg);
-    write_register_header(reg);
+    save_categories(s, true);
     return e.result;
 }
 

@@ -11,6 +11,7 @@ namespace orvek {
 
 struct Ui;
 struct RegisterData;
+struct Session;
 
 // Box layout within a row (first half; the second half is 31 further right).
 constexpr int kCategoryBoxWidth = 62;
@@ -18,11 +19,11 @@ constexpr int kCategoryHalfOffset = 31;
 constexpr int kCategoryColStarts[4] = {2, 6, 18, 26};
 constexpr int kCategoryColWidths[4] = {3, 10, 5, 5};
 
-// kind 1 starts in the expense section, 2 in the income section. Changed
-// categories and the header are written when it closes. Returns the
-// display position of the category whose name was edited last, when it is
-// defined afterwards (0 otherwise).
-int edit_categories(Ui& ui, RegisterData& reg, int kind, int top, int rows, bool save_screen);
+// kind 1 starts in the expense section, 2 in the income section. The edits
+// are the session's; changed categories and the header are written when it
+// closes. Returns the display position of the category whose name was
+// edited last, when it is defined afterwards (0 otherwise).
+int edit_categories(Ui& ui, Session& s, int kind, int top, int rows, bool save_screen);
 
 // A content row's section and position for a box column 1..8; false on
 // headings and positions beyond the used count.

@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "register/register_file.h"
+#include "session/session.h"
 #include "ui/field_editor.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
-#include "ui/screen_io.h"
 #include "ui/scroll_box.h"
 #include "util/amounts.h"
 #include "util/text.h"
@@ -20,7 +20,6 @@ namespace orvek {
 namespace {
 
 constexpr const char* kReadOnlyRefusal = "The TELMIR.REG file was not opened for writing. Editing not allowed.";
-constexpr const char* kRateRefusal = "Interest rate must be between 0% and 100%.";
 constexpr const char* kAmountPicture = "$$######.##";
 constexpr const char* kCountPicture = "       ####";
 constexpr const char* kMadePicture = "      #####";
@@ -95,7 +94,8 @@ int group_of(int row) { return (row - 1) / kAnalysisRowsPerGroup; }
 int item_of(int row) { return (row - 1) % kAnalysisRowsPerGroup + 1; }
 
 struct AnalysisScreen {
-    RegisterData& reg;
+    Session& session;
+    RegisterData& reg;  // read for drawing; the entries' results are computed in place
     const AnalysisEnv& env;
     LoanKind kind;
     ScrollBox box;
@@ -117,14 +117,14 @@ std::string date_text(DateContext& dates, int day) {
 std::string input_value(AnalysisScreen& s, const LoanEntry& e, int item) {
     switch (item) {
     case kName: return pad_or_cut(e.name, kNameLength);
-    case kOriginalDate: return date_text(s.env.dates, e.original_date);
+    case kOriginalDate: return date_text(s.session.dates, e.original_date);
     case kPrincipal: return format_cents(e.principal, kAmountPicture);
     case kTermOrDeposit:
         return s.savings() ? format_cents(e.payment, kAmountPicture)
                            : format_int(static_cast<int16_t>(e.term), kCountPicture);
     case kRate: return format_double(e.rate, "", "%10.3f", "");
     case kPerYear: return format_int(static_cast<int16_t>(e.payments_per_year), kCountPicture);
-    case kStatusDate: return date_text(s.env.dates, e.status_date);
+    case kStatusDate: return date_text(s.session.dates, e.status_date);
     default: return "";
     }
 }
@@ -177,48 +177,17 @@ std::string initial_text(AnalysisScreen& s, const LoanEntry& e, int item) {
     return trim(input_value(s, e, item));
 }
 
-// Takes the edited text into the entry; false when the text was refused
-// (nothing changed then, and nothing is recomputed).
-bool take_text(AnalysisScreen& s, Ui& ui, LoanEntry& e, int item, const std::string& text) {
-    ScreenIo io(ui);
-    const int today = s.env.today;
+// The term an input row edits.
+LoanField field_of(int item) {
     switch (item) {
-    case kName:
-        e.name = pad_or_cut(text, kNameLength);
-        if (e.original_date == 0) {
-            e.original_date = today;
-            e.status_date = today;
-        }
-        return false;  // a name alone computes nothing
-    case kOriginalDate:
-    case kStatusDate: {
-        bool error = false;
-        DayNumber day = parse_date(io, s.env.dates, s.env.clock, text, error);
-        if (error) return false;
-        (item == kOriginalDate ? e.original_date : e.status_date) = day;
-        break;
+    case kName: return LoanField::Name;
+    case kOriginalDate: return LoanField::OriginalDate;
+    case kPrincipal: return LoanField::Principal;
+    case kTermOrDeposit: return LoanField::TermOrDeposit;
+    case kRate: return LoanField::Rate;
+    case kPerYear: return LoanField::PerYear;
+    default: return LoanField::StatusDate;
     }
-    case kPrincipal: e.principal = parse_cents(io, text); break;
-    case kTermOrDeposit:
-        if (s.savings())
-            e.payment = parse_cents(io, text);
-        else
-            e.term = parse_int(text);
-        break;
-    case kRate: {
-        float rate = static_cast<float>(parse_double(text));
-        if (!(rate >= 0.0f && rate <= 100.0f)) {
-            error_box(ui, kRateRefusal);
-            return false;
-        }
-        e.rate = rate;
-        break;
-    }
-    case kPerYear: e.payments_per_year = parse_int(text); break;
-    default: return false;
-    }
-    compute_entry(e, today);
-    return true;
 }
 
 bool edit_cell(AnalysisScreen& s, Ui& ui, ScrollBox& box, int screen_row, int screen_col) {
@@ -232,7 +201,7 @@ bool edit_cell(AnalysisScreen& s, Ui& ui, ScrollBox& box, int screen_row, int sc
         return false;
     }
     const int item = item_of(box.cursor_row);
-    LoanEntry& e = s.entry(box.cursor_row, box.cursor_col);
+    const LoanEntry& e = s.entry(box.cursor_row, box.cursor_col);
 
     FieldEdit field;
     field.row = screen_row;
@@ -253,9 +222,9 @@ bool edit_cell(AnalysisScreen& s, Ui& ui, ScrollBox& box, int screen_row, int sc
     int exit = edit_field(ui, field, text);
     clear_status(ui, kStatusRow);
     if (exit != kExitQuit) {
-        e.changed = true;
         s.edited = true;
-        take_text(s, ui, e, item, text);
+        set_loan_field(s.session, s.env.clock, s.kind, group_of(box.cursor_row) * 4 + box.cursor_col, field_of(item), text,
+                       s.env.today);
     }
     redraw_scroll_box(ui, box, -1);
     return false;
@@ -317,11 +286,12 @@ bool key_filter(AnalysisScreen& s, Ui& ui, ScrollBox& box, Key key) {
     }
 }
 
-bool analysis_screen(Ui& ui, RegisterData& reg, const AnalysisEnv& env, LoanKind kind) {
+bool analysis_screen(Ui& ui, Session& session, const AnalysisEnv& env, LoanKind kind) {
+    RegisterData& reg = session.reg;
     reg.loans.kind = kind;
     for (int index = 1; index <= 8; ++index) compute_entry(reg.loans.entries[loan_entry_number(kind, index)], env.today);
 
-    AnalysisScreen s{reg, env, kind, ScrollBox{}};
+    AnalysisScreen s{session, reg, env, kind, ScrollBox{}};
     ScrollBox& box = s.box;
     box.flags = kBoxIsCurrent | kBoxSaveScreen | kBoxCloseAtEnd;
     box.title = kind == LoanKind::Savings ? " Savings Analysis " : " Loan Analysis ";
@@ -355,18 +325,16 @@ bool analysis_screen(Ui& ui, RegisterData& reg, const AnalysisEnv& env, LoanKind
     run_scroll_box(ui, slot, s.stop, s.done);
     if (scroll_box_in_slot(ui, slot) == &box) close_scroll_box(ui, slot);
 
-    save_loans_savings(reg);
+    save_loans(session);
     return s.edited;
 }
 
 }  // namespace
 
-bool loan_analysis(Ui& ui, RegisterData& reg, const AnalysisEnv& env) {
-    return analysis_screen(ui, reg, env, LoanKind::Loan);
-}
+bool loan_analysis(Ui& ui, Session& s, const AnalysisEnv& env) { return analysis_screen(ui, s, env, LoanKind::Loan); }
 
-bool savings_analysis(Ui& ui, RegisterData& reg, const AnalysisEnv& env) {
-    return analysis_screen(ui, reg, env, LoanKind::Savings);
+bool savings_analysis(Ui& ui, Session& s, const AnalysisEnv& env) {
+    return analysis_screen(ui, s, env, LoanKind::Savings);
 }
 
 }  // namespace orvek

@@ -11,7 +11,7 @@
 namespace orvek {
 
 struct Ui;
-struct RegisterData;
+struct Session;
 
 // Screen layout, fixed: rows of the scroll box per group of four entries
 // (the terms heading, seven input rows, the results heading, six
@@ -25,18 +25,18 @@ constexpr int kAnalysisLabelColumn = 2;
 constexpr int kAnalysisEntryColumns[4] = {23, 36, 49, 62};
 constexpr int kAnalysisWidth = 74;
 
-// What the screens need besides the register data: the date order and
-// memory for typed dates, the clock that "TODAY" means, and today.
+// What the screens need besides the session (whose date context orders and
+// remembers typed dates): the clock that "TODAY" means, and today.
 struct AnalysisEnv {
-    DateContext& dates;
     const Clock& clock;
     int today = 0;  // day number
 };
 
-// Run the screen until Escape, then write the changed entries back.
-// True when some entry was edited (its changed flag was set), so the
-// register-linked cells have to be recalculated.
-bool loan_analysis(Ui& ui, RegisterData& reg, const AnalysisEnv& env);
-bool savings_analysis(Ui& ui, RegisterData& reg, const AnalysisEnv& env);
+// Run the screen until Escape, then write the changed entries back; the
+// terms change through the session's set_loan_field. True when some entry
+// was edited (its changed flag was set), so the register-linked cells have
+// to be recalculated.
+bool loan_analysis(Ui& ui, Session& s, const AnalysisEnv& env);
+bool savings_analysis(Ui& ui, Session& s, const AnalysisEnv& env);
 
 }  // namespace orvek

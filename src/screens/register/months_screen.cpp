@@ -22,7 +22,8 @@ void draw_month_confirmation(Ui& ui, const bool (&actual)[13]) {
     }
 }
 
-bool choose_actual_months(RegisterData& reg, Ui& ui) {
+bool choose_actual_months(Session& s, Ui& ui) {
+    const RegisterData& reg = s.reg;
     for (;;) {
         AskString ask;
         ask.prompt = "Months with ACTUAL category amts: ";
@@ -30,12 +31,11 @@ bool choose_actual_months(RegisterData& reg, Ui& ui) {
         ask.help = "Budget amounts will be used to supplement actual amounts to estimate taxes.";
         std::string text = reg.months.months_with_actual;
         if (!ask_string(ui, ask, text)) return false;
-        reg.months.months_with_actual = text;
         std::string bad;
-        if (parse_month_list(text, reg.months.actual, &bad)) {
+        if (!read_actual_months(s, text, &bad)) {
             std::string message = "Can't interpret month: " + bad;
             if (reg.io) {
-                register_message(reg, RegisterMessage::Error, message);
+                register_message(s.reg, RegisterMessage::Error, message);
             } else {
                 error_box(ui, message);
             }

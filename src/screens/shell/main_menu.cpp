@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/key_table.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
@@ -162,6 +163,91 @@ int find_hot_letter(int menu, int ch) {
     return 0;
 }
 
+// One key of the open menu, and what it chose (menu 0: nothing yet).
+struct MenuKey {
+    Ui& ui;
+    MenuState& state;
+    MenuView& view;
+    MenuChoice chosen;
+    void choose(int e) {
+        if (e != state.entry) view.move_entry(e);
+        chosen = MenuChoice{state.menu, state.entry};
+    }
+};
+
+using MenuKeyHandler = void (*)(MenuKey&, Key);
+
+void beep_key(MenuKey& m, Key) { beep(m.ui); }
+
+// A digit opens its menu; a letter chooses the entry it is the hot letter of.
+void typed_key(MenuKey& m, Key k) {
+    if (k.ch >= '1' && k.ch <= '0' + kMainMenuCount) {
+        if (k.ch - '0' != m.state.menu) m.view.show_menu(k.ch - '0');
+    } else if ((k.ch >= 'A' && k.ch <= 'Z') || (k.ch >= 'a' && k.ch <= 'z')) {
+        int e = find_hot_letter(m.state.menu, k.ch);
+        if (e)
+            m.choose(e);
+        else
+            beep(m.ui);
+    } else {
+        beep(m.ui);
+    }
+}
+
+// Esc goes to Quit, and on Quit chooses it.
+void escape_key(MenuKey& m, Key) {
+    int quit = menu_def(1).count;
+    if (m.state.menu == 1 && m.state.entry == quit) {
+        m.choose(quit);
+    } else if (m.state.menu != 1) {
+        m.view.show_menu(1, quit);
+    } else {
+        m.view.move_entry(quit);
+    }
+}
+
+constexpr KeyBinding<MenuKeyHandler> kMenuKeys[] = {
+    {kKeyChar, typed_key},
+    {kKeyEnter, [](MenuKey& m, Key) { m.choose(m.state.entry); }},
+    {kKeyLeft, [](MenuKey& m, Key) { m.view.show_menu(m.state.menu == 1 ? kMainMenuCount : m.state.menu - 1); }},
+    {kKeyRight, [](MenuKey& m, Key) { m.view.show_menu(m.state.menu == kMainMenuCount ? 1 : m.state.menu + 1); }},
+    {kKeyUp,
+     [](MenuKey& m, Key) {
+         const int count = menu_def(m.state.menu).count;
+         m.view.move_entry(m.state.entry == 1 ? count : m.state.entry - 1);
+     }},
+    {kKeyDown,
+     [](MenuKey& m, Key) {
+         const int count = menu_def(m.state.menu).count;
+         m.view.move_entry(m.state.entry == count ? 1 : m.state.entry + 1);
+     }},
+    {kKeyHome,
+     [](MenuKey& m, Key) {
+         if (m.state.menu != 1) m.view.show_menu(1);
+     }},
+    {kKeyEnd,
+     [](MenuKey& m, Key) {
+         if (m.state.menu != kMainMenuCount) m.view.show_menu(kMainMenuCount);
+     }},
+    {kKeyF1,
+     [](MenuKey& m, Key) {
+         if (m.state.menu != 1)
+             m.view.show_menu(1, 1);
+         else
+             m.view.move_entry(1);
+     }},
+    {kKeyF2,
+     [](MenuKey& m, Key) {
+         if (m.ui.hooks.calculator) {
+             m.ui.hooks.calculator(m.ui);
+             clear_status(m.ui, kStatusRow);
+         } else {
+             beep(m.ui);
+         }
+     }},
+    {kKeyEsc, escape_key},
+};
+
 }  // namespace
 
 const std::array<MainMenuDef, kMainMenuCount>& main_menus() { return kMenus; }
@@ -242,72 +328,9 @@ MenuChoice run_main_menu(Ui& ui, MenuState& state) {
             if (chosen.menu) break;
         }
 
-        const MainMenuDef& d = menu_def(state.menu);
-        switch (k.code) {
-            case kKeyChar:
-                if (k.ch >= '1' && k.ch <= '0' + kMainMenuCount) {
-                    if (k.ch - '0' != state.menu) view.show_menu(k.ch - '0');
-                } else if ((k.ch >= 'A' && k.ch <= 'Z') || (k.ch >= 'a' && k.ch <= 'z')) {
-                    int e = find_hot_letter(state.menu, k.ch);
-                    if (e)
-                        chosen = choose(e);
-                    else
-                        beep(ui);
-                } else {
-                    beep(ui);
-                }
-                break;
-            case kKeyEnter:
-                chosen = choose(state.entry);
-                break;
-            case kKeyLeft:
-                view.show_menu(state.menu == 1 ? kMainMenuCount : state.menu - 1);
-                break;
-            case kKeyRight:
-                view.show_menu(state.menu == kMainMenuCount ? 1 : state.menu + 1);
-                break;
-            case kKeyUp:
-                view.move_entry(state.entry == 1 ? d.count : state.entry - 1);
-                break;
-            case kKeyDown:
-                view.move_entry(state.entry == d.count ? 1 : state.entry + 1);
-                break;
-            case kKeyHome:
-                if (state.menu != 1) view.show_menu(1);
-                break;
-            case kKeyEnd:
-                if (state.menu != kMainMenuCount) view.show_menu(kMainMenuCount);
-                break;
-            case kKeyF1:
-                if (state.menu != 1)
-                    view.show_menu(1, 1);
-                else
-                    view.move_entry(1);
-                break;
-            case kKeyF2:
-                if (ui.hooks.calculator) {
-                    ui.hooks.calculator(ui);
-                    clear_status(ui, kStatusRow);
-                } else {
-                    beep(ui);
-                }
-                break;
-            case kKeyEsc: {
-                int quit = menu_def(1).count;
-                if (state.menu == 1 && state.entry == quit) {
-                    chosen = choose(quit);
-                } else {
-                    if (state.menu != 1)
-                        view.show_menu(1, quit);
-                    else
-                        view.move_entry(quit);
-                }
-                break;
-            }
-            default:
-                beep(ui);
-                break;
-        }
+        MenuKey key{ui, state, view, {}};
+        key_handler(kMenuKeys, k.code, beep_key)(key, k);
+        if (key.chosen.menu) chosen = key.chosen;
     }
 
     view.close_keeping_picture();

@@ -40,12 +40,12 @@ void start_printing(App& app) {
     forms.job = &pr.job;
     forms.chooser = &app.editor.chooser;
     forms.source.tax = &app.session.tax;
-    forms.source.make_current = [&app](int position) { return make_form_current(app.session.tax, app.io, position); };
-    forms.source.read_line = [&app](int k, FormLine& line) { return read_form_line(app.session.tax, app.io, k, line); };
+    forms.source.make_current = [&app](int position) { return make_form_current(app.session, position); };
+    forms.source.read_line = [&app](int k, FormLine& line) { return read_line(app.session, k, line); };
     forms.source.cell_text = [&app](int cell) {
         return cell_display_text(app.session.tax, cell, app.session.dates, static_cast<DayNumber>(app.state.today));
     };
-    forms.recalculate = [&app](Ui&) { recalculate_all(app.session.eval); };
+    forms.recalculate = [&app](Ui&) { recalculate(app.session); };
 
     CommandBodies& bodies = app.commands.bodies;
     bodies.print_forms = [&app](Ui& ui) {

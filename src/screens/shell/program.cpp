@@ -55,9 +55,9 @@ bool ask_months(App& app) {
     CalendarDate now = from_day_number(static_cast<DayNumber>(app.state.today));
     app.state.months_with_actual = default_months_with_actual(app.state.register_year, app.session.dates.fiscal_offset,
                                                               now.year, now.month);
-    app.session.reg.months.months_with_actual = app.state.months_with_actual;
+    offer_months_text(app.session, app.state.months_with_actual);
     for (;;) {
-        if (choose_actual_months(app.session.reg, app.ui)) {
+        if (choose_actual_months(app.session, app.ui)) {
             apply_month_choice(app);
             return true;
         }
@@ -95,15 +95,12 @@ void wire_commands(App& app) {
         set_today(app.session, app.state.today);
     };
     env.bodies.style_parameters = [&app](Ui& ui) {
-        if (app.session.file.open) style_parameters(ui, app.session.eval);
+        if (app.session.file.open) style_parameters(ui, app.session);
     };
     env.bodies.available_memory = [&app](Ui& ui) {
         if (app.session.file.open) count_available_cells(app.session.tax, app.io);
     };
-    auto editor_env = [&app] {
-        return FormEditorEnv{&app.session.tax, &app.session.eval, &app.session.dates, app.state.today, app.session.file.read_only,
-                             &app.session.file.editor_positions, &app.editor};
-    };
+    auto editor_env = [&app] { return FormEditorEnv{&app.session, &app.editor}; };
     bind_view_edit_form(env.bodies, editor_env);
     env.bodies.create_new_form = [&app, editor_env](Ui& ui) {
         FormEditorEnv e = editor_env();
@@ -122,19 +119,19 @@ void wire_commands(App& app) {
     };
     env.bodies.view_edit_table = [&app](Ui& ui) {
         // The cells that use a changed table are pending: "CALC" until Recalc.
-        if (tax_file_open(app.session)) edit_tax_tables(ui, app.session.tax);
+        if (tax_file_open(app.session)) edit_tax_tables(ui, app.session);
     };
     wire_register_screens(app);
-    env.bodies.ask_months_with_actual = [&app](Ui& ui) { return choose_actual_months(app.session.reg, ui); };
+    env.bodies.ask_months_with_actual = [&app](Ui& ui) { return choose_actual_months(app.session, ui); };
     env.bodies.apply_month_choice = [&app](Ui&) { apply_month_choice(app); };
     env.bodies.save_and_reload_register = [&app](Ui&) {
         if (save_register(app.session) == RegisterOutcome::Ended) exit_program(app);
     };
     env.bodies.loan_analysis = [&app](Ui& ui) {
-        loan_analysis(ui, app.session.reg, AnalysisEnv{app.session.dates, app.state.clock, app.state.today});
+        loan_analysis(ui, app.session, AnalysisEnv{app.state.clock, app.state.today});
     };
     env.bodies.savings_analysis = [&app](Ui& ui) {
-        savings_analysis(ui, app.session.reg, AnalysisEnv{app.session.dates, app.state.clock, app.state.today});
+        savings_analysis(ui, app.session, AnalysisEnv{app.state.clock, app.state.today});
     };
     app.dispatch = build_dispatch_table(env);
 }

@@ -14,18 +14,18 @@ namespace orvek {
 
 void wire_register_screens(App& app) {
     CommandBodies& b = app.commands.bodies;
-    b.income_editor = [&app](Ui& ui) { edit_categories(ui, app.session.reg, kKindIncome, 1, kEditorRows, false); };
-    b.expense_editor = [&app](Ui& ui) { edit_categories(ui, app.session.reg, kKindExpense, 1, kEditorRows, false); };
+    b.income_editor = [&app](Ui& ui) { edit_categories(ui, app.session, kKindIncome, 1, kEditorRows, false); };
+    b.expense_editor = [&app](Ui& ui) { edit_categories(ui, app.session, kKindExpense, 1, kEditorRows, false); };
     app.paste_lists.tax = &app.session.tax;
     app.paste_lists.reg = &app.session.reg;
     install_paste_lists(app.ui, app.paste_lists);
     auto memory = std::make_shared<BudgetPickMemory>();
     b.view_edit_budget = [&app, memory](Ui& ui) {
-        BudgetEnv env{app.session.reg, app.session.dates, app.state.clock, *memory};
+        BudgetEnv env{app.session, app.state.clock, *memory};
         budget_screen(ui, env, false);
     };
     b.account_editor = [&app](Ui& ui) {
-        edit_accounts(ui, app.session.reg, app.session.dates, app.state.clock, 1, kEditorRows, false);
+        edit_accounts(ui, app.session, app.state.clock, 1, kEditorRows, false);
     };
 }
 

@@ -7,6 +7,7 @@
 
 #include "ui/gadgets.h"
 #include "ui/input_form.h"
+#include "ui/key_table.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/prompts.h"
@@ -182,6 +183,301 @@ void place_mouse_gadget(Ui& ui) {
                              });
 }
 
+// One key of a field edit. The level is looked up again after anything that
+// may open fields of its own; result is the exit the key gives, -1 for none.
+struct FieldKey {
+    Ui& ui;
+    const FieldEdit& req;
+    int depth;
+    int exits;
+    Key key;
+    int result = -1;
+    EditLevel& level() { return edit_stack(ui).levels[depth - 1]; }
+};
+
+using FieldKeyHandler = void (*)(FieldKey&);
+
+void beep_key(FieldKey& f) { beep(f.ui); }
+
+void typed_char(FieldKey& f) {
+    EditLevel& e = f.level();
+    const int ch = f.key.ch;
+    if (ch < 32 || ch > 255) {
+        beep(f.ui);
+        return;
+    }
+    if (e.numeric && (ch == 0 || !std::strchr(kNumericChars, ch))) {
+        error_box(f.ui, "Only numeric characters allowed.");
+        return;
+    }
+    if (e.untouched) {
+        e.untouched = false;
+        e.text.clear();
+        e.cursor = 0;
+    }
+    clear_mark(e);
+    insert_text(f.ui, e, std::string(1, char(ch)));
+}
+
+void cursor_left(FieldKey& f) {
+    EditLevel& e = f.level();
+    touch(e);
+    if (e.cursor > 0)
+        --e.cursor;
+    else
+        beep(f.ui);
+}
+
+void cursor_right(FieldKey& f) {
+    EditLevel& e = f.level();
+    touch(e);
+    if (e.cursor < int(e.text.size())) {
+        ++e.cursor;
+    } else if (int(e.text.size()) < e.max_length) {
+        e.text.push_back(' ');
+        ++e.cursor;
+    } else {
+        beep(f.ui);
+    }
+}
+
+void cursor_home(FieldKey& f) {
+    EditLevel& e = f.level();
+    touch(e);
+    e.cursor = 0;
+}
+
+void cursor_end(FieldKey& f) {
+    EditLevel& e = f.level();
+    touch(e);
+    e.cursor = end_of_text(e.text);
+}
+
+void word_back(FieldKey& f) {
+    EditLevel& e = f.level();
+    touch(e);
+    e.cursor = word_left(e.text, e.cursor);
+}
+
+void word_on(FieldKey& f) {
+    EditLevel& e = f.level();
+    touch(e);
+    e.cursor = word_right(e.text, e.cursor);
+}
+
+void backspace(FieldKey& f) {
+    EditLevel& e = f.level();
+    touch(e);
+    clear_mark(e);
+    if (e.cursor > 0 && e.cursor <= int(e.text.size())) {
+        erase(e, e.cursor - 1, 1);
+        --e.cursor;
+    } else if (e.cursor > 0) {
+        --e.cursor;  // beyond the text: only the cursor moves
+    } else {
+        beep(f.ui);
+    }
+}
+
+// Ctrl-Backspace: the word left of the cursor goes, kept for key 165.
+void delete_word(FieldKey& f) {
+    EditLevel& e = f.level();
+    touch(e);
+    clear_mark(e);
+    int to = std::min(e.cursor, int(e.text.size()));
+    int from = word_left(e.text, to);
+    if (from == to) {
+        beep(f.ui);
+        return;
+    }
+    edit_stack(f.ui).last_deleted = e.text.substr(from, to - from);
+    erase(e, from, to - from);
+    e.cursor = from;
+}
+
+// The word Ctrl-Backspace deleted last, typed again at the cursor.
+void undelete_word(FieldKey& f) {
+    EditLevel& e = f.level();
+    touch(e);
+    std::string again = edit_stack(f.ui).last_deleted;
+    if (again.empty()) {
+        beep(f.ui);
+        return;
+    }
+    int room = e.max_length - int(e.text.size());
+    for (int i = int(e.text.size()) - 1; i >= e.cursor && e.text[i] == ' '; --i) ++room;
+    if (room <= 0) {
+        error_box(f.ui, "Too many characters.");
+        return;
+    }
+    if (int(again.size()) > room) again.resize(room);
+    insert_text(f.ui, e, again);
+}
+
+void delete_char(FieldKey& f) {
+    EditLevel& e = f.level();
+    touch(e);
+    if (e.mark_start >= 0 && e.mark_end > e.mark_start) {
+        erase(e, e.mark_start, e.mark_end - e.mark_start);
+        e.cursor = e.mark_start;
+        clear_mark(e);
+    } else if (e.cursor < int(e.text.size())) {
+        erase(e, e.cursor, 1);
+    } else {
+        beep(f.ui);
+    }
+}
+
+void insert_blank(FieldKey& f) {
+    EditLevel& e = f.level();
+    touch(e);
+    clear_mark(e);
+    int keep = e.cursor;
+    if (insert_text(f.ui, e, " ")) e.cursor = keep;
+}
+
+// F2: the calculator; its result fills a numeric field not yet typed in.
+void calculator_key(FieldKey& f) {
+    Ui& ui = f.ui;
+    if (!ui.hooks.calculator) {
+        beep(ui);
+        return;
+    }
+    ui.hooks.calculator(ui);
+    EditLevel& e = f.level();
+    if (e.numeric && ui.hooks.calculator_result && (e.untouched || trimmed(e.text).empty())) {
+        char buf[400];  // room for the widest double
+        int n = std::snprintf(buf, sizeof buf, "%.2f", ui.hooks.calculator_result(ui));
+        // Cut to fit, the result would be another number.
+        if (n < 0 || n >= int(sizeof buf) || n > e.max_length) {
+            error_box(ui, "Too many characters.");
+            return;
+        }
+        e.untouched = false;
+        e.text = buf;
+        e.cursor = int(e.text.size());
+    }
+}
+
+void up_down(FieldKey& f) {
+    if (f.exits & kExitUpDown) {
+        push_key_front(f.ui, f.key.code, 0);
+        f.result = kExitUpDown;
+    } else {
+        beep(f.ui);
+    }
+}
+
+void page_up_down(FieldKey& f) {
+    int bit = f.key.code == kKeyPgUp ? kExitPrevScreen : kExitNextScreen;
+    if (f.exits & bit)
+        f.result = bit;
+    else
+        beep(f.ui);
+}
+
+void enter(FieldKey& f) { f.result = 0; }
+
+void help_key(FieldKey& f) {
+    if (f.exits & kExitHelp)
+        f.result = kExitHelp;
+    else
+        help_menu(f.ui, f.level(), f.exits, f.req.help);
+}
+
+void tab(FieldKey& f) {
+    if (f.exits & kExitBackup) {
+        f.result = kExitBackup;
+    } else if (f.exits & kExitFields) {
+        push_key_front(f.ui, kKeyTab, 0);
+        f.result = kExitFields;
+    } else {
+        not_available(f.ui, "Backup");
+    }
+}
+
+void shift_tab(FieldKey& f) {
+    if (f.exits & kExitFields) {
+        push_key_front(f.ui, kKeyShiftTab, 0);
+        f.result = kExitFields;
+    } else {
+        beep(f.ui);
+    }
+}
+
+// Esc: quit where the caller takes it, else the question before the
+// original contents come back.
+void escape(FieldKey& f) {
+    const int exits = f.exits;
+    if (exits & kExitQuit) {
+        f.result = kExitQuit;
+        return;
+    }
+    bool changed = f.level().text != f.level().original;
+    if (!changed && !(exits & kExitCancel)) {
+        not_available(f.ui, "Escape");
+        return;
+    }
+    beep(f.ui);
+    bool yes = yes_no_box(f.ui, 0, "Cancel edit and restore original contents?", 0);
+    if (!yes) return;
+    EditLevel& e = f.level();
+    e.text = e.original;
+    e.untouched = false;
+    clear_mark(e);
+    e.cursor = 0;
+    if (exits & kExitCancel) f.result = kExitCancel;
+}
+
+void list_key(FieldKey& f) {
+    if (f.exits & kExitList)
+        f.result = kExitList;
+    else
+        not_available(f.ui, "List");
+}
+
+// F9: the trace window of the cell being edited, where a screen offers it.
+void trace_key(FieldKey& f) {
+    if (!f.ui.hooks.trace) {
+        beep(f.ui);
+        return;
+    }
+    f.ui.hooks.trace(f.ui);
+}
+
+void alt_key(FieldKey& f) {
+    if (f.key.ch != 0) beep(f.ui);  // 0: a gadget acted (mouse, button)
+}
+
+// The field editor's keys; any other beeps.
+constexpr KeyBinding<FieldKeyHandler> kFieldKeys[] = {
+    {kKeyChar, typed_char},
+    {kKeyLeft, cursor_left},
+    {kKeyRight, cursor_right},
+    {kKeyHome, cursor_home},
+    {kKeyEnd, cursor_end},
+    {kKeyCtrlLeft, word_back},
+    {kKeyCtrlRight, word_on},
+    {kKeyBackspace, backspace},
+    {kKeyCtrlBackspace, delete_word},
+    {kKey165, undelete_word},
+    {kKeyDel, delete_char},
+    {kKeyIns, insert_blank},
+    {kKeyF2, calculator_key},
+    {kKeyUp, up_down},
+    {kKeyDown, up_down},
+    {kKeyPgUp, page_up_down},
+    {kKeyPgDn, page_up_down},
+    {kKeyEnter, enter},
+    {kKeyF1, help_key},
+    {kKeyTab, tab},
+    {kKeyShiftTab, shift_tab},
+    {kKeyEsc, escape},
+    {kKeyCtrlL, list_key},
+    {kKeyF9, trace_key},
+    {kKeyAlt, alt_key},
+};
+
 }  // namespace
 
 void request_field_finish(Ui& ui) {
@@ -231,231 +527,9 @@ int edit_field(Ui& ui, const FieldEdit& req, std::string& target) {
         draw_level(ui, *e);
         Key k = get_key(ui, true);
         if (req.key_callback && req.key_callback(ui, k)) continue;
-        e = &edit_stack(ui).levels[depth - 1];
-
-        switch (k.code) {
-        case kKeyChar: {
-            if (k.ch < 32 || k.ch > 255) {
-                beep(ui);
-                break;
-            }
-            if (e->numeric && (k.ch == 0 || !std::strchr(kNumericChars, k.ch))) {
-                error_box(ui, "Only numeric characters allowed.");
-                break;
-            }
-            if (e->untouched) {
-                e->untouched = false;
-                e->text.clear();
-                e->cursor = 0;
-            }
-            clear_mark(*e);
-            insert_text(ui, *e, std::string(1, char(k.ch)));
-            break;
-        }
-        case kKeyLeft:
-            touch(*e);
-            if (e->cursor > 0)
-                --e->cursor;
-            else
-                beep(ui);
-            break;
-        case kKeyRight:
-            touch(*e);
-            if (e->cursor < int(e->text.size())) {
-                ++e->cursor;
-            } else if (int(e->text.size()) < e->max_length) {
-                e->text.push_back(' ');
-                ++e->cursor;
-            } else {
-                beep(ui);
-            }
-            break;
-        case kKeyHome:
-            touch(*e);
-            e->cursor = 0;
-            break;
-        case kKeyEnd:
-            touch(*e);
-            e->cursor = end_of_text(e->text);
-            break;
-        case kKeyCtrlLeft:
-            touch(*e);
-            e->cursor = word_left(e->text, e->cursor);
-            break;
-        case kKeyCtrlRight:
-            touch(*e);
-            e->cursor = word_right(e->text, e->cursor);
-            break;
-        case kKeyBackspace:
-            touch(*e);
-            clear_mark(*e);
-            if (e->cursor > 0 && e->cursor <= int(e->text.size())) {
-                erase(*e, e->cursor - 1, 1);
-                --e->cursor;
-            } else if (e->cursor > 0) {
-                --e->cursor;  // beyond the text: only the cursor moves
-            } else {
-                beep(ui);
-            }
-            break;
-        case kKeyCtrlBackspace: {
-            touch(*e);
-            clear_mark(*e);
-            int to = std::min(e->cursor, int(e->text.size()));
-            int from = word_left(e->text, to);
-            if (from == to) {
-                beep(ui);
-                break;
-            }
-            edit_stack(ui).last_deleted = e->text.substr(from, to - from);
-            erase(*e, from, to - from);
-            e->cursor = from;
-            break;
-        }
-        case kKey165: {
-            touch(*e);
-            std::string again = edit_stack(ui).last_deleted;
-            if (again.empty()) {
-                beep(ui);
-                break;
-            }
-            int room = e->max_length - int(e->text.size());
-            for (int i = int(e->text.size()) - 1; i >= e->cursor && e->text[i] == ' '; --i) ++room;
-            if (room <= 0) {
-                error_box(ui, "Too many characters.");
-                break;
-            }
-            if (int(again.size()) > room) again.resize(room);
-            insert_text(ui, *e, again);
-            break;
-        }
-        case kKeyDel:
-            touch(*e);
-            if (e->mark_start >= 0 && e->mark_end > e->mark_start) {
-                erase(*e, e->mark_start, e->mark_end - e->mark_start);
-                e->cursor = e->mark_start;
-                clear_mark(*e);
-            } else if (e->cursor < int(e->text.size())) {
-                erase(*e, e->cursor, 1);
-            } else {
-                beep(ui);
-            }
-            break;
-        case kKeyIns: {
-            touch(*e);
-            clear_mark(*e);
-            int keep = e->cursor;
-            if (insert_text(ui, *e, " ")) e->cursor = keep;
-            break;
-        }
-        case kKeyF2:
-            if (!ui.hooks.calculator) {
-                beep(ui);
-                break;
-            }
-            ui.hooks.calculator(ui);
-            e = &edit_stack(ui).levels[depth - 1];
-            if (e->numeric && ui.hooks.calculator_result && (e->untouched || trimmed(e->text).empty())) {
-                char buf[400];  // room for the widest double
-                int n = std::snprintf(buf, sizeof buf, "%.2f", ui.hooks.calculator_result(ui));
-                // Cut to fit, the result would be another number.
-                if (n < 0 || n >= int(sizeof buf) || n > e->max_length) {
-                    error_box(ui, "Too many characters.");
-                    e = &edit_stack(ui).levels[depth - 1];
-                    break;
-                }
-                e->untouched = false;
-                e->text = buf;
-                e->cursor = int(e->text.size());
-            }
-            break;
-        case kKeyF9:
-            if (!ui.hooks.trace) {
-                beep(ui);
-                break;
-            }
-            ui.hooks.trace(ui);
-            e = &edit_stack(ui).levels[depth - 1];
-            break;
-        case kKeyUp:
-        case kKeyDown:
-            if (exits & kExitUpDown) {
-                push_key_front(ui, k.code, 0);
-                result = kExitUpDown;
-            } else {
-                beep(ui);
-            }
-            break;
-        case kKeyPgUp:
-        case kKeyPgDn: {
-            int bit = k.code == kKeyPgUp ? kExitPrevScreen : kExitNextScreen;
-            if (exits & bit)
-                result = bit;
-            else
-                beep(ui);
-            break;
-        }
-        case kKeyEnter:
-            result = 0;
-            break;
-        case kKeyF1:
-            if (exits & kExitHelp)
-                result = kExitHelp;
-            else
-                help_menu(ui, *e, exits, req.help);
-            break;
-        case kKeyTab:
-            if (exits & kExitBackup) {
-                result = kExitBackup;
-            } else if (exits & kExitFields) {
-                push_key_front(ui, kKeyTab, 0);
-                result = kExitFields;
-            } else {
-                not_available(ui, "Backup");
-            }
-            break;
-        case kKeyShiftTab:
-            if (exits & kExitFields) {
-                push_key_front(ui, kKeyShiftTab, 0);
-                result = kExitFields;
-            } else {
-                beep(ui);
-            }
-            break;
-        case kKeyEsc: {
-            if (exits & kExitQuit) {
-                result = kExitQuit;
-                break;
-            }
-            bool changed = e->text != e->original;
-            if (!changed && !(exits & kExitCancel)) {
-                not_available(ui, "Escape");
-                break;
-            }
-            beep(ui);
-            bool yes = yes_no_box(ui, 0, "Cancel edit and restore original contents?", 0);
-            e = &edit_stack(ui).levels[depth - 1];
-            if (!yes) break;
-            e->text = e->original;
-            e->untouched = false;
-            clear_mark(*e);
-            e->cursor = 0;
-            if (exits & kExitCancel) result = kExitCancel;
-            break;
-        }
-        case kKeyCtrlL:
-            if (exits & kExitList)
-                result = kExitList;
-            else
-                not_available(ui, "List");
-            break;
-        case kKeyAlt:
-            if (k.ch != 0) beep(ui);  // 0: a gadget acted (mouse, button)
-            break;
-        default:
-            beep(ui);
-            break;
-        }
+        FieldKey key{ui, req, depth, exits, k};
+        key_handler(kFieldKeys, k.code, beep_key)(key);
+        result = key.result;
     }
 
     EditStack& s = edit_stack(ui);

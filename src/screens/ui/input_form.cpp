@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "ui/key_table.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/prompts.h"
@@ -526,6 +527,105 @@ int open_input_form(Ui& ui, InputForm& form) {
     return form.slot;
 }
 
+namespace {
+
+// The keys of a form outside its fields, each true when it was taken (a
+// key that is not beeps).
+using FormKey = bool (*)(Ui&, InputForm&, Key);
+
+bool to_next_field(Ui& ui, InputForm& form, Key) {
+    set_current_field(ui, form, next_field(form, form.current));
+    return true;
+}
+
+bool to_previous_field(Ui& ui, InputForm& form, Key) {
+    set_current_field(ui, form, prev_field(form, form.current));
+    return true;
+}
+
+bool to_field_above(Ui& ui, InputForm& form, Key) {
+    set_current_field(ui, form, field_above(form, form.current));
+    return true;
+}
+
+bool to_field_below(Ui& ui, InputForm& form, Key) {
+    set_current_field(ui, form, field_below(form, form.current));
+    return true;
+}
+
+bool to_first_field(Ui& ui, InputForm& form, Key) {
+    set_current_field(ui, form, first_field(form));
+    return true;
+}
+
+bool to_last_field(Ui& ui, InputForm& form, Key) {
+    set_current_field(ui, form, last_field(form));
+    return true;
+}
+
+bool enter_on_form(Ui& ui, InputForm& form, Key) {
+    if (form.enter_button >= 0)
+        press_button(ui, form, form.enter_button);
+    else
+        edit_current(ui, form, false);
+    return true;
+}
+
+// A printable key starts an edit of the current field with itself.
+bool typed_on_form(Ui& ui, InputForm& form, Key k) {
+    if (k.ch < 32 || k.ch > 255 || !field_usable(form, form.current)) return false;
+    push_key_front(ui, kKeyChar, k.ch);
+    edit_current(ui, form, true);
+    return true;
+}
+
+bool list_on_form(Ui& ui, InputForm& form, Key) {
+    const int cur = form.current;
+    if (form.list_button < 0 && !(field_usable(form, cur) && has_choice_list(form.fields[cur]))) return false;
+    field_choice_list(ui, form);
+    return true;
+}
+
+bool help_on_form(Ui& ui, InputForm& form, Key) {
+    form_help_menu(ui, form);
+    return true;
+}
+
+bool calculator_on_form(Ui& ui, InputForm&, Key) {
+    if (!ui.hooks.calculator) return false;
+    ui.hooks.calculator(ui);
+    clear_status(ui, kScreenRows);
+    return true;
+}
+
+bool escape_on_form(Ui& ui, InputForm& form, Key) {
+    if (form.esc_button < 0) return false;
+    press_button(ui, form, form.esc_button);
+    return true;
+}
+
+bool trace_on_form(Ui& ui, InputForm&, Key) {
+    if (!ui.hooks.trace) return false;
+    ui.hooks.trace(ui);
+    return true;
+}
+
+bool alt_on_form(Ui&, InputForm&, Key k) { return k.ch == 0; }  // 0: a gadget acted
+
+constexpr KeyBinding<FormKey> kFormKeys[] = {
+    {kKeyTab, to_next_field},       {kKeyRight, to_next_field},
+    {kKeyShiftTab, to_previous_field}, {kKeyLeft, to_previous_field},
+    {kKeyUp, to_field_above},       {kKeyDown, to_field_below},
+    {kKeyHome, to_first_field},     {kKeyPgUp, to_first_field},
+    {kKeyEnd, to_last_field},       {kKeyPgDn, to_last_field},
+    {kKeyEnter, enter_on_form},     {kKeyChar, typed_on_form},
+    {kKeyCtrlL, list_on_form},      {kKeyF1, help_on_form},
+    {kKeyF2, calculator_on_form},   {kKeyEsc, escape_on_form},
+    {kKeyF9, trace_on_form},        {kKeyAlt, alt_on_form},
+};
+
+}  // namespace
+
 int run_input_form(Ui& ui, InputForm& form) {
     if (form.slot == 0) return -1;
     form.done = false;
@@ -550,81 +650,8 @@ int run_input_form(Ui& ui, InputForm& form) {
                 set_current_field(ui, form, f);
             continue;
         }
-        const int cur = form.current;
-        bool handled = true;
-        switch (k.code) {
-        case kKeyTab:
-        case kKeyRight:
-            set_current_field(ui, form, next_field(form, cur));
-            break;
-        case kKeyShiftTab:
-        case kKeyLeft:
-            set_current_field(ui, form, prev_field(form, cur));
-            break;
-        case kKeyUp:
-            set_current_field(ui, form, field_above(form, cur));
-            break;
-        case kKeyDown:
-            set_current_field(ui, form, field_below(form, cur));
-            break;
-        case kKeyHome:
-        case kKeyPgUp:
-            set_current_field(ui, form, first_field(form));
-            break;
-        case kKeyEnd:
-        case kKeyPgDn:
-            set_current_field(ui, form, last_field(form));
-            break;
-        case kKeyEnter:
-            if (form.enter_button >= 0)
-                press_button(ui, form, form.enter_button);
-            else
-                edit_current(ui, form, false);
-            break;
-        case kKeyChar:
-            if (k.ch < 32 || k.ch > 255 || !field_usable(form, cur)) {
-                handled = false;
-                break;
-            }
-            push_key_front(ui, kKeyChar, k.ch);
-            edit_current(ui, form, true);
-            break;
-        case kKeyCtrlL:
-            if (form.list_button >= 0 || (field_usable(form, cur) && has_choice_list(form.fields[cur])))
-                field_choice_list(ui, form);
-            else
-                handled = false;
-            break;
-        case kKeyF1:
-            form_help_menu(ui, form);
-            break;
-        case kKeyF2:
-            if (ui.hooks.calculator) {
-                ui.hooks.calculator(ui);
-                clear_status(ui, kScreenRows);
-            } else {
-                handled = false;
-            }
-            break;
-        case kKeyF9:
-            if (ui.hooks.trace)
-                ui.hooks.trace(ui);
-            else
-                handled = false;
-            break;
-        case kKeyEsc:
-            if (form.esc_button >= 0)
-                press_button(ui, form, form.esc_button);
-            else
-                handled = false;
-            break;
-        case kKeyAlt:
-            handled = k.ch == 0;  // 0: a gadget acted
-            break;
-        default:
-            handled = false;
-            break;
-        }
+        const FormKey handler = key_handler(kFormKeys, k.code);
+        const bool handled = handler != nullptr && handler(ui, form, k);
         // A given-back key moves on without asking the left field's handler twice; only once.
         if (k.code != kKeyAlt) form.skip_leave_handler = false;
         if (!handled) beep(ui);

@@ -1,6 +1,7 @@
 #include "ui/pause.h"
 
 #include "ui/field_editor.h"
+#include "ui/key_table.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/prompts.h"
@@ -11,15 +12,14 @@ namespace orvek {
 namespace {
 
 // Keys that end a pause with their command, when it is permitted.
-int command_of(int code) {
-    switch (code) {
-    case kKeyTab: return kPauseBackup;
-    case kKeyDel: return kPauseDelete;
-    case kKeyEsc: return kPauseQuit;
-    case kKeyIns: return kPauseInsert;
-    default: return 0;
-    }
-}
+constexpr KeyBinding<int> kPauseCommands[] = {
+    {kKeyTab, kPauseBackup},
+    {kKeyDel, kPauseDelete},
+    {kKeyEsc, kPauseQuit},
+    {kKeyIns, kPauseInsert},
+};
+
+int command_of(int code) { return key_handler(kPauseCommands, code, 0); }
 
 void help_menu(Ui& ui, int commands) {
     ChoiceMenu menu;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "ui/gadgets.h"
+#include "ui/key_table.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
@@ -445,6 +446,63 @@ void deactivate(Ui& ui, ScrollBox& b) {
     draw_decorations(ui, b);
 }
 
+// The box's keys: those of every state, then those of the view state and
+// of the cursor state; any other key beeps.
+using BoxKey = void (*)(Ui&, ScrollBox&, Key, bool& stop);
+
+void beep_key(Ui& ui, ScrollBox&, Key, bool&) { beep(ui); }
+
+void command_menu_key(Ui& ui, ScrollBox& b, Key, bool&) {
+    if (!b.cb.command_menu) {
+        beep(ui);
+        return;
+    }
+    int live = 0;
+    if (b.first_row > 1) live |= kMenuPgUp | kMenuHome;
+    if (b.first_row < last_first_row(b)) live |= kMenuPgDn | kMenuEnd;
+    b.cb.command_menu(ui, b, live);
+}
+
+void alt_key(Ui& ui, ScrollBox&, Key key, bool&) {
+    if (key.ch != 0) beep(ui);  // 0: a gadget or a click already acted
+}
+
+void calculator_key(Ui& ui, ScrollBox&, Key, bool&) {
+    if (ui.hooks.calculator)
+        ui.hooks.calculator(ui);
+    else
+        beep(ui);
+}
+
+void paging_key(Ui& ui, ScrollBox& b, Key key, bool&) { page_key(ui, b, key.code); }
+
+constexpr KeyBinding<BoxKey> kBoxKeys[] = {
+    {kKeyF1, command_menu_key}, {kKeyAlt, alt_key},    {kKeyF2, calculator_key}, {kKeyPgUp, paging_key},
+    {kKeyPgDn, paging_key},     {kKeyHome, paging_key}, {kKeyEnd, paging_key},
+};
+
+constexpr KeyBinding<BoxKey> kViewKeys[] = {
+    {kKeyUp, [](Ui& ui, ScrollBox& b, Key, bool&) { set_first_row(ui, b, b.first_row - 1); }},
+    {kKeyDown, [](Ui& ui, ScrollBox& b, Key, bool&) { set_first_row(ui, b, b.first_row + 1); }},
+    {kKeyEsc, [](Ui&, ScrollBox&, Key, bool& stop) { stop = true; }},
+};
+
+void forward_key(Ui& ui, ScrollBox& b, Key key, bool&) { horizontal(ui, b, key.code, 1); }
+void backward_key(Ui& ui, ScrollBox& b, Key key, bool&) { horizontal(ui, b, key.code, -1); }
+void cell_key(Ui& ui, ScrollBox& b, Key key, bool&) { edit_cell(ui, b, key); }
+
+constexpr KeyBinding<BoxKey> kCursorKeys[] = {
+    {kKeyRight, forward_key},
+    {kKeyTab, forward_key},
+    {kKeyLeft, backward_key},
+    {kKeyShiftTab, backward_key},
+    {kKeyUp, [](Ui& ui, ScrollBox& b, Key, bool&) { vertical(ui, b, -1); }},
+    {kKeyDown, [](Ui& ui, ScrollBox& b, Key, bool&) { vertical(ui, b, 1); }},
+    {kKeyEnter, cell_key},
+    {kKeyEsc, cell_key},
+    {kKeyChar, cell_key},
+};
+
 }  // namespace
 
 ScrollBox* scroll_box_in_slot(Ui& ui, int slot) {
@@ -540,52 +598,19 @@ void deactivate_scroll_box(Ui& ui) {
 }
 
 void scroll_box_key(Ui& ui, ScrollBox& b, Key key, bool& stop) {
-    switch (key.code) {
-    case kKeyF1:
-        if (b.cb.command_menu) {
-            int live = 0;
-            if (b.first_row > 1) live |= kMenuPgUp | kMenuHome;
-            if (b.first_row < last_first_row(b)) live |= kMenuPgDn | kMenuEnd;
-            b.cb.command_menu(ui, b, live);
-        } else {
-            beep(ui);
-        }
-        return;
-    case kKeyAlt:
-        if (key.ch == 0) return;  // a gadget or a click already acted
-        beep(ui);
-        return;
-    case kKeyF2:
-        if (ui.hooks.calculator)
-            ui.hooks.calculator(ui);
-        else
-            beep(ui);
-        return;
-    case kKeyPgUp: case kKeyPgDn: case kKeyHome: case kKeyEnd:
-        page_key(ui, b, key.code);
+    if (const BoxKey handler = key_handler(kBoxKeys, key.code)) {
+        handler(ui, b, key, stop);
         return;
     }
     if (b.state == kViewState) {
-        switch (key.code) {
-        case kKeyUp: set_first_row(ui, b, b.first_row - 1); return;
-        case kKeyDown: set_first_row(ui, b, b.first_row + 1); return;
-        case kKeyEsc: stop = true; return;
-        default: beep(ui); return;
-        }
+        key_handler(kViewKeys, key.code, beep_key)(ui, b, key, stop);
+        return;
     }
     if (b.total_rows <= 0) {
         beep(ui);
         return;
     }
-    switch (key.code) {
-    case kKeyRight: case kKeyTab: horizontal(ui, b, key.code, 1); return;
-    case kKeyLeft: case kKeyShiftTab: horizontal(ui, b, key.code, -1); return;
-    case kKeyUp: vertical(ui, b, -1); return;
-    case kKeyDown: vertical(ui, b, 1); return;
-    case kKeyEnter: case kKeyEsc: edit_cell(ui, b, key); return;
-    case kKeyChar: edit_cell(ui, b, key); return;
-    default: beep(ui); return;
-    }
+    key_handler(kCursorKeys, key.code, beep_key)(ui, b, key, stop);
 }
 
 void run_scroll_box(Ui& ui, int slot, bool& stop, bool& done) {

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "equations/dependents.h"
+#include "records/record_io.h"
 #include "taxfile/tax_builder.h"
 #include "taxfile/tax_file_io.h"
 #include "util/user_io.h"
@@ -115,6 +117,164 @@ TEST(Lines, LimitsOfTheForm) {
     EXPECT_EQ(delete_form_line(single.ctx, 1), LineChange::OnlyLine);
     EXPECT_EQ(single.tf.current.line_count, 1);
     EXPECT_EQ(single.io.of(MessageKind::Warning).size(), 1u);
+}
+
+// --- Lines through the form editor's buffer --------------------------------
+
+RecordBytes line_record(OneForm& f, int k) {
+    RecordBytes bytes{};
+    EXPECT_TRUE(read_record(f.tf.file, f.io, f.tf.current.line_records[static_cast<size_t>(k - 1)], bytes));
+    return bytes;
+}
+
+int cell_named(OneForm& f, const char* name) { return cell_by_name(f.tf, name, f.tf.forms[1].form_id); }
+
+TEST(LineBuffers, LaidOutFromTheRecordAndWrittenInColumnOrder) {
+    OneForm f(2);
+    const int a = cell_named(f, "A"), b = cell_named(f, "B");
+    FormLine line;
+    ASSERT_TRUE(read_form_line(f.tf, f.io, 1, line));
+    line.text = std::string("ab\xB1") + '\0' + "c";
+    std::swap(line.cells[0], line.cells[1]);  // B before A in the record
+    cell_at(f.tf, b)->rec.column = 75;         // 75 + 8 reaches past column 78
+    LineBuffer buffer;
+    buffer.changed = true;
+    lay_out_line(f.tf, line, buffer);
+    EXPECT_EQ(buffer.text, "ab  c" + std::string(73, ' ')) << "fill characters and NULs show as blanks";
+    EXPECT_FALSE(buffer.changed);
+    EXPECT_EQ(buffer.slots[0], b) << "slots in the record's order";
+    EXPECT_EQ(buffer.slots[1], a);
+    EXPECT_EQ(used_slots(buffer), 2);
+    EXPECT_EQ(cell_at(f.tf, b)->rec.column, 71) << "moved left to end on column 78";
+    EXPECT_TRUE(cell_at(f.tf, b)->dirty) << "for the next save";
+    EXPECT_EQ(buffer.column_map[70], 0);
+    EXPECT_EQ(buffer.column_map[71], 1);
+    EXPECT_EQ(buffer.column_map[78], 1);
+    EXPECT_EQ(buffer.column_map[10], 2);
+    EXPECT_EQ(buffer.column_map[17], 2);
+    const FormLine back = line_of_buffer(buffer);
+    EXPECT_EQ(back.cells[0], a) << "left to right";
+    EXPECT_EQ(back.cells[1], b);
+    EXPECT_EQ(back.cells[2], 0);
+}
+
+TEST(LineBuffers, EachChangeWritesOrRefusesAndLeavesTheRecord) {
+    struct Case {
+        const char* what;
+        std::function<int(OneForm&, LineBuffer&)> change;  // the outcome, as an int
+        int expected;
+        bool written;  // the line's record on disk changed
+        const char* warning;
+        std::function<void(OneForm&, const FormLine&, const LineBuffer&)> check;
+    };
+    auto as_int = [](auto v) { return static_cast<int>(v); };
+    const Case cases[] = {
+        {"new text", [&](OneForm& f, LineBuffer& b) { return as_int(set_line_text(f.tf, f.io, 1, b, "typed")); },
+         as_int(LineChange::Done), true, "",
+         [](OneForm&, const FormLine& l, const LineBuffer& b) {
+             EXPECT_EQ(l.text, "typed" + std::string(73, ' '));
+             EXPECT_EQ(line_cell_count(l), 2) << "the cells stay";
+             EXPECT_FALSE(b.changed);
+         }},
+        {"a line beyond the form",
+         [&](OneForm& f, LineBuffer& b) { return as_int(set_line_text(f.tf, f.io, 3, b, "typed")); },
+         as_int(LineChange::NoLine), false, "",
+         [](OneForm&, const FormLine&, const LineBuffer& b) { EXPECT_TRUE(b.changed) << "left to write"; }},
+        {"print format only",
+         [&](OneForm& f, LineBuffer& b) {
+             b.text = "not written";
+             return as_int(set_line_format(f.tf, f.io, 1, b, kFormatHidden));
+         },
+         as_int(LineChange::Done), true, "",
+         [](OneForm&, const FormLine& l, const LineBuffer&) {
+             EXPECT_EQ(l.print_format, kFormatHidden);
+             EXPECT_EQ(l.text.substr(0, 6), "line 1") << "the rest of the record as it was";
+         }},
+        {"a cell taken off",
+         [&](OneForm& f, LineBuffer& b) { return as_int(take_cell_off_line(f.tf, f.io, 1, b, 1)); },
+         as_int(LineChange::Done), true, "",
+         [](OneForm& f, const FormLine& l, const LineBuffer&) {
+             EXPECT_EQ(line_cell_count(l), 1);
+             EXPECT_EQ(l.cells[0], cell_named(f, "B"));
+             EXPECT_TRUE(is_live(*cell_at(f.tf, cell_named(f, "A")))) << "off the line, not deleted";
+         }},
+        {"an empty slot", [&](OneForm& f, LineBuffer& b) { return as_int(take_cell_off_line(f.tf, f.io, 1, b, 3)); },
+         as_int(LineChange::NoCell), false, "", nullptr},
+        {"a cell deleted off the line",
+         [&](OneForm& f, LineBuffer& b) { return as_int(delete_cell_from_line(f.ctx, 1, b, 1)); },
+         as_int(LineChange::Done), true, "",
+         [](OneForm& f, const FormLine& l, const LineBuffer& b) {
+             EXPECT_EQ(line_cell_count(l), 1);
+             EXPECT_EQ(l.cells[0], cell_named(f, "B"));
+             EXPECT_EQ(cell_named(f, "A"), 0) << "deleted, its name gone";
+             EXPECT_TRUE(cell_at(f.tf, cell_named(f, "B"))->pending) << "B read A";
+             EXPECT_EQ(used_slots(b), 1);
+         }},
+        {"nothing deleted off an empty slot",
+         [&](OneForm& f, LineBuffer& b) { return as_int(delete_cell_from_line(f.ctx, 1, b, 4)); },
+         as_int(LineChange::NoCell), false, "",
+         [](OneForm& f, const FormLine&, const LineBuffer&) { EXPECT_NE(cell_named(f, "A"), 0); }},
+        {"placed between the two",
+         [&](OneForm& f, LineBuffer& b) {
+             return as_int(place_cell_on_line(f.tf, f.io, 1, b, cell_named(f, "C"), 20));
+         },
+         as_int(Placement::Ok), true, "",
+         [](OneForm& f, const FormLine& l, const LineBuffer& b) {
+             const int c = cell_named(f, "C");
+             EXPECT_EQ(l.cells[1], c) << "in column order";
+             EXPECT_EQ(cell_at(f.tf, c)->rec.column, 20);
+             EXPECT_FALSE(cell_at(f.tf, c)->dirty) << "its record was written";
+             EXPECT_FALSE(b.changed);
+         }},
+        {"swallowing A",
+         [&](OneForm& f, LineBuffer& b) {
+             cell_at(f.tf, cell_named(f, "C"))->rec.width = 30;
+             return as_int(place_cell_on_line(f.tf, f.io, 1, b, cell_named(f, "C"), 5));
+         },
+         as_int(Placement::Swallows), false, "New cells cannot completely overlap previous cells.",
+         [](OneForm& f, const FormLine&, const LineBuffer& b) {
+             EXPECT_EQ(cell_at(f.tf, cell_named(f, "C"))->rec.column, 10) << "the cell stays where it was";
+             EXPECT_EQ(used_slots(b), 2);
+             EXPECT_FALSE(b.changed);
+         }},
+        {"over the columns of one cell",
+         [&](OneForm& f, LineBuffer& b) {
+             cell_at(f.tf, cell_named(f, "C"))->rec.width = 4;
+             return as_int(place_cell_on_line(f.tf, f.io, 1, b, cell_named(f, "C"), 12));
+         },
+         as_int(Placement::Covered), false, "New cells cannot be completely overlapped by old cells.", nullptr},
+    };
+    for (const Case& c : cases) {
+        OneForm f(2);
+        FormLine line;
+        ASSERT_TRUE(read_form_line(f.tf, f.io, 1, line));
+        LineBuffer buffer;
+        lay_out_line(f.tf, line, buffer);
+        const RecordBytes before = line_record(f, 1);
+        EXPECT_EQ(c.change(f, buffer), c.expected) << c.what;
+        const RecordBytes after = line_record(f, 1);
+        EXPECT_EQ(after != before, c.written) << c.what;
+        const std::vector<std::string> warnings = f.io.of(MessageKind::Warning);
+        if (*c.warning != 0)
+            EXPECT_EQ(warnings, std::vector<std::string>{c.warning}) << c.what;
+        else
+            EXPECT_TRUE(warnings.empty()) << c.what;
+        if (c.check) c.check(f, decode_line(after), buffer);
+    }
+}
+
+TEST(LineBuffers, APendingLineListIsWrittenOnce) {
+    OneForm f(2);
+    const int16_t form_record = f.tf.forms[1].form_record;
+    RecordBytes before{};
+    ASSERT_TRUE(read_record(f.tf.file, f.io, form_record, before));
+    EXPECT_TRUE(write_pending_line_list(f.tf, f.io)) << "nothing pending";
+    f.tf.current.line_count = 1;  // as if a line went and its list was not written
+    f.tf.changed.line_index = true;
+    EXPECT_TRUE(write_pending_line_list(f.tf, f.io));
+    EXPECT_FALSE(f.tf.changed.line_index);
+    ASSERT_TRUE(make_form_current(f.tf, f.io, 1));
+    EXPECT_EQ(f.tf.current.line_count, 1);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include <cmath>
 
+#include <functional>
+
+#include "platform/clock.h"
 #include "register/loans.h"
 #include "support/register_fixture.h"
 #include "util/dates.h"
+#include "util/user_io.h"
 
 namespace orvek::test {
 namespace {
@@ -301,6 +305,88 @@ TEST_F(RegisterFileTest, AnOriginalDatePast2028IsNotWritten) {
     e.original_date = day(2029, 1, 1);
     EXPECT_FALSE(encode_loan(e, bytes));
     EXPECT_EQ(bytes[0] | bytes[1] << 8, 0);
+}
+
+// The analysis screens' edits: each marks the entry changed, takes the text
+// into one term or refuses it with its message, and computes the entry
+// again when a term changed.
+TEST(Loans, TypedTermsTakenOrRefused) {
+    const int today = day(1990, 7, 3);
+    struct Case {
+        const char* what;
+        LoanKind kind;
+        LoanField field;
+        const char* text;
+        bool computed;
+        const char* error;  // "" none, "*" any
+        std::function<void(const LoanEntry&)> check;
+    };
+    const Case cases[] = {
+        {"a name dates a new entry today", LoanKind::Loan, LoanField::Name, "House", false, "",
+         [&](const LoanEntry& e) {
+             EXPECT_EQ(e.name, "House     ");
+             EXPECT_EQ(e.original_date, today);
+             EXPECT_EQ(e.status_date, today);
+         }},
+        {"an original date", LoanKind::Loan, LoanField::OriginalDate, "1/1/90", true, "",
+         [&](const LoanEntry& e) {
+             EXPECT_EQ(e.original_date, day(1990, 1, 1));
+             EXPECT_EQ(e.payments_made, 6) << "computed for today";
+         }},
+        {"a date that does not read", LoanKind::Loan, LoanField::StatusDate, "sometime", false, "*",
+         [&](const LoanEntry& e) { EXPECT_EQ(e.status_date, 0); }},
+        {"a principal in dollars", LoanKind::Loan, LoanField::Principal, "1234.5", true, "",
+         [&](const LoanEntry& e) { EXPECT_EQ(e.principal, 123450); }},
+        {"a loan's term", LoanKind::Loan, LoanField::TermOrDeposit, "24", true, "",
+         [&](const LoanEntry& e) { EXPECT_EQ(e.term, 24); }},
+        {"a savings plan's deposit", LoanKind::Savings, LoanField::TermOrDeposit, "50", true, "",
+         [&](const LoanEntry& e) {
+             EXPECT_EQ(e.payment, 5000);
+             EXPECT_EQ(e.term, 0);
+         }},
+        {"a rate", LoanKind::Loan, LoanField::Rate, "9.5", true, "",
+         [&](const LoanEntry& e) { EXPECT_EQ(e.rate, 9.5); }},
+        {"a rate of 100", LoanKind::Loan, LoanField::Rate, "100", true, "",
+         [&](const LoanEntry& e) { EXPECT_EQ(e.rate, 100.0); }},
+        {"a rate above 100", LoanKind::Loan, LoanField::Rate, "100.5", false, "Interest rate must be between 0% and 100%.",
+         [&](const LoanEntry& e) { EXPECT_EQ(e.rate, 0.0); }},
+        {"a negative rate", LoanKind::Savings, LoanField::Rate, "-1", false, "Interest rate must be between 0% and 100%.",
+         [&](const LoanEntry& e) { EXPECT_EQ(e.rate, 0.0); }},
+        {"payments a year", LoanKind::Loan, LoanField::PerYear, "4", true, "",
+         [&](const LoanEntry& e) { EXPECT_EQ(e.payments_per_year, 4); }},
+    };
+    Clock clock;
+    ASSERT_TRUE(clock_set_date(clock, {1990, 7, 3}));
+    for (const Case& c : cases) {
+        RegisterData reg;
+        DateContext dates;
+        dates.register_year = 1990;
+        RecordingIo io;
+        LoanEntry& e = reg.loans.entries[loan_entry_number(c.kind, 3)];
+        e = c.kind == LoanKind::Savings ? savings(0, 100000, 0, 0) : loan(0, 12, 120000, 0);
+        if (c.field != LoanField::Name) e.original_date = e.status_date = day(1990, 1, 1);
+        if (c.field == LoanField::OriginalDate || c.field == LoanField::StatusDate) e.original_date = e.status_date = 0;
+        if (c.field == LoanField::OriginalDate) e.status_date = today;
+        e.changed = false;
+        EXPECT_EQ(set_loan_field(reg, io, dates, clock, c.kind, 3, c.field, c.text, today), c.computed) << c.what;
+        EXPECT_TRUE(e.changed) << c.what << ": changed whatever the text";
+        const std::vector<std::string> errors = io.of(MessageKind::Error);
+        if (std::string(c.error) == "*")
+            EXPECT_FALSE(errors.empty()) << c.what;
+        else if (*c.error != 0)
+            EXPECT_EQ(errors, std::vector<std::string>{c.error}) << c.what;
+        else
+            EXPECT_TRUE(errors.empty()) << c.what << ": " << io.joined();
+        c.check(e);
+        // The other entries are left alone.
+        for (int n = 1; n <= kLoanEntries; ++n)
+            if (&reg.loans.entries[n] != &e) EXPECT_FALSE(reg.loans.entries[n].changed) << c.what << " " << n;
+    }
+    RegisterData reg;
+    DateContext dates;
+    RecordingIo io;
+    EXPECT_FALSE(set_loan_field(reg, io, dates, clock, LoanKind::Loan, 9, LoanField::Rate, "5", today));
+    for (int n = 1; n <= kLoanEntries; ++n) EXPECT_FALSE(reg.loans.entries[n].changed) << n;
 }
 
 }  // namespace

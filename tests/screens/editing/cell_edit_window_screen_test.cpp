@@ -115,7 +115,7 @@ void window(EditorRig& rig, const std::string& cell, const std::string& keys, in
     std::string error;
     rig.mark = rig.load.dev->dumps().size();
     ASSERT_TRUE(rig.load.dev->add_script(keys, error)) << error;
-    EXPECT_EQ(edit_cell(rig.ui(), rig.eval, rig.cell_number(cell)), expected_result);
+    EXPECT_EQ(edit_cell(rig.ui(), rig.session, rig.cell_number(cell)), expected_result);
 }
 
 TEST(CellWindow, RenameRewritesOnlyRealReferencesAndWarnsAboutTooLongOnes) {
@@ -224,12 +224,12 @@ TEST(CellWindow, DeletingACellAsksFirst) {
         if (c != ' ' || question.empty() || question.back() != ' ') question += c;
     std::string error;
     ASSERT_TRUE(rig.load.dev->add_script("<snap>n", error));
-    EXPECT_FALSE(delete_cell_after_question(rig.ui(), rig.eval, a1));
+    EXPECT_FALSE(delete_cell_after_question(rig.ui(), rig.session, a1));
     EXPECT_TRUE(rig.load.saw(question)) << rig.load.shown();
     EXPECT_TRUE(is_live(*cell_at(rig.tf(), a1)));
 
     ASSERT_TRUE(rig.load.dev->add_script("y", error));
-    EXPECT_TRUE(delete_cell_after_question(rig.ui(), rig.eval, a1));
+    EXPECT_TRUE(delete_cell_after_question(rig.ui(), rig.session, a1));
     EXPECT_FALSE(is_live(*cell_at(rig.tf(), a1)));
     EXPECT_EQ(cell_by_name(rig.tf(), "A1", 0), 0);
     EXPECT_TRUE(rig.cell("B").pending) << "what read it waits for a recalculation";
@@ -317,11 +317,11 @@ TEST(CellWindow, CancelledNewCellLeavesNoTrace) {
     const int cells = cell_count(rig.tf());
     std::string error;
     ASSERT_TRUE(rig.load.dev->add_script("NEW1<Enter><Esc>", error));
-    EXPECT_EQ(create_cell(rig.ui(), rig.eval, rig.memory.cells, 75, 0), 0);
+    EXPECT_EQ(create_cell(rig.ui(), rig.session, rig.memory.cells, 75, 0), 0);
     EXPECT_EQ(cell_by_name(rig.tf(), "NEW1", 0), 0);
     // A name already on the form is asked again; then Ok.
     ASSERT_TRUE(rig.load.dev->add_script("A1<Enter><snap><Enter><BS><BS>NEW2<Enter><Enter>", error));
-    const int n = create_cell(rig.ui(), rig.eval, rig.memory.cells, 75, 0);
+    const int n = create_cell(rig.ui(), rig.session, rig.memory.cells, 75, 0);
     EXPECT_TRUE(rig.load.saw("The new name 'A1' has already been used by a cell in this form."));
     EXPECT_EQ(n, cells + 1) << "the number the cancelled cell had";
     ASSERT_GT(n, 0);

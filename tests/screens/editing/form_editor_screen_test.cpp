@@ -142,7 +142,7 @@ TEST(EditorRows, CellsPastTheTextAreMovedLeftAndWrittenBackInColumnOrder) {
     line.text = "text";
     line.cells = {static_cast<int16_t>(b), static_cast<int16_t>(a), 0, 0, 0, 0, 0, 0};
     EditorRow row;
-    build_editor_row(tf, line, 1, row);
+    build_editor_row(rig.session, line, 1, row);
     EXPECT_EQ(cell_at(tf, b)->rec.column, 69) << "79 minus the width";
     EXPECT_TRUE(cell_at(tf, b)->dirty);
     EXPECT_EQ(row.column_map[68], 0);
@@ -159,7 +159,7 @@ TEST(EditorRows, CellsPastTheTextAreMovedLeftAndWrittenBackInColumnOrder) {
     // A cell hidden entirely under another one is not dropped from the line.
     cell_at(tf, a)->rec.column = 70;
     cell_at(tf, a)->rec.width = 3;
-    build_editor_row(tf, line, 1, row);
+    build_editor_row(rig.session, line, 1, row);
     const FormLine kept = line_of_row(row);
     EXPECT_EQ(line_cell_count(kept), 2);
 }

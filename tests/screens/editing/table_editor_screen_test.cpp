@@ -34,7 +34,7 @@ protected:
     bool run(const std::string& keys, const std::string& choice = "t") {
         std::string error;
         EXPECT_TRUE(rig.dev->add_script(choice + keys, error)) << error;
-        return edit_tax_tables(rig.ui, rig.tf);
+        return edit_tax_tables(rig.ui, rig.session);
     }
     // Whether a centred box showed the text: columns 23 to 57 of every
     // snapped screen, rows joined, blanks and frames collapsed (the grid

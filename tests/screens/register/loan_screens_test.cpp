@@ -141,11 +141,13 @@ protected:
     }
     bool run_loans(Session& s) {
         reg.io = &s.io;
-        return loan_analysis(s.ui, reg, AnalysisEnv{dates, clock, today});
+        session.io = &s.io;
+        return loan_analysis(s.ui, session, AnalysisEnv{clock, today});
     }
     bool run_savings(Session& s) {
         reg.io = &s.io;
-        return savings_analysis(s.ui, reg, AnalysisEnv{dates, clock, today});
+        session.io = &s.io;
+        return savings_analysis(s.ui, session, AnalysisEnv{clock, today});
     }
     // Byte offsets where the file now differs from the file as built.
     std::vector<size_t> changed_bytes() {
@@ -164,7 +166,7 @@ protected:
 
     int jan1 = 0, today = 0;
     Clock clock;
-    DateContext dates;
+    DateContext& dates = session.dates;
     RegisterDescription desc;
     std::vector<uint8_t> before;
 };

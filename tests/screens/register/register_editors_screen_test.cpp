@@ -126,7 +126,8 @@ TEST_F(ScreenTest, CategoryEditorLayoutAndEdits) {
     // Interest, then leave: the result is the position named last.
     HeadlessUi s("<Down>Wages<Enter><Up><Right>abcd<Enter><Down><Ins><Esc>");
     reg.io = &s.io;
-    EXPECT_EQ(edit_categories(s.ui, reg, kKindIncome, 1, 24, false), 2);
+    session.io = &s.io;
+    EXPECT_EQ(edit_categories(s.ui, session, kKindIncome, 1, 24, false), 2);
     EXPECT_EQ(trim(name_at_position(reg, kKindIncome, 3)), "Wages");
     EXPECT_EQ(std::string(reg.incomes[income_at_position(reg, 1)].tax_code), "/abcd");
     EXPECT_EQ(reg.header.incomes_used, 6);
@@ -141,14 +142,15 @@ TEST_F(ScreenTest, CategoryEditorRefusalsAreShown) {
     // is snapped and answered.
     HeadlessUi s("<Down><Down>x<snap><Enter><Esc>");
     reg.io = &s.io;
-    EXPECT_EQ(edit_categories(s.ui, reg, kKindExpense, 1, 24, false), 0);
+    session.io = &s.io;
+    EXPECT_EQ(edit_categories(s.ui, session, kKindExpense, 1, 24, false), 0);
     EXPECT_TRUE(s.dumps_show("Changing name of special reserved category not allowed."));
     EXPECT_EQ(trim(name_at_position(reg, kKindExpense, 3)), "Misc");
 }
 
 TEST_F(ScreenTest, AccountEditorCashRowBalanceAndTheCurrentBalanceColumn) {
     load(sample_description());
-    DateContext dates;
+    DateContext& dates = session.dates;
     dates.register_year = 1990;
     Clock clock;
     ASSERT_TRUE(clock_set_date(clock, {1990, 7, 3}));
@@ -157,7 +159,8 @@ TEST_F(ScreenTest, AccountEditorCashRowBalanceAndTheCurrentBalanceColumn) {
     HeadlessUi s("<Right>2000<Enter><Down><Down><Enter><snap><Enter><Up><Up><Right><Right><Right><Right><Right>"
                  "<Right><snap><Enter><Esc>");
     reg.io = &s.io;
-    edit_accounts(s.ui, reg, dates, clock, 1, 24, false);
+    session.io = &s.io;
+    edit_accounts(s.ui, session, clock, 1, 24, false);
     EXPECT_EQ(reg.accounts[1].confirmed_balance, 200000);
     EXPECT_TRUE(s.dumps_show("CASH account may not be changed."));
     EXPECT_TRUE(s.dumps_show("You can not directly change an account's balance."));
@@ -171,10 +174,9 @@ TEST_F(ScreenTest, BudgetAllMonthsRestoreAndTheQuoteOnJanuary) {
     RegisterDescription d = sample_description();
     d.expenses[0] = category("Food", 0, 0);
     load(d);
-    DateContext dates;
     Clock clock;
     BudgetPickMemory memory;
-    BudgetEnv env{reg, dates, clock, memory};
+    BudgetEnv env{session, clock, memory};
     const BudgetItem food{BudgetKind::Expense, expense_at_position(reg, 1)};
     compute_period_totals_all(reg);
     const int32_t expense_june = summary_expense(reg, 6);
@@ -184,6 +186,7 @@ TEST_F(ScreenTest, BudgetAllMonthsRestoreAndTheQuoteOnJanuary) {
     HeadlessUi s("<Up>100<Enter><snap><Down><Down><Down>7<Enter><A-R><snap>"
                  "<Up><Up>9<Enter><Down>5<Enter><Down>'<Enter><Up><Up>'<Enter><Esc>");
     reg.io = &s.io;
+    session.io = &s.io;
     budget_screen(s.ui, env, false, food);
     ASSERT_GE(s.dev->dumps().size(), 2u);
     const std::string after_all = s.dev->dumps()[0];
@@ -203,23 +206,23 @@ TEST_F(ScreenTest, BudgetAllMonthsRestoreAndTheQuoteOnJanuary) {
 
 TEST_F(ScreenTest, NoCashFlowItemIsMarkedOnTheHelpLine) {
     load(sample_description());
-    DateContext dates;
     Clock clock;
     BudgetPickMemory memory;
-    BudgetEnv env{reg, dates, clock, memory};
+    BudgetEnv env{session, clock, memory};
     HeadlessUi s("<snap><Esc>");
+    session.io = &s.io;
     budget_screen(s.ui, env, false, {BudgetKind::Expense, expense_at_position(reg, 3)});
     EXPECT_TRUE(s.dumps_show(" (No-cash-flow Item) "));
 }
 
 TEST_F(ScreenTest, PickWindowTakesTheTypedCategory) {
     load(sample_description());
-    DateContext dates;
     Clock clock;
     BudgetPickMemory memory;
-    BudgetEnv env{reg, dates, clock, memory};
+    BudgetEnv env{session, clock, memory};
     bool accounts = false;
     HeadlessUi s("<snap>ren<Enter>");
+    session.io = &s.io;
     const BudgetItem item = pick_budget_item(s.ui, env, accounts);
     EXPECT_EQ(item, (BudgetItem{BudgetKind::Expense, expense_at_position(reg, 2)}));
     EXPECT_TRUE(s.dumps_show(" Pick Category to Budget "));

@@ -18,9 +18,10 @@ std::string screen_row(const Ui& ui, int r) {
 
 TEST(MonthChoiceScreen, ConfirmationTableThenYes) {
     Screen s("Jan:Mar,Jun<Enter><snap>Y");
-    RegisterData reg;
+    Session session;
+    RegisterData& reg = session.reg;
     reg.io = &s.io;
-    ASSERT_TRUE(choose_actual_months(reg, s.ui));
+    ASSERT_TRUE(choose_actual_months(session, s.ui));
     EXPECT_EQ(reg.months.months_with_actual, "Jan:Mar,Jun");
     // The question's box has gone: the table is on the screen as drawn.
     ASSERT_EQ(s.dev->dumps().size(), 1u);
@@ -46,10 +47,11 @@ TEST(MonthChoiceScreen, BadMonthAsksAgainAndEscapeGivesUp) {
     // "13" is refused with its message; the field comes back with the text
     // typed; No on the table asks again; Escape ends without a choice.
     Screen s("13<Enter><snap><Enter><snap><BS><BS>Feb<Enter>N<Esc>");
-    RegisterData reg;
+    Session session;
+    RegisterData& reg = session.reg;
     reg.io = &s.io;
     reg.months.actual[5] = true;
-    EXPECT_FALSE(choose_actual_months(reg, s.ui));
+    EXPECT_FALSE(choose_actual_months(session, s.ui));
     ASSERT_EQ(s.dev->dumps().size(), 2u);
     EXPECT_NE(s.dev->dumps()[0].find("Can't interpret month: 13"), std::string::npos) << s.dev->dumps()[0];
     EXPECT_NE(s.dev->dumps()[1].find("Months with ACTUAL category amts: 13"), std::string::npos) << s.dev->dumps()[1];

@@ -203,10 +203,11 @@ protected:
 
     TempDir dir;
     Clock clock;
-    DateContext dates;
-    RegisterData reg;
-    EvaluationContext ctx;
     LoadRig rig;
+    // The screens work on the rig's session: its register data and dates.
+    DateContext& dates = rig.session.dates;
+    RegisterData& reg = rig.session.reg;
+    EvaluationContext ctx;
     RecordingIo reg_log;  // the register layer's messages
     std::vector<std::string> eval_messages, warnings;
     // Evaluation errors and recalculation warnings, each in its own list.
@@ -247,7 +248,7 @@ TEST_F(RegisterRecalcTest, LoanRateChangedOnTheScreenReachesTheBalanceCellAndIts
 
     // Second column (Car), the rate row, a new rate, then leave the screen.
     rig.answers = {"<Right><Down><Down><Down><Down>9.5<Enter>", "<Esc>"};
-    EXPECT_TRUE(loan_analysis(rig.ui, reg, AnalysisEnv{dates, clock, reg.today}));
+    EXPECT_TRUE(loan_analysis(rig.ui, rig.session, AnalysisEnv{clock, reg.today}));
     EXPECT_TRUE(rig.saw(" Loan Analysis "));
     EXPECT_TRUE(reg_log.messages.empty()) << reg_log.joined();
     EXPECT_EQ(static_cast<float>(loan(2).rate), kNewCarRate);
@@ -353,7 +354,7 @@ TEST_F(RegisterRecalcTest, RenameAndBudgetOnTheScreensReachTheCellsAtTheNextReca
     const float car = value("CAR");
     // The editor starts on Interest's name, Salary's is below it.
     rig.answers = {"<Down>Pay<Enter><Esc>"};
-    EXPECT_EQ(edit_categories(rig.ui, reg, kKindIncome, 1, 24, false), 2);
+    EXPECT_EQ(edit_categories(rig.ui, rig.session, kKindIncome, 1, 24, false), 2);
     const float wages_before = value("WAGES");
     register_data_changed(reg, ctx);
     EXPECT_TRUE(rig.tf.calc);
@@ -370,9 +371,9 @@ TEST_F(RegisterRecalcTest, RenameAndBudgetOnTheScreensReachTheCellsAtTheNextReca
     eval_messages.clear();
     warnings.clear();
     rig.answers = {"<Down>Salary<Enter><Esc>"};
-    edit_categories(rig.ui, reg, kKindIncome, 1, 24, false);
+    edit_categories(rig.ui, rig.session, kKindIncome, 1, 24, false);
     BudgetPickMemory memory;
-    BudgetEnv env{reg, dates, clock, memory};
+    BudgetEnv env{rig.session, clock, memory};
     rig.answers = {"<Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down>5000<Enter><Esc>"};
     budget_screen(rig.ui, env, false, {BudgetKind::Income, income_at_position(reg, 2)});
     EXPECT_TRUE(rig.saw(" Income category: Salary "));

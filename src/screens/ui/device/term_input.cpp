@@ -30,16 +30,18 @@ RawKey alt_digit_key(int c) {
 }
 
 // Ctrl with a punctuation key that has a control character of its own.
+constexpr struct {
+    char c;
+    RawKey key;
+} kCtrlPunctKeys[] = {
+    {'[', {27, 26}}, {'{', {27, 26}}, {'\\', {28, 43}}, {'|', {28, 43}}, {']', {29, 27}}, {'}', {29, 27}},
+    {'6', {30, 7}},  {'^', {30, 7}},  {'-', {31, 12}},  {'_', {31, 12}}, {'2', {0, 3}},   {'@', {0, 3}},
+};
+
 RawKey ctrl_punct_key(int c) {
-    switch (c) {
-        case '[': case '{': return RawKey{27, 26};
-        case '\\': case '|': return RawKey{28, 43};
-        case ']': case '}': return RawKey{29, 27};
-        case '6': case '^': return RawKey{30, 7};
-        case '-': case '_': return RawKey{31, 12};
-        case '2': case '@': return RawKey{0, 3};
-        default: return {};
-    }
+    for (const auto& row : kCtrlPunctKeys)
+        if (row.c == c) return row.key;
+    return {};
 }
 
 // A character code with modifiers (from modifyOtherKeys or CSI u).
