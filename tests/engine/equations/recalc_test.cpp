@@ -342,11 +342,14 @@ std::string random_content(std::mt19937& rng) {
     static const char* const operands[] = {"C1", "C2", "C3", "c4", "C5", "X", "G.C1", "F.C2", "H.C3", "g.x", "NOPE", "7", "0.5"};
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     auto operand = [&] { return std::string(operands[pick(0, 12)]); };
-    switch (pick(0, 4)) {
+    switch (pick(0, 5)) {
         case 0: return operand();
         case 1: return operand() + "+" + operand();
         case 2: return "(" + operand() + "-" + operand() + ")*" + operand();
         case 3: return "@lookup(T," + operand() + ")";
+        // A whole-content @if of amounts is compiled: kept conditional programs
+        // and a division in the branch taken.
+        case 4: return "@if(" + operand() + ">" + operand() + "," + operand() + "/" + operand() + "," + operand() + ")";
         default: return operand() + "/" + operand();
     }
 }
