@@ -39,16 +39,6 @@ bool starts_with(const std::string& text, const char* prefix) { return text.rfin
 
 }  // namespace
 
-const char* type_name(CellType type) {
-    switch (type) {
-        case CellType::DollarAmount: return "Dollar amount";
-        case CellType::Number: return "Number";
-        case CellType::Text: return "Text";
-        case CellType::YesNo: return "Yes/No";
-        case CellType::CheckMark: return "Check Mark";
-    }
-    return "";
-}
 
 // The value as a plain number (text for Text cells); empty while pending.
 std::string value_text(const Cell& cell) {
@@ -562,7 +552,7 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
                 if (json) {
                     text += first ? "\n" : ",\n";
                     text += "  {\"form\": " + json_string(form.name) + ", \"cell\": " + json_string(name) +
-                            ", \"type\": " + json_string(type_name(cell_type(*c))) + ", \"value\": ";
+                            ", \"type\": " + json_string(cell_type_name(cell_type(*c))) + ", \"value\": ";
                     if (value.empty() && is_number_type(cell_type(*c)))
                         text += "null";
                     else if (is_number_type(cell_type(*c)))
@@ -575,7 +565,7 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
                     text += ',';
                     text += csv_field(name);
                     text += ',';
-                    text += csv_field(type_name(cell_type(*c)));
+                    text += csv_field(cell_type_name(cell_type(*c)));
                     text += ',';
                     text += csv_field(value);
                     text += ',';

@@ -70,9 +70,6 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err);
 std::string csv_field(const std::string& text);
 std::string json_string(const std::string& text);
 
-// A cell's type as the export names it, and its value as a plain number
-// (the content for Text cells; empty while pending).
-const char* type_name(CellType type);
 std::string value_text(const Cell& cell);
 
 }  // namespace orvek

@@ -72,7 +72,7 @@ void compare_cells(Session& old_file, int old_id, Session& new_file, int new_id,
         if (was->rec.content != now.rec.content)
             contents.push_back({DiffChange::Content, form, name, 0, was->rec.content, now.rec.content, {}, false});
         if (cell_type(*was) != cell_type(now))
-            types.push_back({DiffChange::Type, form, name, 0, type_name(cell_type(*was)), type_name(cell_type(now)), {},
+            types.push_back({DiffChange::Type, form, name, 0, cell_type_name(cell_type(*was)), cell_type_name(cell_type(now)), {},
                              false});
     }
     for (int m : cells_of(a, old_id)) {

@@ -395,17 +395,6 @@ const char* basis_text(char basis) {
 
 }  // namespace
 
-const char* cell_type_name(CellType type) {
-    switch (type) {
-        case CellType::DollarAmount: return "Dollar amount";
-        case CellType::Number: return "Number";
-        case CellType::Text: return "Text";
-        case CellType::YesNo: return "Yes/No";
-        case CellType::CheckMark: return "Check Mark";
-    }
-    return "";
-}
-
 std::string function_name(TraceFunction function) {
     switch (function) {
         case TraceFunction::If: return "@if";

@@ -126,8 +126,6 @@ struct ExplainOptions {
 // open file's evaluation context; dates format today's date for Text cells.
 ExplainTree explain_cell(EvaluationContext& ctx, DateContext& dates, int n, const ExplainOptions& options);
 
-// The names the front ends show.
-const char* cell_type_name(CellType type);
 std::string function_name(TraceFunction function);
 std::string iso_date(int day);
 // "Form.CELL" of a cell node.

@@ -25,6 +25,17 @@ std::string form_name_of(const TaxFile& tf, int form_id) {
     return position > 0 ? tf.forms[position].name : std::string();
 }
 
+const char* cell_type_name(CellType type) {
+    switch (type) {
+        case CellType::DollarAmount: return "Dollar amount";
+        case CellType::Number: return "Number";
+        case CellType::Text: return "Text";
+        case CellType::YesNo: return "Yes/No";
+        case CellType::CheckMark: return "Check Mark";
+    }
+    return "";
+}
+
 bool rounds_off(const TaxFile& tf, int form_id) {
     const int position = form_by_id(tf, form_id);
     return position > 0 && tf.forms[position].round_off;

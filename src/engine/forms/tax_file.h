@@ -45,6 +45,9 @@ struct Cell {
 
 inline bool is_live(const Cell& cell) { return cell.record > 0; }
 inline CellType cell_type(const Cell& cell) { return static_cast<CellType>(cell.rec.type); }
+// "Dollar amount", "Number", "Text", "Yes/No", "Check Mark"; empty for a
+// type byte that names none.
+const char* cell_type_name(CellType type);
 
 // Per cell number, for the name hash: the key the cell was hashed under
 // and its form then, the next older cell under that key, and when it was

@@ -312,14 +312,8 @@ void build_form(CellWindow& w, int dependents) {
 }  // namespace
 
 std::string type_field_text(CellType type) {
-    switch (type) {
-    case CellType::DollarAmount: return "Dollar amount";
-    case CellType::Number: return "Number";
-    case CellType::Text: return "Text";
-    case CellType::YesNo: return "Yes/No";
-    case CellType::CheckMark: return "Check Mark";
-    }
-    return "Dollar amount";
+    const char* name = cell_type_name(type);
+    return *name != '\0' ? name : "Dollar amount";
 }
 
 std::string fixed_width_text(CellType type) {
