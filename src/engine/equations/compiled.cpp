@@ -451,6 +451,9 @@ bool evaluate_compiled(CompiledEquations& programs, EvaluationContext& ctx, int 
         }
     }
 
+    // A Number that cannot hold the value fails with a message: the general
+    // evaluator's.
+    if (waits_for == 0 && type == CellType::Number && !fits_number(stack[0])) return decline();
     ctx.error = false;
     ctx.waiting = waits_for != 0;
     ctx.current_cell = n;

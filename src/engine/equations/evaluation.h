@@ -111,11 +111,18 @@ double round_to_dollars(double v);
 // A double narrowed to a stored Dollar amount (out of range: the largest float).
 float to_stored_amount(double v);
 
+// Whether a Number cell can hold v: its whole part within -32768..32767.
+// A Number never keeps a wrapped value; one outside fails its evaluation.
+bool fits_number(double v);
+// What such a failure says after the cell's description.
+std::string number_range_message(double v);
+
 // The one rule for storing an evaluated value v in a Dollar amount, Number
 // or Yes/no cell: a Dollar amount is rounded to whole dollars when
 // round_off (rounds_off of its form) and kept as a single; a Number keeps
-// the low 16 bits of its whole part; a Yes/no 1 when those are not 0.
-void store_evaluated_value(CellValue& value, CellType type, double v, bool round_off);
+// its whole part; a Yes/no 1 when the low 16 bits of that are not 0.
+// False, with nothing stored, for a Number that does not fit.
+bool store_evaluated_value(CellValue& value, CellType type, double v, bool round_off);
 
 // The value a reference to cell c reads, widened to double (Text reads 0).
 double stored_value(const Cell& c);

@@ -219,6 +219,34 @@ TEST(CompiledEvaluation, TakesPlainArithmeticAndDeclinesTheRest) {
     EXPECT_FALSE(f.agrees(f.x, "a+1", CellType::CheckMark));
 }
 
+// A Number that cannot hold its value is declined before anything changes,
+// so that the general evaluator fails it with its message; one that fits
+// is taken, up to the last whole number either way.
+TEST(CompiledEvaluation, NumberOutOfRangeIsLeftToTheGeneralEvaluator) {
+    Fixture f;
+    const struct {
+        const char* content;
+        bool fits;
+    } cases[] = {
+        {"40000", false}, {"a*10000", false}, {"-a*6000", false}, {"@if(a>1,40000,0)", false},
+        {"big", false},   {"32767.5", true},  {"-32768.5", true}, {"@if(a>1,0,40000)", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        const Fixture::Result fast = f.run(f.x, c.content, CellType::Number, true);
+        EXPECT_EQ(fast.taken, c.fits);
+        EXPECT_TRUE(f.agrees(f.x, c.content, CellType::Number) || !c.fits);
+        const Fixture::Result general = f.run(f.x, c.content, CellType::Number, false);
+        EXPECT_EQ(general.outcome.error, !c.fits);
+        EXPECT_EQ(general.pending, !c.fits);
+        if (!c.fits) {
+            EXPECT_EQ(general.value.whole, 777);  // never a wrapped value
+            ASSERT_EQ(f.m.messages.size(), 1u);
+            EXPECT_NE(f.m.messages[0].find("is outside the range of a Number cell"), std::string::npos);
+        }
+    }
+}
+
 // A cell whose form is not found rounds in neither evaluator.
 TEST(CompiledEvaluation, CellWithoutItsFormKeepsItsCents) {
     Fixture f;

@@ -142,7 +142,17 @@ const Row kRows[] = {
     {"a/zero+b", D, true, 3, false, false, "Illegal division by zero: b"},
     {"5/(a-a)", D, true, 0, false, false, "Illegal division by zero: 5/(a-a)"},
     // Number and Yes/no storage.
-    {"40000", N, true, -25536, false, false, ""},
+    // A Number holds -32768..32767 and never a wrapped value: outside, the
+    // cell fails with the value named after its description.
+    {"40000", N, true, 0, true, false,
+     "Cell: 'X' of Form: 'F1040'     Value 40000 is outside the range of a Number cell, -32768 to 32767."},
+    {"32767.9", N, true, 32767, false, false, ""},
+    {"32768", N, true, 0, true, false, "Value 32768 is outside the range of a Number cell"},
+    {"-32768.9", N, true, -32768, false, false, ""},
+    {"-32769", N, true, 0, true, false, "Value -32769 is outside"},
+    {"a*10000", N, true, 0, true, false, "Value 50000 is outside"},
+    {"99999999*99999999", N, true, 0, true, false, "Value 9.9999998e+15 is outside"},
+    {"0-40000.5", N, true, 0, true, false, "Value -40000.5 is outside"},
     {"7.9", N, true, 7, false, false, ""},
     {"-7.9", N, true, -7, false, false, ""},
     {"0.5", YN, true, 0, false, false, ""},
