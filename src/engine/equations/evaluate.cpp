@@ -11,6 +11,7 @@
 #include "equations/register_functions.h"
 #include "equations/scanner.h"
 #include "forms/names.h"
+#include "util/exact_amounts.h"
 
 namespace orvek {
 
@@ -74,11 +75,18 @@ std::string number_range_message(double v) {
     return std::string("Value ") + text + " is outside the range of a Number cell, -32768 to 32767.";
 }
 
-bool store_evaluated_value(CellValue& value, CellType type, double v, bool round_off) {
+bool store_evaluated_value(CellValue& value, CellType type, double v, StoreRule rule) {
     if (type == CellType::DollarAmount) {
-        if (round_off) v = round_to_dollars(v);
-        value.amount = to_stored_amount(v);
-    } else if (type == CellType::Number) {
+        if (rule.exact_cents) {
+            value.amount = exact_amount(v, rule.round_off);
+        } else {
+            if (rule.round_off) v = round_to_dollars(v);
+            value.amount = to_stored_amount(v);
+        }
+        return true;
+    }
+    if (rule.exact_cents) v = exact_decimal(v);
+    if (type == CellType::Number) {
         if (!fits_number(v)) return false;
         value.whole = to_int16_truncated(v);
     } else {
@@ -86,6 +94,7 @@ bool store_evaluated_value(CellValue& value, CellType type, double v, bool round
     }
     return true;
 }
+
 
 double stored_value(const Cell& c) {
     switch (cell_type(c)) {
@@ -263,9 +272,10 @@ EvaluationOutcome evaluate_cell(EvaluationContext& ctx, int n, bool report, Eval
             // The evaluation may have changed other cells' lists, never this pointer.
             cell = cell_at(tf, n);
             if (cell == nullptr) break;
-            if (!store_evaluated_value(cell->value, ctx.current_type, v,
-                                       ctx.current_type == CellType::DollarAmount && rounds_off(tf, cell->rec.form_id))) {
-                report_evaluation_error(ctx, number_range_message(v));
+            const StoreRule rule{ctx.current_type == CellType::DollarAmount && rounds_off(tf, cell->rec.form_id),
+                                 ctx.exact_cents};
+            if (!store_evaluated_value(cell->value, ctx.current_type, v, rule)) {
+                report_evaluation_error(ctx, number_range_message(ctx.exact_cents ? exact_decimal(v) : v));
                 ctx.error = true;
             }
             break;

@@ -58,8 +58,8 @@ double evaluate_table_function(EvaluationContext& ctx, const std::string& argume
         return 0.0;
     }
     MessageSink show = [&ctx](std::string_view text) { show_evaluation_message(ctx, text); };
-    double v = lookup_taxes(tf, t, x, ctx.error, show);
-    if (percent && !ctx.error) v = lookup_bracket(tf, t, x, ctx.error, show);
+    double v = lookup_taxes(tf, t, x, ctx.error, show, ctx.exact_cents);
+    if (percent && !ctx.error) v = lookup_bracket(tf, t, x, ctx.error, show, ctx.exact_cents);
     return ctx.error ? 0.0 : v;
 }
 
@@ -90,22 +90,20 @@ bool evaluate_condition(EvaluationContext& ctx, std::string_view text) {
     while (split < text.size() && !is_comparison(text[split])) ++split;
     std::string_view left = text.substr(0, split);
     std::string rest(text.substr(split));
-    if (rest.empty()) return to_int16_truncated(evaluate_numeric(ctx, left)) != 0;
+    if (rest.empty()) return whole_part(evaluate_numeric(ctx, left), ctx.exact_cents) != 0;
 
     // Every ">" anywhere takes one character off the front, then "<", then "=":
     // "a >= b" gives ">=" and leaves "b".
-    std::string op;
+    unsigned accepted = 0;  // 1 "=", 2 ">", 4 "<"
     for (char wanted : {'>', '<', '='}) {
         while (rest.find(wanted) != std::string::npos) {
-            op.push_back(rest[0]);
+            accepted |= rest[0] == '=' ? 1u : rest[0] == '>' ? 2u : rest[0] == '<' ? 4u : 0u;
             rest.erase(0, 1);
         }
     }
     double l = evaluate_numeric(ctx, left);
     double r = evaluate_numeric(ctx, rest);
-    double d = l - r;
-    return (d == 0 && op.find('=') != std::string::npos) || (d > 0 && op.find('>') != std::string::npos) ||
-           (d < 0 && op.find('<') != std::string::npos);
+    return comparison_holds(l, r, accepted, ctx.exact_cents);
 }
 
 double evaluate_yes_no_item(EvaluationContext& ctx, std::string item) {

@@ -35,6 +35,7 @@ void start_session(Session& s, UserIo& io, const SessionOptions& options) {
     ctx.dates = &s.dates;
     ctx.references = dependents_hooks();
     ctx.keep_programs = options.keep_programs;
+    ctx.exact_cents = options.exact_cents;
 
     s.reg.io = &io;
 

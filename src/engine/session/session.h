@@ -41,6 +41,8 @@ struct SessionOptions {
     int today = 0;  // day number: the run's today
     // A run that recalculates once and leaves keeps no compiled equations.
     bool keep_programs = true;
+    // Dollar amounts held to the cent (the settings file's exact_cents).
+    bool exact_cents = false;
 };
 
 // Wires the session to its io and today; no file is open yet. Without a

@@ -286,6 +286,72 @@ TEST_F(Evaluate, ContentTable) {
     }
 }
 
+// The same contents with exact cents off and on. Off, a Dollar amount is
+// the single-precision value and comparisons, whole parts and lookups see
+// the doubles as they come; on, amounts are held to the cent and every
+// figure looked at is the decimal it stands for.
+TEST_F(Evaluate, ExactCents) {
+    m.add_table("S2023", {{0, 0}, {44725, 5147}, {95375, 16290}});
+    m.add_table("J2023", {{0, 0}, {462500, 105664}, {693750, 186601.5f}, {10000000, 3629914}});
+    struct Case {
+        const char* content;
+        CellType type;
+        bool round_off;
+        double off, on;  // the stored value without and with exact cents
+    } cases[] = {
+        // Typed amounts past 131,072 keep their cents only with the option.
+        {"721449.99", D, false, 721450, 721449.99},
+        {"195949.99", D, false, 195949.984375, 195949.99},
+        {"99999999.99", D, false, 100000000, 99999999.99},
+        {"-99999999.99", D, false, -100000000, -99999999.99},
+        {"$1234567.89", D, false, 1234567.875, 1234567.89},
+        // Cents, halves away from zero, of the decimal typed or computed.
+        {"0.1+0.2", D, false, 0.3f, 0.3},
+        {"1.005", D, false, 1.005f, 1.01},
+        {"-1.005", D, false, -1.005f, -1.01},
+        {"12.345", D, false, 12.345f, 12.35},
+        {"4.35*100+0.5", D, true, 435, 436},  // 435.49999999999994 as a double
+        {"-(4.35*100+0.5)", D, true, -435, -436},
+        {"2.5", D, true, 3, 3},
+        // Comparisons and whole parts of the decimals.
+        {"@if(0.1+0.2=0.3,1,2)", D, true, 2, 1},
+        {"@if(0.1+0.2>0.3,1,2)", D, true, 1, 2},
+        {"@if(4.35*100=435,1,2)", D, true, 2, 1},
+        {"@if(4.35*100-434,1,2)", D, true, 2, 1},
+        {"4.35*100", N, true, 434, 435},
+        {"4.35*100-434", YN, true, 0, 1},
+        {"@if(4.35*100<435,Yes,No)", YN, true, 1, 0},
+        // Lookups interpolate on the exact amount and round once.
+        {"@lookup(S2023, 44765.25)", D, false, 5155.85f, 5155.86},
+        {"@lookup(J2023, 693749.99)", D, false, 186601.5f, 186601.5},
+        {"@lookup(J2023, 693750.5)", D, false, 186601.6875, 186601.69},
+        {"@lookup(J2023, 2000000)", D, false, 669914, 669914},
+        {"@%lookup(J2023, 693750.5)", D, false, 36, 36},  // half a dollar at 35%, half at 37%
+    };
+    for (const Case& c : cases) {
+        for (bool exact : {false, true}) {
+            SCOPED_TRACE(std::string(c.content) + (exact ? " with exact cents" : " without"));
+            m.ctx.exact_cents = exact;
+            const EvaluationOutcome out = run(c.content, c.type, c.round_off);
+            EXPECT_FALSE(out.error || out.waiting);
+            EXPECT_TRUE(m.messages.empty()) << m.messages.front();
+            const double expected = exact ? c.on : c.off;
+            if (c.type == D)
+                EXPECT_EQ(m.cell(subject).value.amount, exact ? expected : static_cast<float>(expected));
+            else
+                EXPECT_EQ(stored(), expected);
+        }
+    }
+    // A Number fits by the decimal its value stands for.
+    m.ctx.exact_cents = false;
+    EXPECT_FALSE(run("32767.99999999999", N).error);
+    EXPECT_EQ(stored(), 32767);
+    m.ctx.exact_cents = true;
+    EXPECT_TRUE(run("32767.99999999999", N).error);
+    ASSERT_FALSE(m.messages.empty());
+    EXPECT_NE(m.messages.front().find("Value 32768 is outside the range of a Number cell"), std::string::npos);
+}
+
 // A cell whose form is not found (an orphan until validation deletes it)
 // has no Round Off style to round it: its amount keeps its cents.
 TEST_F(Evaluate, CellWithoutItsFormKeepsItsCents) {
