@@ -2,6 +2,10 @@
 // lookups, and the text a Text cell shows.
 #include "equations/functions.h"
 
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
 #include "equations/register_functions.h"
 #include "equations/scanner.h"
 #include "forms/names.h"
@@ -15,7 +19,91 @@ bool records_references(EvaluationMode mode) { return mode != EvaluationMode::Pl
 
 bool is_comparison(char c) { return c == '>' || c == '<' || c == '='; }
 
+bool flagged(const EvaluationContext& ctx) { return ctx.error || ctx.waiting; }
+
+// Every argument of the list as scan_argument takes them; false (the
+// error flag set by the scan) when a @text_cell argument failed.
+bool scan_arguments(EvaluationContext& ctx, std::string list, std::vector<std::string>& arguments) {
+    std::string argument;
+    while (scan_argument(ctx, list, argument)) arguments.push_back(argument);
+    return !ctx.error;
+}
+
+// Each argument evaluated in turn, as the operands of an expression are: a
+// plain evaluation stops at the first that sets a flag, the other modes go
+// on so that every reference is met. Flagged: the values are not used.
+std::vector<double> evaluate_arguments(EvaluationContext& ctx, const std::vector<std::string>& arguments) {
+    std::vector<double> values;
+    for (const std::string& argument : arguments) {
+        values.push_back(evaluate_numeric(ctx, argument));
+        if (flagged(ctx) && ctx.mode == EvaluationMode::Plain) break;
+    }
+    return values;
+}
+
+std::string number_text(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+}
+
 }  // namespace
+
+double evaluate_min_max(EvaluationContext& ctx, const std::string& arguments, bool maximum) {
+    const char* name = maximum ? "@max" : "@min";
+    std::vector<std::string> list;
+    if (!scan_arguments(ctx, arguments, list)) return 0.0;
+    if (list.size() < 2) {
+        report_evaluation_error(ctx, std::string(name) + "() function requires two or more arguments separated by commas.");
+        ctx.error = true;
+        return 0.0;
+    }
+    const std::vector<double> values = evaluate_arguments(ctx, list);
+    if (flagged(ctx)) return 0.0;
+    // The first of equal values wins; equal as decimals with exact cents.
+    const unsigned beats = maximum ? 2u : 4u;
+    double result = values[0];
+    for (size_t i = 1; i < values.size(); ++i)
+        if (comparison_holds(values[i], result, beats, ctx.exact_cents)) result = values[i];
+    return result;
+}
+
+double round_to_places(double v, int decimals, bool exact) {
+    static constexpr double kScale[] = {1.0, 10.0, 100.0};
+    static constexpr int64_t kUnit[] = {kMillionthsPerDollar, 100000, kMillionthsPerCent};
+    decimals = decimals < 0 ? 0 : decimals > 2 ? 2 : decimals;
+    int64_t m = 0;
+    if (exact && to_millionths(v, m)) {
+        const double units = static_cast<double>(round_millionths(m, kUnit[decimals]));
+        return decimals == 0 ? std::copysign(units, v) : units / kScale[decimals];
+    }
+    if (decimals == 0) return round_to_dollars(v);
+    return round_to_dollars(v * kScale[decimals]) / kScale[decimals];
+}
+
+double evaluate_round(EvaluationContext& ctx, const std::string& arguments) {
+    std::vector<std::string> list;
+    if (!scan_arguments(ctx, arguments, list)) return 0.0;
+    if (list.empty() || list.size() > 2) {
+        report_evaluation_error(ctx, "@round() function requires one or two arguments: @round(amount) or "
+                                     "@round(amount, decimals).");
+        ctx.error = true;
+        return 0.0;
+    }
+    const std::vector<double> values = evaluate_arguments(ctx, list);
+    if (flagged(ctx)) return 0.0;
+    int decimals = 0;
+    if (values.size() == 2) {
+        const double n = ctx.exact_cents ? exact_decimal(values[1]) : values[1];
+        if (n != 0 && n != 1 && n != 2) {
+            report_evaluation_error(ctx, "@round() function: decimals must be 0, 1 or 2, not " + number_text(n) + ".");
+            ctx.error = true;
+            return 0.0;
+        }
+        decimals = static_cast<int>(n);
+    }
+    return round_to_places(values[0], decimals, ctx.exact_cents);
+}
 
 double evaluate_special_function(EvaluationContext& ctx, std::string& operand, bool& handled) {
     handled = true;
@@ -25,6 +113,9 @@ double evaluate_special_function(EvaluationContext& ctx, std::string& operand, b
         case SpecialFunction::If: return evaluate_if(ctx, operand);
         case SpecialFunction::Lookup: return evaluate_table_function(ctx, operand, false, handled);
         case SpecialFunction::PercentLookup: return evaluate_table_function(ctx, operand, true, handled);
+        case SpecialFunction::Min: return evaluate_min_max(ctx, operand, false);
+        case SpecialFunction::Max: return evaluate_min_max(ctx, operand, true);
+        case SpecialFunction::Round: return evaluate_round(ctx, operand);
         default: return evaluate_register_function(ctx, code, operand);
     }
 }

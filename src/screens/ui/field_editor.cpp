@@ -144,8 +144,9 @@ std::string trimmed(const std::string& s) {
 void not_available(Ui& ui, const char* what) { warning_box(ui, std::string(what) + " request not available now."); }
 
 // F1 without a caller's help: the lettered menu of editing commands and exits.
-void help_menu(Ui& ui, EditLevel& e, int exits, const std::string& help) {
+void help_menu(Ui& ui, EditLevel& e, int exits, const std::string& help, const std::string& title) {
     ChoiceMenu menu;
+    menu.title = title;
     menu.help = e.mark_start >= 0 && e.mark_end > e.mark_start ? "D-delete region;" : "D-delete character;";
     menu.help += "I-insert character;E-end of text;H-beginning of text;";
     menu.help += help;
@@ -394,7 +395,7 @@ int edit_field(Ui& ui, const FieldEdit& req, std::string& target) {
             if (exits & kExitHelp)
                 result = kExitHelp;
             else
-                help_menu(ui, *e, exits, req.help);
+                help_menu(ui, *e, exits, req.help, req.help_title);
             break;
         case kKeyTab:
             if (exits & kExitBackup) {

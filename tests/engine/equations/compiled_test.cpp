@@ -207,6 +207,10 @@ TEST(CompiledEvaluation, TakesPlainArithmeticAndDeclinesTheRest) {
         {"@ifx(a>1,2,3)", false},
         {"\\E1+1", false},
         {"1+2+3+4+5+6+7+8+9+10+11+12+13+14+15+16+17+18+19+20+21", false},  // 21 operands
+        {"@min(a,b)", false},  // @min, @max and @round: the general evaluator's
+        {"1+@max(a,b)", false},
+        {"@round(a/3, 2)", false},
+        {"@if(a>1,@round(a),3)", false},
     };
     for (bool exact : {false, true}) {
         f.m.ctx.exact_cents = exact;  // what is taken does not depend on it
@@ -285,7 +289,8 @@ void random_contents(bool exact, unsigned seed, std::vector<const char*> pieces)
 
 const std::vector<const char*> kContentPieces = {
     "a", "b", "c", "p", "t", "yn", "ck", "big", "two w", "NR.", "NR.a", "F1040.b", "(", ")", "-(", "+", "-", "*",
-    "/", " ", "=", "$", ".", "0", "1", "2.5", "40000", "0.0000001", "nosuch", "@if(", "\\E1"};
+    "/", " ", "=", "$", ".", "0", "1", "2.5", "40000", "0.0000001", "nosuch", "@if(", "\\E1",
+    "@min(", "@max(", "@round(", ","};
 
 TEST(CompiledEvaluation, RandomContentsAgreeWithTheGeneralEvaluator) {
     random_contents(false, 7031u, kContentPieces);
@@ -345,7 +350,7 @@ TEST(CompiledEvaluation, RandomConditionsAgreeWithTheGeneralEvaluator) {
 
 TEST(CompiledEvaluation, RandomConditionsAgreeWithExactCents) {
     std::vector<const char*> operands = kConditionOperands;
-    operands.insert(operands.end(), {"0.1", "0.2", "0.3", "4.35", "100", "435", "1.005", "0.7"});
+    operands.insert(operands.end(), {"0.1", "0.2", "0.3", "4.35", "100", "435", "1.005", "0.7", "@round(a)"});
     random_conditions(true, 5519u, operands);
 }
 

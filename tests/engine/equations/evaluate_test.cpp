@@ -257,6 +257,48 @@ const Row kRows[] = {
     {"@category(A, Jan, Food)", D, true, 0, true, false, "Third argument to @category: 'Food' must be a category name."},
     {"@category(A, Jan, (Food))", D, true, 0, true, false, "Third argument: 'Food' to @category is too complex."},
     {"@category(B, 1+2+3, \\E1)", D, true, 0, false, false, ""},
+    // @min, @max and @round: numeric arguments, each an expression.
+    {"@min(a, b)", D, true, 3, false, false, ""},
+    {"@MAX(a,b)", D, true, 5, false, false, ""},
+    {"@min(a, b, zero, fm1)", D, true, -1, false, false, ""},
+    {"@max(-a, -b, fm1*7)", D, true, -3, false, false, ""},
+    {"@min(a+1, b*3)", D, true, 6, false, false, ""},
+    {"2*@max(a,b)+1", D, true, 11, false, false, ""},
+    {"@max(a, b,)", D, true, 5, false, false, ""},  // nothing after the last comma
+    {"@min(a, , b)", D, true, 0, false, false, ""},  // an empty argument is 0, as in @if
+    {"@max(@round(F1040.a/F1040.b), 1)", D, false, 2, false, false, ""},
+    {"@min(yn, cm)", N, true, 1, false, false, ""},
+    {"@max(a)", D, true, 0, true, false, "@max() function requires two or more arguments separated by commas."},
+    {"@min()", D, true, 0, true, false, "@min() function requires two or more arguments separated by commas."},
+    {"@min(a, zz)", D, true, 0, true, false, "Can't find: 'zz'."},
+    {"@min(a, p)", D, true, 0, false, true, ""},
+    {"@min(p, zz)", D, true, 0, false, true, ""},  // plain: stops at the first flag
+    {"@max(a, t)", D, true, 5, false, false, " references a non-numeric cell Cell: 't'"},
+    {"@max(@text_cell(zz), 1)", D, true, 0, true, false, "Can't locate field referenced in @text_cell(): zz"},
+    {"@if(@max(a,b)>4, 1, 2)", D, true, 0, true, false, "Internal error"},  // the commas split @if's arguments
+    {"@min(a,b", D, true, 0, true, false, "Unmatched parentheses"},
+    {"@round(12.5)", D, false, 13, false, false, ""},
+    {"@round(-12.5)", D, false, -13, false, false, ""},
+    {"@round(F1040.a/F1040.b)", D, false, 2, false, false, ""},
+    {"@round(F1040.a/F1040.b, 1)", D, false, 1.7f, false, false, ""},
+    {"@round(F1040.a/F1040.b, 2)", D, false, 1.67f, false, false, ""},
+    {"@round(-F1040.a/F1040.b, 2)", D, false, -1.67f, false, false, ""},
+    {"@round(7.25, 1)", D, false, 7.3f, false, false, ""},
+    {"@round(1234.5, 0)", D, false, 1235, false, false, ""},
+    {"@round(a, 1+1)", D, false, 7, false, false, ""},
+    {"@round(7.5)", N, true, 8, false, false, ""},
+    {"@round(-0.4)", D, false, 0, false, false, ""},
+    {"@round(a, 3)", D, true, 0, true, false, "@round() function: decimals must be 0, 1 or 2, not 3."},
+    {"@round(a, 0.5)", D, true, 0, true, false, "decimals must be 0, 1 or 2, not 0.5."},
+    {"@round(a, -1)", D, true, 0, true, false, "not -1."},
+    {"@round()", D, true, 0, true, false,
+     "@round() function requires one or two arguments: @round(amount) or @round(amount, decimals)."},
+    {"@round(1, 2, 3)", D, true, 0, true, false, "@round() function requires one or two arguments"},
+    {"@round(p)", D, true, 0, false, true, ""},
+    {"@round(a, zz)", D, true, 0, true, false, "Can't find: 'zz'."},
+    {"@ROUND(99999.5)", D, true, 100000, false, false, ""},
+    {"@rounder(1)", D, true, 0, true, false, "'@' expected to be followed by special function name."},
+    {"@mi(1,2)", D, true, 0, true, false, "'@' expected to be followed by special function name."},
     // Special function syntax.
     {"@if(a>b,1,2)x", D, true, 1, false, false, ""},
     {"@inc(a) ", D, true, 0, true, false, "Could not find @income category: a"},
@@ -327,6 +369,12 @@ TEST_F(Evaluate, ExactCents) {
         {"@lookup(J2023, 693750.5)", D, false, 186601.6875, 186601.69},
         {"@lookup(J2023, 2000000)", D, false, 669914, 669914},
         {"@%lookup(J2023, 693750.5)", D, false, 36, 36},  // half a dollar at 35%, half at 37%
+        // @round of the decimal.
+        {"@round(1.005, 2)", D, false, 1, 1.01},      // 100.49999999999999 hundredths
+        {"@round(0.285, 2)", D, false, 0.28f, 0.29},
+        {"@round(4.35*100+0.5)", D, false, 435, 436},
+        {"@round(-(4.35*100+0.5))", D, false, -435, -436},
+        {"@round(2.5)", D, false, 3, 3},
     };
     for (const Case& c : cases) {
         for (bool exact : {false, true}) {
@@ -448,6 +496,18 @@ TEST_F(Evaluate, ModesDecideHowFarEvaluationGoes) {
     out = run("@if(a>b, 1, zz)", D, true, EvaluationMode::Check);
     EXPECT_TRUE(out.error);
     EXPECT_NE(m.messages.at(0).find("Can't find: 'zz'."), std::string::npos);
+
+    // The arguments of @min, @max and @round go on as an expression's operands do.
+    for (const char* content : {"@min(p, zz)", "@max(1, p, zz)", "@round(p, zz)"}) {
+        SCOPED_TRACE(content);
+        out = run(content, D, true, EvaluationMode::Plain);
+        EXPECT_TRUE(out.waiting && !out.error);
+        EXPECT_TRUE(m.messages.empty());
+        out = run(content, D, true, EvaluationMode::Check);
+        EXPECT_TRUE(out.waiting && out.error);
+        ASSERT_EQ(m.messages.size(), 1u);
+        EXPECT_NE(m.messages[0].find("Can't find: 'zz'."), std::string::npos);
+    }
 }
 
 TEST_F(Evaluate, ReferencesReachTheHooksByMode) {
@@ -474,6 +534,11 @@ TEST_F(Evaluate, ReferencesReachTheHooksByMode) {
         {"@lookup(@text_cell(tname), a)", D, EvaluationMode::Register, {tname, a}, {1}},
         {"@lookup(@text_cell(tname), a)", D, EvaluationMode::Check, {tname}, {}},
         {"@lookup(@text_cell(tname), a)", D, EvaluationMode::Unregister, {tname, a}, {1}},
+        {"@min(a, b, yn)", D, EvaluationMode::Register, {a, b, yn}, {}},
+        {"@max(p, a)", D, EvaluationMode::Register, {p, a}, {}},  // waiting goes on to a
+        {"@round(a, b-1)", D, EvaluationMode::Unregister, {a, b}, {}},
+        {"@round(a, b-1)", D, EvaluationMode::Plain, {}, {}},
+        {"@min(a)", D, EvaluationMode::Register, {}, {}},  // refused before its argument is looked at
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.content) + " mode " + std::to_string(static_cast<int>(c.mode)));
