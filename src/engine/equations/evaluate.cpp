@@ -95,7 +95,6 @@ bool store_evaluated_value(CellValue& value, CellType type, double v, StoreRule 
     return true;
 }
 
-
 double stored_value(const Cell& c) {
     switch (cell_type(c)) {
         case CellType::DollarAmount: return c.value.amount;
