@@ -9,6 +9,7 @@ ASAN    := build-asan
 FUZZB   := build-fuzz
 FUZZFAST := build-fuzz-fast
 DEMO    := demo/work
+US2023  := demo/us2023
 PREFIX  ?= /usr/local
 DESTDIR ?=
 # Ninja's progress lines stay out of the way; warnings and errors still show.
@@ -37,6 +38,7 @@ build: deps $(BUILD)/build.ninja
 
 demo: program
 	@if [ ! -d $(DEMO) ]; then ./$(BUILD)/orvek_make_demo $(DEMO); fi
+	@if [ ! -d $(US2023) ]; then ./$(BUILD)/orvek_make_demo --us2023=$(US2023); fi
 
 run: demo
 	cd $(DEMO) && ../../$(BUILD)/orvek

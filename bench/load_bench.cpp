@@ -107,19 +107,21 @@ long peak_rss_kb() {
 }
 
 // Opened for writing (the record layer keeps a copy of the file) or, with
-// the argument 1, read-only as the batch export opens it.
-void BM_OpenLoadRecalculate(benchmark::State& state) {
+// the argument 1, read-only as the batch export opens it; exact cents off
+// unless asked for.
+void open_load_recalculate(benchmark::State& state, bool read_only, bool exact_cents) {
     const std::string& file = bench_file();
     if (!std::filesystem::exists(file)) {
         state.SkipWithError("no benchmark file");
         return;
     }
-    const bool read_only = state.range(0) != 0;
     int cells = 0, left = 0;
     for (auto _ : state) {
         RecordingIo io;  // answers a question, none is expected
         auto session = std::make_unique<Session>();
-        start_session(*session, io, SessionOptions{});
+        SessionOptions session_options;
+        session_options.exact_cents = exact_cents;
+        start_session(*session, io, session_options);
         TaxFile& tf = session->tax;
         TaxFileOptions options;
         options.name = file;
@@ -146,6 +148,11 @@ void BM_OpenLoadRecalculate(benchmark::State& state) {
     state.counters["peak_rss_MB"] = static_cast<double>(peak_rss_kb()) / 1024.0;
 }
 
+void BM_OpenLoadRecalculate(benchmark::State& state) { open_load_recalculate(state, state.range(0) != 0, false); }
+// Read-only, with exact cents off (0) and on (1).
+void BM_OpenLoadRecalculateCents(benchmark::State& state) { open_load_recalculate(state, true, state.range(0) != 0); }
+
 BENCHMARK(BM_OpenLoadRecalculate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_OpenLoadRecalculateCents)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace

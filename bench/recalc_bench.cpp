@@ -209,8 +209,9 @@ std::unique_ptr<Model> mix(int n) {
     return m;
 }
 
-void run(benchmark::State& state, std::unique_ptr<Model> (*make)(int)) {
+void run(benchmark::State& state, std::unique_ptr<Model> (*make)(int), bool exact_cents = false) {
     auto m = make(static_cast<int>(state.range(0)));
+    m->ctx.exact_cents = exact_cents;
     RecalcOptions options;
     RecalcResult r;
     std::chrono::nanoseconds total{0};
@@ -241,11 +242,21 @@ void BM_ForwardChain(benchmark::State& s) { run(s, forward_chain); }
 void BM_ReverseChain(benchmark::State& s) { run(s, reverse_chain); }
 void BM_Diamond(benchmark::State& s) { run(s, diamond); }
 void BM_Mix(benchmark::State& s) { run(s, mix); }
+// The 28,000-cell graphs with exact cents off (second argument 0) and on
+// (1): the option is to cost at most 5% of a recalculation.
+void BM_CentsForwardChain(benchmark::State& s) { run(s, forward_chain, s.range(1) != 0); }
+void BM_CentsReverseChain(benchmark::State& s) { run(s, reverse_chain, s.range(1) != 0); }
+void BM_CentsDiamond(benchmark::State& s) { run(s, diamond, s.range(1) != 0); }
+void BM_CentsMix(benchmark::State& s) { run(s, mix, s.range(1) != 0); }
 
 BENCHMARK(BM_ForwardChain)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReverseChain)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Diamond)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CentsForwardChain)->Args({28000, 0})->Args({28000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CentsReverseChain)->Args({28000, 0})->Args({28000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CentsDiamond)->Args({28000, 0})->Args({28000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CentsMix)->Args({28000, 0})->Args({28000, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace orvek

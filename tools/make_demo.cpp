@@ -8,6 +8,12 @@
 //
 // With --texts=FILE it makes instead one small tax file whose form names,
 // cell names and texts need the export's quoting and conversion to UTF-8.
+// With --us2023=FOLDER it makes the worked 2023 example: the two 2023
+// federal rate schedules (single, married filing jointly) as tax tables and
+// a small return on them (standard deduction, taxable income, the Tax
+// Table rule under 100,000, the schedule above), with ORVEK's own @min,
+// @max and @round. Its figures are 2023's, checked against the published
+// schedules; the law changes every year.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -565,6 +571,129 @@ TaxFileDescription texts_file() {
     return d;
 }
 
+// The 2023 rate schedules: brackets from these taxable amounts at these
+// per cent rates; the top bracket runs to the table's last row.
+struct Schedule2023 {
+    const char* name;
+    double edges[7];  // the first is 0
+    int rates[7];
+};
+constexpr Schedule2023 kSingle2023 = {"Single 2023", {0, 11000, 44725, 95375, 182100, 231250, 578125},
+                                      {10, 12, 22, 24, 32, 35, 37}};
+constexpr Schedule2023 kJoint2023 = {"Joint 2023", {0, 22000, 89450, 190750, 364200, 462500, 693750},
+                                     {10, 12, 22, 24, 32, 35, 37}};
+// Far above any income of the example; every figure of the rows, this
+// one's tax too, is whole, half or quarter dollars, which single precision
+// holds exactly.
+constexpr double kTopOfTables = 10000000;
+
+// The schedule as table rows: one at each bracket's start with the tax due
+// there, and one at the top.
+BuiltTable schedule_2023(const Schedule2023& s) {
+    BuiltTable t;
+    t.name = s.name;
+    double tax = 0;
+    for (int i = 0; i < 7; ++i) {
+        if (i > 0) tax += (s.edges[i] - s.edges[i - 1]) * s.rates[i - 1] / 100.0;
+        t.rows.push_back({static_cast<float>(s.edges[i]), static_cast<float>(tax)});
+    }
+    tax += (kTopOfTables - s.edges[6]) * s.rates[6] / 100.0;
+    t.rows.push_back({static_cast<float>(kTopOfTables), static_cast<float>(tax)});
+    return t;
+}
+
+BuiltCell return_cell(std::string name, int column, std::string content, CellType type = CellType::DollarAmount) {
+    return {std::move(name), type, column, 12, std::move(content), false};
+}
+
+BuiltLine return_line(std::string text, std::vector<BuiltCell> cells) {
+    return {std::move(text), kFormatPrinting, std::move(cells)};
+}
+
+// The return. A schedule's tax to the cent comes from @lookup, which rounds
+// to cents; the tax to the dollar is rounded once, from the exact tax: the
+// schedule is looked up at the whole dollars of the taxable income and at
+// one dollar more (both exact to the cent at the 2023 rates), and the
+// cents of the income are taken between them.
+BuiltForm return_2023() {
+    BuiltForm f;
+    f.name = "Return";
+    f.round_off = false;  // the schedules' cents show
+    const CellType N = CellType::Number;
+    f.lines = {
+        text_line("2023 FEDERAL INCOME TAX: STANDARD DEDUCTION, SINGLE OR JOINT", kFormatCentered),
+        text_line(""),
+        {"Married filing jointly (Yes/No) .....................", kFormatPrinting,
+         {{"JOINT", CellType::YesNo, 70, 3, "1", false}}},
+        return_line(" 1  Total income ......................................", {return_cell("INCOME", 62, "721449.99")}),
+        return_line(" 2  Standard deduction: 13,850 single, 27,700 joint ...",
+                    {return_cell("STDDED", 62, "@if(JOINT,27700,13850)")}),
+        return_line(" 3  Taxable income: line 1 less line 2, at least 0 ....",
+                    {return_cell("TI", 62, "@max(INCOME-STDDED,0)")}),
+        text_line(""),
+        text_line("Tax Rate Schedules (tables Single 2023 and Joint 2023), to the cent"),
+        return_line(" 4a Single schedule on line 3 .........................",
+                    {return_cell("SCHEDS", 62, "@lookup(Single 2023,TI)")}),
+        return_line(" 4b Joint schedule on line 3 ..........................",
+                    {return_cell("SCHEDJ", 62, "@lookup(Joint 2023,TI)")}),
+        return_line(" 4  Schedule tax for the filing status ................",
+                    {return_cell("SCHED", 62, "@if(JOINT,SCHEDJ,SCHEDS)")}),
+        text_line(""),
+        text_line("The schedule tax to the dollar, rounded once from the exact tax"),
+        return_line(" 5a Whole dollars of line 3 ...........................",
+                    {return_cell("TIW", 62, "@max(@round(TI-0.5),0)")}),
+        return_line(" 5b Single schedule at 5a, 5a + 1 ..",
+                    {return_cell("LOWS", 48, "@lookup(Single 2023,TIW)"),
+                     return_cell("HIGHS", 62, "@lookup(Single 2023,TIW+1)")}),
+        return_line(" 5c Joint schedule at 5a, 5a + 1 ...",
+                    {return_cell("LOWJ", 48, "@lookup(Joint 2023,TIW)"),
+                     return_cell("HIGHJ", 62, "@lookup(Joint 2023,TIW+1)")}),
+        return_line(" 5d For the filing status ..........",
+                    {return_cell("LOW", 48, "@if(JOINT,LOWJ,LOWS)"), return_cell("HIGH", 62, "@if(JOINT,HIGHJ,HIGHS)")}),
+        return_line(" 5  Schedule tax, to the dollar .......................",
+                    {return_cell("SCHEDD", 62, "@round(LOW+(HIGH-LOW)*(TI-TIW))")}),
+        text_line(""),
+        text_line("Tax Table (taxable income under 100,000): the tax on the middle of its band"),
+        return_line(" 6a Band: of 25 under 3,000, of 50 .",
+                    {return_cell("B25", 48, "@min(TI,2999.99)/25", N), return_cell("B50", 62, "@min(TI,99999.99)/50", N)}),
+        return_line(" 6b Middles of 0-5, 5-15, 15-25 ....",
+                    {return_cell("M515", 48, "@if(TI<15,10,20)"), return_cell("MLOW", 62, "@if(TI<5,2.5,M515)")}),
+        return_line(" 6c Middle under 3,000, of line 3 ..",
+                    {return_cell("M25", 48, "@if(TI<25,MLOW,B25*25+12.5)"),
+                     return_cell("MID", 62, "@if(TI<3000,M25,B50*50+25)")}),
+        return_line(" 6d Single, joint schedule at 6c ...",
+                    {return_cell("TTS", 48, "@lookup(Single 2023,MID)"), return_cell("TTJ", 62, "@lookup(Joint 2023,MID)")}),
+        return_line(" 6  For the status; to the dollar ..",
+                    {return_cell("TT", 48, "@if(JOINT,TTJ,TTS)"), return_cell("TABLE", 62, "@round(TT)")}),
+        text_line(""),
+        return_line(" 7  Tax: line 6 under 100,000, else line 5 ............",
+                    {return_cell("TAX", 62, "@if(TI<100000,TABLE,SCHEDD)")}),
+        text_line(""),
+        text_line("The figures are those of 2023: check the current law before using them.", kFormatFootnote),
+        text_line("Amounts to the cent past 131,072 need exact_cents = on (orvek(1)).", kFormatFootnote),
+    };
+    return f;
+}
+
+int make_us2023(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        std::fprintf(stderr, "cannot create %s: %s\n", folder.c_str(), ec.message().c_str());
+        return 1;
+    }
+    TaxFileDescription d;
+    d.tables = {schedule_2023(kSingle2023), schedule_2023(kJoint2023)};
+    d.forms = {return_2023()};
+    const std::string path = (std::filesystem::path(folder) / kTaxFileName).string();
+    std::string error;
+    if (!build_tax_file(path, d, error)) {
+        std::fprintf(stderr, "cannot build %s: %s\n", path.c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int make_texts_file(const std::string& path) {
     std::string error;
     if (!build_tax_file(path, texts_file(), error)) {
@@ -577,11 +706,14 @@ int make_texts_file(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string texts = "--texts=";
+    const std::string texts = "--texts=", us2023 = "--us2023=";
     if (argc == 2 && std::string(argv[1]).rfind(texts, 0) == 0 && argv[1][texts.size()] != 0)
         return make_texts_file(argv[1] + texts.size());
+    if (argc == 2 && std::string(argv[1]).rfind(us2023, 0) == 0 && argv[1][us2023.size()] != 0)
+        return make_us2023(argv[1] + us2023.size());
     if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: %s FOLDER\n       %s --texts=FILE\n", argv[0], argv[0]);
+        std::fprintf(stderr, "usage: %s FOLDER\n       %s --texts=FILE\n       %s --us2023=FOLDER\n", argv[0],
+                     argv[0], argv[0]);
         return 2;
     }
     std::error_code ec;

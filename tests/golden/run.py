@@ -20,7 +20,9 @@ A case file NAME.test holds, in this order:
 An expected output ending in the line "\\ No newline at end" lacks the last
 line end. Each case runs in a fresh folder holding the demo made by the
 orvek_make_demo beside the binary, with ORVEK_TODAY=2026-12-22 and the
-binary's folder first on PATH. The shell has pipefail set and these helpers:
+binary's folder first on PATH, HOME the case's folder (so ORVEK's settings
+file is $HOME/.config/orvek/config, none unless a setup writes it). The
+shell has pipefail set and these helpers:
 
     visible [FILE...]          the bytes with control characters other than
                                tab and line feed shown as ^X (CR ^M, form
@@ -190,7 +192,9 @@ def block_text(data):
 
 
 def environment(bin_dir, folder):
-    env = {k: v for k, v in os.environ.items() if not k.startswith("ORVEK_") and k != "NO_COLOR"}
+    # ORVEK's settings file is then the case's own, under its HOME.
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("ORVEK_") and k not in ("NO_COLOR", "XDG_CONFIG_HOME")}
     env["ORVEK_TODAY"] = TODAY
     env["PATH"] = bin_dir + os.pathsep + env.get("PATH", "/usr/bin:/bin")
     env["HOME"] = folder

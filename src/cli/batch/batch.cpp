@@ -443,6 +443,7 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
     SessionOptions session_options;
     session_options.today = today_day;
     session_options.keep_programs = false;  // one recalculation, then the program leaves
+    session_options.exact_cents = options.exact_cents;
     start_session(s, io, session_options);
     // The register file is only read here: nothing is written back.
     const bool have_register = !options.register_path.empty();

@@ -46,6 +46,8 @@ struct BatchOptions {
     // through is left to the system then instead of being given back
     // piece by piece (which cost more than all of its output).
     bool ends_program = false;
+    // Dollar amounts held to the cent: the settings file's exact_cents.
+    bool exact_cents = false;
 };
 
 // Exit code of bad usage and of files that cannot be read.

@@ -148,6 +148,13 @@ void store_table_entry(TaxFile& tf, int t, int k, int column, std::string_view t
     tf.table_changed[t] = true;
 }
 
+bool store_edited_table_entry(TaxFile& tf, int t, int k, int column, std::string_view started_from,
+                              std::string_view text) {
+    if (trim(text) == trim(started_from)) return false;
+    store_table_entry(tf, t, k, column, text);
+    return true;
+}
+
 bool finish_table(TaxFile& tf, UserIo& io, int t) {
     if (!valid_table(tf, t)) return false;
     TaxTable& table = tf.tables[t];

@@ -35,6 +35,13 @@ bool table_edits_allowed(const TaxFile& tf, UserIo& io);
 // Stores typed text (without "$" and ",") as the taxable amount (column 1)
 // or taxes due (column 2) of row k and flags the table changed.
 void store_table_entry(TaxFile& tf, int t, int k, int column, std::string_view text);
+// An edit that began from the entry's shown text (Enter in the grid). That
+// text has whole dollars only, so when it comes back unchanged (blanks
+// aside) the stored figure stays exactly as it was and the table is not
+// flagged; any other text is stored as store_table_entry stores it. True
+// when something was stored.
+bool store_edited_table_entry(TaxFile& tf, int t, int k, int column, std::string_view started_from,
+                              std::string_view text);
 
 // Sorts the rows by taxable amount and tests them: false, after its
 // message, when the taxes then fall somewhere or two non-zero taxable

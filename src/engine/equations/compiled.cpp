@@ -16,6 +16,7 @@
 
 #include "equations/scanner.h"
 #include "forms/names.h"
+#include "util/exact_amounts.h"
 
 namespace orvek {
 
@@ -412,12 +413,11 @@ bool evaluate_compiled(CompiledEquations& programs, EvaluationContext& ctx, int 
         switch (static_cast<CompiledCode>(*step & 0xFF)) {
             case kConditional: conditional = true; break;
             case kCompare: {
-                const double d = stack[top - 1] - stack[top];
                 --top;
-                stack[top] = (d == 0 && (argument & 1)) || (d > 0 && (argument & 2)) || (d < 0 && (argument & 4)) ? 1.0 : 0.0;
+                stack[top] = comparison_holds(stack[top], stack[top + 1], argument, ctx.exact_cents) ? 1.0 : 0.0;
                 break;
             }
-            case kTruth: stack[top] = to_int16_truncated(stack[top]) != 0 ? 1.0 : 0.0; break;
+            case kTruth: stack[top] = whole_part(stack[top], ctx.exact_cents) != 0 ? 1.0 : 0.0; break;
             case kJumpIfFalse:
                 if (stack[top--] == 0.0) step = begin + argument - 1;
                 break;
@@ -451,6 +451,11 @@ bool evaluate_compiled(CompiledEquations& programs, EvaluationContext& ctx, int 
         }
     }
 
+    // A Number that cannot hold the value fails with a message: the general
+    // evaluator's.
+    if (waits_for == 0 && type == CellType::Number &&
+        !fits_number(ctx.exact_cents ? exact_decimal(stack[0]) : stack[0]))
+        return decline();
     ctx.error = false;
     ctx.waiting = waits_for != 0;
     ctx.current_cell = n;
@@ -478,7 +483,7 @@ bool evaluate_compiled(CompiledEquations& programs, EvaluationContext& ctx, int 
         programs.steps.resize(steps_before);
         programs.numbers.resize(numbers_before);
     }
-    store_evaluated_value(cell->value, type, stack[0], program.round_off);
+    store_evaluated_value(cell->value, type, stack[0], StoreRule{program.round_off, ctx.exact_cents});
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "equations/compiled.h"
 #include "equations/evaluation.h"
@@ -11,6 +12,7 @@
 #include "equations/scanner.h"
 #include "equations/trace.h"
 #include "forms/names.h"
+#include "util/exact_amounts.h"
 
 namespace orvek {
 
@@ -63,15 +65,35 @@ float to_stored_amount(double v) {
     return static_cast<float>(v);
 }
 
-void store_evaluated_value(CellValue& value, CellType type, double v, bool round_off) {
+bool fits_number(double v) {
+    // NaN fails both tests.
+    return v > -32769.0 && v < 32768.0;
+}
+
+std::string number_range_message(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return std::string("Value ") + text + " is outside the range of a Number cell, -32768 to 32767.";
+}
+
+bool store_evaluated_value(CellValue& value, CellType type, double v, StoreRule rule) {
     if (type == CellType::DollarAmount) {
-        if (round_off) v = round_to_dollars(v);
-        value.amount = to_stored_amount(v);
-    } else if (type == CellType::Number) {
+        if (rule.exact_cents) {
+            value.amount = exact_amount(v, rule.round_off);
+        } else {
+            if (rule.round_off) v = round_to_dollars(v);
+            value.amount = to_stored_amount(v);
+        }
+        return true;
+    }
+    if (rule.exact_cents) v = exact_decimal(v);
+    if (type == CellType::Number) {
+        if (!fits_number(v)) return false;
         value.whole = to_int16_truncated(v);
     } else {
         value.whole = to_int16_truncated(v) != 0 ? 1 : 0;
     }
+    return true;
 }
 
 double stored_value(const Cell& c) {
@@ -258,9 +280,14 @@ ComputedCell compute_cell(EvaluationContext& ctx, int n, bool report, Evaluation
             // The evaluation may have changed other cells' lists, never this pointer.
             cell = cell_at(tf, n);
             if (cell == nullptr) break;
-            out.valued = true;
-            store_evaluated_value(out.value, ctx.current_type, v,
-                                  ctx.current_type == CellType::DollarAmount && rounds_off(tf, cell->rec.form_id));
+            const StoreRule rule{ctx.current_type == CellType::DollarAmount && rounds_off(tf, cell->rec.form_id),
+                                 ctx.exact_cents};
+            if (store_evaluated_value(out.value, ctx.current_type, v, rule)) {
+                out.valued = true;
+            } else {
+                report_evaluation_error(ctx, number_range_message(ctx.exact_cents ? exact_decimal(v) : v));
+                ctx.error = true;
+            }
             break;
         }
         case CellType::CheckMark:

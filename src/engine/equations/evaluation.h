@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "forms/tax_file.h"
+#include "util/exact_amounts.h"
 #include "util/user_io.h"
 
 namespace orvek {
@@ -65,6 +66,11 @@ struct EvaluationContext {
     bool report = false;
     EvaluationMode mode = EvaluationMode::Plain;
 
+    // Dollar amounts held to the cent, and values compared, cut and rounded
+    // as the decimals they stand for (util/exact_amounts.h): the settings
+    // file's exact_cents, through SessionOptions.
+    bool exact_cents = false;
+
     // References the cycle test refused while registering; a content whose
     // reference was refused cannot have a current value.
     int refused_references = 0;
@@ -121,16 +127,44 @@ constexpr double kSmallestDivisor = 0.000001;
 // Whole-number conversions the cell types use: truncation toward zero, then
 // the low 16 bits as a signed integer (40000 -> -25536).
 int16_t to_int16_truncated(double v);
+// The same of the decimal v stands for when exact (exact cents).
+inline int16_t whole_part(double v, bool exact) { return to_int16_truncated(exact ? exact_decimal(v) : v); }
 // Round half away from zero to whole dollars.
 double round_to_dollars(double v);
 // A double narrowed to a stored Dollar amount (out of range: the largest float).
 float to_stored_amount(double v);
 
+// Whether a Number cell can hold v: its whole part within -32768..32767.
+// A Number never keeps a wrapped value; one outside fails its evaluation.
+bool fits_number(double v);
+// What such a failure says after the cell's description.
+std::string number_range_message(double v);
+
+// How a value is stored: rounded to whole dollars (rounds_off of the
+// cell's form, for a Dollar amount) and with exact cents.
+struct StoreRule {
+    bool round_off = false;
+    bool exact_cents = false;
+};
+
 // The one rule for storing an evaluated value v in a Dollar amount, Number
 // or Yes/no cell: a Dollar amount is rounded to whole dollars when
-// round_off (rounds_off of its form) and kept as a single; a Number keeps
-// the low 16 bits of its whole part; a Yes/no 1 when those are not 0.
-void store_evaluated_value(CellValue& value, CellType type, double v, bool round_off);
+// round_off and kept as a single, or with exact cents to the cent; a
+// Number keeps its whole part; a Yes/no 1 when the low 16 bits of that are
+// not 0. With exact cents the whole parts are those of the decimal v
+// stands for. False, with nothing stored, for a Number that does not fit.
+bool store_evaluated_value(CellValue& value, CellType type, double v, StoreRule rule);
+
+// A comparison of an @if condition: true when the sign of left - right is
+// one the operator takes ("=" 1, ">" 2, "<" 4), as decimals when exact.
+inline bool comparison_holds(double left, double right, unsigned accepted, bool exact) {
+    if (exact) {
+        const int c = compare_exact(left, right);
+        return (c == 0 && (accepted & 1)) || (c == 1 && (accepted & 2)) || (c == -1 && (accepted & 4));
+    }
+    const double d = left - right;
+    return (d == 0 && (accepted & 1)) || (d > 0 && (accepted & 2)) || (d < 0 && (accepted & 4));
+}
 
 // The value a reference to cell c reads, widened to double (Text reads 0).
 double stored_value(const Cell& c);

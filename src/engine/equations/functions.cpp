@@ -2,6 +2,10 @@
 // lookups, and the text a Text cell shows.
 #include "equations/functions.h"
 
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
 #include "equations/register_functions.h"
 #include "equations/scanner.h"
 #include "equations/trace.h"
@@ -16,7 +20,91 @@ bool records_references(EvaluationMode mode) { return mode != EvaluationMode::Pl
 
 bool is_comparison(char c) { return c == '>' || c == '<' || c == '='; }
 
+bool flagged(const EvaluationContext& ctx) { return ctx.error || ctx.waiting; }
+
+// Every argument of the list as scan_argument takes them; false (the
+// error flag set by the scan) when a @text_cell argument failed.
+bool scan_arguments(EvaluationContext& ctx, std::string list, std::vector<std::string>& arguments) {
+    std::string argument;
+    while (scan_argument(ctx, list, argument)) arguments.push_back(argument);
+    return !ctx.error;
+}
+
+// Each argument evaluated in turn, as the operands of an expression are: a
+// plain evaluation stops at the first that sets a flag, the other modes go
+// on so that every reference is met. Flagged: the values are not used.
+std::vector<double> evaluate_arguments(EvaluationContext& ctx, const std::vector<std::string>& arguments) {
+    std::vector<double> values;
+    for (const std::string& argument : arguments) {
+        values.push_back(evaluate_numeric(ctx, argument));
+        if (flagged(ctx) && ctx.mode == EvaluationMode::Plain) break;
+    }
+    return values;
+}
+
+std::string number_text(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+}
+
 }  // namespace
+
+double evaluate_min_max(EvaluationContext& ctx, const std::string& arguments, bool maximum) {
+    const char* name = maximum ? "@max" : "@min";
+    std::vector<std::string> list;
+    if (!scan_arguments(ctx, arguments, list)) return 0.0;
+    if (list.size() < 2) {
+        report_evaluation_error(ctx, std::string(name) + "() function requires two or more arguments separated by commas.");
+        ctx.error = true;
+        return 0.0;
+    }
+    const std::vector<double> values = evaluate_arguments(ctx, list);
+    if (flagged(ctx)) return 0.0;
+    // The first of equal values wins; equal as decimals with exact cents.
+    const unsigned beats = maximum ? 2u : 4u;
+    double result = values[0];
+    for (size_t i = 1; i < values.size(); ++i)
+        if (comparison_holds(values[i], result, beats, ctx.exact_cents)) result = values[i];
+    return result;
+}
+
+double round_to_places(double v, int decimals, bool exact) {
+    static constexpr double kScale[] = {1.0, 10.0, 100.0};
+    static constexpr int64_t kUnit[] = {kMillionthsPerDollar, 100000, kMillionthsPerCent};
+    decimals = decimals < 0 ? 0 : decimals > 2 ? 2 : decimals;
+    int64_t m = 0;
+    if (exact && to_millionths(v, m)) {
+        const double units = static_cast<double>(round_millionths(m, kUnit[decimals]));
+        return decimals == 0 ? std::copysign(units, v) : units / kScale[decimals];
+    }
+    if (decimals == 0) return round_to_dollars(v);
+    return round_to_dollars(v * kScale[decimals]) / kScale[decimals];
+}
+
+double evaluate_round(EvaluationContext& ctx, const std::string& arguments) {
+    std::vector<std::string> list;
+    if (!scan_arguments(ctx, arguments, list)) return 0.0;
+    if (list.empty() || list.size() > 2) {
+        report_evaluation_error(ctx, "@round() function requires one or two arguments: @round(amount) or "
+                                     "@round(amount, decimals).");
+        ctx.error = true;
+        return 0.0;
+    }
+    const std::vector<double> values = evaluate_arguments(ctx, list);
+    if (flagged(ctx)) return 0.0;
+    int decimals = 0;
+    if (values.size() == 2) {
+        const double n = ctx.exact_cents ? exact_decimal(values[1]) : values[1];
+        if (n != 0 && n != 1 && n != 2) {
+            report_evaluation_error(ctx, "@round() function: decimals must be 0, 1 or 2, not " + number_text(n) + ".");
+            ctx.error = true;
+            return 0.0;
+        }
+        decimals = static_cast<int>(n);
+    }
+    return round_to_places(values[0], decimals, ctx.exact_cents);
+}
 
 namespace {
 
@@ -26,6 +114,9 @@ double special_function_value(EvaluationContext& ctx, SpecialFunction code, std:
         case SpecialFunction::If: return evaluate_if(ctx, operand);
         case SpecialFunction::Lookup: return evaluate_table_function(ctx, operand, false, handled);
         case SpecialFunction::PercentLookup: return evaluate_table_function(ctx, operand, true, handled);
+        case SpecialFunction::Min: return evaluate_min_max(ctx, operand, false);
+        case SpecialFunction::Max: return evaluate_min_max(ctx, operand, true);
+        case SpecialFunction::Round: return evaluate_round(ctx, operand);
         default: return evaluate_register_function(ctx, code, operand);
     }
 }
@@ -42,6 +133,9 @@ TraceFunction traced(SpecialFunction code) {
         case SpecialFunction::LoanBalance: return TraceFunction::LoanBalance;
         case SpecialFunction::LoanInterest: return TraceFunction::LoanInterest;
         case SpecialFunction::SavingsBalance: return TraceFunction::SavingsBalance;
+        case SpecialFunction::Min: return TraceFunction::Min;
+        case SpecialFunction::Max: return TraceFunction::Max;
+        case SpecialFunction::Round: return TraceFunction::Round;
         default: return TraceFunction::SavingsInterest;
     }
 }
@@ -90,8 +184,8 @@ double evaluate_table_function(EvaluationContext& ctx, const std::string& argume
         return 0.0;
     }
     MessageSink show = [&ctx](std::string_view text) { show_evaluation_message(ctx, text); };
-    double v = lookup_taxes(tf, t, x, ctx.error, show);
-    if (percent && !ctx.error) v = lookup_bracket(tf, t, x, ctx.error, show);
+    double v = lookup_taxes(tf, t, x, ctx.error, show, ctx.exact_cents);
+    if (percent && !ctx.error) v = lookup_bracket(tf, t, x, ctx.error, show, ctx.exact_cents);
     return ctx.error ? 0.0 : v;
 }
 
@@ -123,22 +217,20 @@ bool evaluate_condition(EvaluationContext& ctx, std::string_view text) {
     while (split < text.size() && !is_comparison(text[split])) ++split;
     std::string_view left = text.substr(0, split);
     std::string rest(text.substr(split));
-    if (rest.empty()) return to_int16_truncated(evaluate_numeric(ctx, left)) != 0;
+    if (rest.empty()) return whole_part(evaluate_numeric(ctx, left), ctx.exact_cents) != 0;
 
     // Every ">" anywhere takes one character off the front, then "<", then "=":
     // "a >= b" gives ">=" and leaves "b".
-    std::string op;
+    unsigned accepted = 0;  // 1 "=", 2 ">", 4 "<"
     for (char wanted : {'>', '<', '='}) {
         while (rest.find(wanted) != std::string::npos) {
-            op.push_back(rest[0]);
+            accepted |= rest[0] == '=' ? 1u : rest[0] == '>' ? 2u : rest[0] == '<' ? 4u : 0u;
             rest.erase(0, 1);
         }
     }
     double l = evaluate_numeric(ctx, left);
     double r = evaluate_numeric(ctx, rest);
-    double d = l - r;
-    return (d == 0 && op.find('=') != std::string::npos) || (d > 0 && op.find('>') != std::string::npos) ||
-           (d < 0 && op.find('<') != std::string::npos);
+    return comparison_holds(l, r, accepted, ctx.exact_cents);
 }
 
 double evaluate_yes_no_item(EvaluationContext& ctx, std::string item) {

@@ -21,6 +21,16 @@ bool evaluate_condition(EvaluationContext& ctx, std::string_view text);
 // 1.0 Yes, 0.0 No, -1.0 a negated Yes.
 double evaluate_yes_no_item(EvaluationContext& ctx, std::string item);
 
+// @min(a, b, ...) (maximum false) and @max(a, b, ...): two or more numeric
+// arguments, each evaluated as an expression.
+double evaluate_min_max(EvaluationContext& ctx, const std::string& arguments, bool maximum);
+// @round(x): x to whole dollars, halves away from zero, as Round Off rounds;
+// @round(x, n): to n decimals, n 0, 1 or 2.
+double evaluate_round(EvaluationContext& ctx, const std::string& arguments);
+// v to decimals (0 to 2) places, halves away from zero: of the decimal v
+// stands for when exact (exact cents), else of v as it is.
+double round_to_places(double v, int decimals, bool exact);
+
 // @lookup (percent false) and @%lookup (percent true).
 double evaluate_table_function(EvaluationContext& ctx, const std::string& arguments, bool percent, bool& handled);
 

@@ -69,7 +69,7 @@ struct UndoList {
     }
     void push(int cell, const CellValue& before) {
         cells.push_back(cell);
-        if (std::bit_cast<uint32_t>(before.amount) == 0 && before.whole == 0) return;
+        if (std::bit_cast<uint64_t>(before.amount) == 0 && before.whole == 0) return;
         // Field by field: a copy of the whole value read back wider than
         // it was written stalled the processor for every cell.
         Undo& u = values.emplace_back();

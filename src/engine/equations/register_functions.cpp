@@ -45,10 +45,14 @@ int categories_used(const RegisterData& reg, CategoryKind kind) {
     return kind == CategoryKind::Income ? reg.header.incomes_used : reg.header.expenses_used;
 }
 
-// Tax-year amount of a category record in dollars (0 for a record outside the table).
-double tax_year_amount(const RegisterData& reg, CategoryKind kind, int r) {
-    const RecordTable<float>& amounts = kind == CategoryKind::Income ? reg.income_tax_year : reg.expense_tax_year;
-    return r > 0 && amounts.valid(r) ? static_cast<double>(amounts[r]) : 0.0;
+// Tax-year amount of a category record in dollars (0 for a record outside
+// the table): single precision, as the register's programs hand it over,
+// or to the cent with exact cents.
+double tax_year_amount(const EvaluationContext& ctx, CategoryKind kind, int r) {
+    const RegisterData& reg = *ctx.reg;
+    const RecordTable<double>& amounts = kind == CategoryKind::Income ? reg.income_tax_year : reg.expense_tax_year;
+    if (r < 1 || !amounts.valid(r)) return 0.0;
+    return ctx.exact_cents ? amounts[r] : static_cast<double>(static_cast<float>(amounts[r]));
 }
 
 // An entry of a gathered list: expenses negative, incomes positive.
@@ -88,7 +92,7 @@ double income_or_expense(EvaluationContext& ctx, CategoryKind kind, std::string 
     int r = scan_argument(ctx, arguments, name) ? category_by_name(ctx, kind, name) : 0;
     if (r > 0) {
         trace_tax_year(ctx, {kind == CategoryKind::Income ? r : -r});
-        return tax_year_amount(*ctx.reg, kind, r);
+        return tax_year_amount(ctx, kind, r);
     }
     return fail(ctx, std::string(kind == CategoryKind::Income ? "Could not find @income category: "
                                                               : "Could not find @expense category: ") +
@@ -354,7 +358,7 @@ double tax_code_sum(EvaluationContext& ctx, std::string_view code) {
     std::vector<int> list;
     find_tax_code_categories(ctx, code, list);
     double sum = 0.0;
-    for (int entry : list) sum += tax_year_amount(*ctx.reg, kind_of(entry), record_of(entry));
+    for (int entry : list) sum += tax_year_amount(ctx, kind_of(entry), record_of(entry));
     if (ctx.trace) {
         trace_tax_year(ctx, list);
         ctx.trace->close(sum);
@@ -373,12 +377,12 @@ bool bare_category_value(EvaluationContext& ctx, std::string_view name, double& 
         if (ctx.report && category_by_name(ctx, CategoryKind::Income, name) > 0)
             report_evaluation_error(ctx, "'" + std::string(name) +
                                              "' is ambiguous - assumed to be expense category but could be income.");
-        value = tax_year_amount(*ctx.reg, CategoryKind::Expense, r);
+        value = tax_year_amount(ctx, CategoryKind::Expense, r);
         traced(-r);
         return true;
     }
     if (int r = category_by_name(ctx, CategoryKind::Income, name)) {
-        value = tax_year_amount(*ctx.reg, CategoryKind::Income, r);
+        value = tax_year_amount(ctx, CategoryKind::Income, r);
         traced(r);
         return true;
     }

@@ -39,6 +39,11 @@ constexpr FunctionName kFunctions[] = {
     {"@loan_i", SpecialFunction::LoanInterest},
     {"@savings_b", SpecialFunction::SavingsBalance},
     {"@savings_i", SpecialFunction::SavingsInterest},
+    // Whole names with their parenthesis, after every other: no content
+    // that evaluated before begins with them.
+    {"@min(", SpecialFunction::Min},
+    {"@max(", SpecialFunction::Max},
+    {"@round(", SpecialFunction::Round},
 };
 
 }  // namespace

@@ -36,6 +36,10 @@ enum class SpecialFunction {
     LoanInterest = 9,
     SavingsBalance = 10,
     SavingsInterest = 11,
+    // ORVEK's own: a file that uses them computes only in ORVEK.
+    Min = 12,
+    Max = 13,
+    Round = 14,
 };
 
 // As many "(" as ")"; otherwise reports "Unmatched parentheses in expression".

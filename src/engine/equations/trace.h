@@ -23,6 +23,9 @@ enum class TraceFunction {
     SavingsInterest,
     TaxCode,        // "\" + code
     BareCategory,   // a category named in an equation
+    Min,
+    Max,
+    Round,
 };
 
 // Category entries as the register functions gather them: expenses as

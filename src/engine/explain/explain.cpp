@@ -410,6 +410,9 @@ std::string function_name(TraceFunction function) {
         case TraceFunction::SavingsInterest: return "@savings_interest";
         case TraceFunction::TaxCode: return "tax code";
         case TraceFunction::BareCategory: return "category";
+        case TraceFunction::Min: return "@min";
+        case TraceFunction::Max: return "@max";
+        case TraceFunction::Round: return "@round";
     }
     return "";
 }

@@ -26,10 +26,11 @@ enum class CellType : uint8_t {
 };
 
 // What a cell holds once calculated. Only the field of the cell's type is
-// meaningful: a Dollar amount keeps single precision, a Number a 16-bit
-// integer, Yes/no and Check mark 0 or 1; a Text cell's value is its content.
+// meaningful: a Dollar amount a single-precision value, or with exact cents
+// its value to the cent (util/exact_amounts.h); a Number a 16-bit integer,
+// Yes/no and Check mark 0 or 1; a Text cell's value is its content.
 struct CellValue {
-    float amount = 0.0f;
+    double amount = 0.0;
     int16_t whole = 0;
 };
 

@@ -71,13 +71,13 @@ bool parse_month_list(RegisterData& reg, std::string_view text, bool report) {
 }
 
 void compute_tax_year_amounts(RegisterData& reg) {
-    auto fill = [&](RecordTable<CategoryRecord>& table, RecordTable<float>& amounts, int used) {
+    auto fill = [&](RecordTable<CategoryRecord>& table, RecordTable<double>& amounts, int used) {
         for (int p = 1; p <= used; ++p) {
             int r = table.valid(p) ? table[p].display_order : 0;
             if (r < 1 || !table.valid(r) || !amounts.valid(r)) continue;
             int64_t sum = 0;
             for (int m = 1; m <= 12; ++m) sum += reg.months.actual[m] ? table[r].actual[m] : table[r].budget[m];
-            amounts[r] = static_cast<float>(static_cast<double>(sum) / 100.0);
+            amounts[r] = static_cast<double>(sum) / 100.0;
         }
     };
     fill(reg.incomes, reg.income_tax_year, reg.header.incomes_used);

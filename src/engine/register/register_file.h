@@ -169,9 +169,11 @@ struct RegisterData {
     std::string found_directory;  // where it was last found
 
     MonthChoice months;
-    // Tax-year amounts in dollars by record number (compute_tax_year_amounts).
-    RecordTable<float> income_tax_year;
-    RecordTable<float> expense_tax_year;
+    // Tax-year amounts in dollars by record number (compute_tax_year_amounts),
+    // each the double nearest its cents: the equations read them in single
+    // precision unless they hold amounts to the cent (exact cents).
+    RecordTable<double> income_tax_year;
+    RecordTable<double> expense_tax_year;
     LoanBook loans;
 
     int today = 0;  // day number, kept current by the shell

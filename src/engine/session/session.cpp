@@ -34,6 +34,7 @@ void start_session(Session& s, UserIo& io, const SessionOptions& options) {
     ctx.dates = &s.dates;
     ctx.references = dependents_hooks();
     ctx.keep_programs = options.keep_programs;
+    ctx.exact_cents = options.exact_cents;
 
     s.reg.io = &io;
 
@@ -294,6 +295,10 @@ int create_table(Session& s) { return create_table(s.tax, *s.io); }
 bool rename_table(Session& s, int t) { return rename_table(s.tax, *s.io, t); }
 
 bool delete_table(Session& s, int t) { return delete_table(s.tax, *s.io, t); }
+
+bool store_edited_table_entry(Session& s, int t, int k, int column, std::string_view shown, std::string_view text) {
+    return store_edited_table_entry(s.tax, t, k, column, shown, text);
+}
 
 void store_table_entry(Session& s, int t, int k, int column, std::string_view text) {
     store_table_entry(s.tax, t, k, column, text);

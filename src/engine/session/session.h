@@ -47,6 +47,8 @@ struct SessionOptions {
     int today = 0;  // day number: the run's today
     // A run that recalculates once and leaves keeps no compiled equations.
     bool keep_programs = true;
+    // Dollar amounts held to the cent (the settings file's exact_cents).
+    bool exact_cents = false;
 };
 
 // Wires the session to its io and today; no file is open yet. Without a
@@ -220,6 +222,8 @@ int create_table(Session& s);
 bool rename_table(Session& s, int t);
 bool delete_table(Session& s, int t);
 void store_table_entry(Session& s, int t, int k, int column, std::string_view text);
+// An edit that began from the shown text: unchanged, the figure stays exactly.
+bool store_edited_table_entry(Session& s, int t, int k, int column, std::string_view shown, std::string_view text);
 bool finish_table(Session& s, int t);
 bool finish_table_changes(Session& s, bool* marked = nullptr);
 

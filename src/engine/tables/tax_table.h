@@ -29,11 +29,15 @@ TableRows bracket_rows(const TaxTable& table, double x);
 
 // Taxes due at x, interpolated between the bracketing rows. Out of range or
 // below every row: the table message goes to show, error is set, result 0.
-double table_lookup(const TaxFile& tf, int t, double x, bool& error, const MessageSink& show);
+// exact (exact cents): each figure of the table is taken as the cents it
+// stands for and x as its decimal, and the interpolation is made in whole
+// millionths, rounded once; otherwise in double precision from the
+// single-precision figures.
+double table_lookup(const TaxFile& tf, int t, double x, bool& error, const MessageSink& show, bool exact = false);
 // table_lookup rounded to cents, halves away from zero: the value of @lookup.
-double lookup_taxes(const TaxFile& tf, int t, double x, bool& error, const MessageSink& show);
+double lookup_taxes(const TaxFile& tf, int t, double x, bool& error, const MessageSink& show, bool exact = false);
 // The tax on the last dollar at x, in per cent: the value of @%lookup.
-double lookup_bracket(const TaxFile& tf, int t, double x, bool& error, const MessageSink& show);
+double lookup_bracket(const TaxFile& tf, int t, double x, bool& error, const MessageSink& show, bool exact = false);
 
 // table_message_text shown in an error box (table messages are shown
 // whatever an evaluation's report setting).

@@ -17,6 +17,10 @@ namespace orvek {
 namespace {
 
 constexpr int kShownDependents = 30;
+// The Content field's F1 menus name ORVEK's own functions above the help.
+constexpr const char* kContentFunctionsHelp =
+    "Also: @min(a, b, ...) @max(a, b, ...) of two or more amounts, @round(x) to dollars, @round(x, n) "
+    "to n = 0 to 2 decimals. Files using them compute in ORVEK only.";
 
 enum Field { kLabel = 0, kProtected = 1, kValueType = 2, kContent = 3, kWidth = 4 };
 
@@ -257,6 +261,7 @@ void build_form(CellWindow& w, int dependents) {
         "Value of this cell. Can be simple value or an equation which will be evaluated.", 0);
     add(5, "Width", 2, &w.width,
         "Maximum length of input allowed in this cell. May be pre-determined by type of cell.", kFieldNumeric);
+    f.fields[kContent].menu_title = kContentFunctionsHelp;
     f.fields[kProtected].choices = {"Yes", "No"};
     f.fields[kValueType].choices = {"Dollar amount", "Number", "Text", "Yes/no", "Check mark"};
     // Ctrl-L and List on the content: the paste lists, pasting at the cursor

@@ -167,7 +167,8 @@ void draw_line(Editor& e, int line, int sr, int sc) {
 void draw_status(Editor& e) {
     Ui& ui = e.ui;
     put_str(ui, 2, kStatusColumn, normal_colour(ui),
-            status_line_1(e.tf.calc, e.mode, e.box.cursor_row, e.box.cursor_col, e.line_count())
+            status_line_1(e.tf.calc, e.mode, e.box.cursor_row, e.box.cursor_col, e.line_count(),
+                          e.env.eval != nullptr && e.env.eval->exact_cents)
                 .substr(kStatusColumn - 1, kFormTextColumns));
     std::string second(kFormTextColumns, ' ');
     if (e.mode != EditMode::PrintingFmt) {
@@ -1310,7 +1311,8 @@ int print_format_of_letter(int ch) {
     return print_format_from_letter(static_cast<char>(ch));
 }
 
-std::string status_line_1(bool calc, EditMode mode, int cursor_line, int cursor_column, int line_count) {
+std::string status_line_1(bool calc, EditMode mode, int cursor_line, int cursor_column, int line_count,
+                          bool exact_cents) {
     std::string s(79, ' ');
     auto put = [&s](int column, std::string_view text) {
         s.replace(static_cast<size_t>(column - 1), text.size(), text);
@@ -1321,6 +1323,7 @@ std::string status_line_1(bool calc, EditMode mode, int cursor_line, int cursor_
         return std::string(buf);
     };
     put(2, calc ? "CALC" : "    ");
+    if (exact_cents) put(7, kExactCentsMark);
     put(10, "Edit mode: ");
     put(21, mode_status_name(mode));
     put(38, "Cursor line:    col:    Total lines:     ");

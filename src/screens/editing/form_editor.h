@@ -30,6 +30,8 @@ enum class EditMode : int {
 };
 
 constexpr int kFormTextColumns = kLineTextWidth;  // 78
+// Status line 1 with exact cents on: the cent sign, code page 437.
+constexpr const char* kExactCentsMark = "\x9B";
 
 // The 12-character name on status line 1 and the entry of the mode menu.
 std::string_view mode_status_name(EditMode mode);
@@ -44,7 +46,10 @@ int print_format_of_letter(int ch);
 
 // Status line 1 (screen row 2, from column 1, 79 characters) and status line
 // 2 (78 characters: the cell's name padded to 8, a colon and its content).
-std::string status_line_1(bool calc, EditMode mode, int cursor_line, int cursor_column, int line_count);
+// exact_cents: a "¢" after CALC's place says that Dollar amounts are held
+// to the cent; without it the line is the same as ever.
+std::string status_line_1(bool calc, EditMode mode, int cursor_line, int cursor_column, int line_count,
+                          bool exact_cents = false);
 std::string status_line_2(std::string_view name, std::string_view content);
 // The row after the last line, 78 columns.
 std::string end_of_form_row();

@@ -131,7 +131,10 @@ bool edit_cell(Editor& ed, ScrollBox& b, int screen_row, int screen_col) {
         redraw_scroll_box(ed.ui, b, row);
         return false;
     }
-    store_table_entry(ed.s, ed.t, row, column, text);
+    if (key.code == kKeyEnter)
+        store_edited_table_entry(ed.s, ed.t, row, column, f.initial, text);
+    else
+        store_table_entry(ed.s, ed.t, row, column, text);
     if (row > 1) redraw_scroll_box(ed.ui, b, row - 1);
     redraw_scroll_box(ed.ui, b, row);
     if (exit == kExitNone && row < kTableRows) push_key_front(ed.ui, kKeyDown, 0);

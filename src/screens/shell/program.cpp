@@ -276,6 +276,7 @@ void run_program(App& app) {
     refresh_today(app);
     SessionOptions options;
     options.today = app.state.today;
+    options.exact_cents = app.state.settings.exact_cents;
     start_session(app.session, app.io, options);
     clear_screen(ui);
     start_printing(app);

@@ -21,6 +21,7 @@
 #include "ui/ui.h"
 #include "calculator/calculator_screen.h"
 #include "util/dates.h"
+#include "util/settings.h"
 
 namespace orvek {
 
@@ -37,6 +38,7 @@ struct ProgramState {
     std::string blank_line = std::string(80, ' ');
     bool exit_confirmation = false;  // preference "Verify exit-to-system": ask before leaving
     Clock clock;
+    Settings settings;  // ORVEK's own settings file, read once at start
 };
 
 // Everything one run owns. Later layers add their state here.

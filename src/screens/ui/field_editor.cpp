@@ -145,8 +145,9 @@ std::string trimmed(const std::string& s) {
 void not_available(Ui& ui, const char* what) { warning_box(ui, std::string(what) + " request not available now."); }
 
 // F1 without a caller's help: the lettered menu of editing commands and exits.
-void help_menu(Ui& ui, EditLevel& e, int exits, const std::string& help) {
+void help_menu(Ui& ui, EditLevel& e, int exits, const std::string& help, const std::string& title) {
     ChoiceMenu menu;
+    menu.title = title;
     menu.help = e.mark_start >= 0 && e.mark_end > e.mark_start ? "D-delete region;" : "D-delete character;";
     menu.help += "I-insert character;E-end of text;H-beginning of text;";
     menu.help += help;
@@ -382,7 +383,7 @@ void help_key(FieldKey& f) {
     if (f.exits & kExitHelp)
         f.result = kExitHelp;
     else
-        help_menu(f.ui, f.level(), f.exits, f.req.help);
+        help_menu(f.ui, f.level(), f.exits, f.req.help, f.req.help_title);
 }
 
 void tab(FieldKey& f) {

@@ -84,6 +84,7 @@ struct FieldEdit {
     int max_length = 1;
     int exits = 0;        // ExitCommand bits
     std::string help;
+    std::string help_title;  // above the help in the F1 menu; none when empty
     FieldKeyCallback key_callback;
 };
 

@@ -362,6 +362,7 @@ void edit_current(Ui& ui, InputForm& form, bool replace) {
     e.max_length = f.max_length;
     e.exits = kExitUpDown | kExitCancel | kExitFields | kExitFinish | (has_choice_list(f) ? kExitList : 0);
     e.help = f.help;
+    e.help_title = f.menu_title;
     InputForm* fp = &form;
     e.key_callback = [fp](Ui& u, Key& k) {
         if (k.code != kKeyCtrlL || !has_choice_list(fp->fields[fp->current])) return false;
@@ -415,6 +416,7 @@ void form_help_menu(Ui& ui, InputForm& form) {
     ChoiceMenu menu;
     const bool usable = field_usable(form, form.current);
     menu.help = usable ? form.fields[form.current].help : std::string();
+    if (usable) menu.title = form.fields[form.current].menu_title;
     menu.help += " E-last field;H-first field;Q-cancel form";
     menu.exits = kExitFirstScreen | kExitLastScreen | kExitQuit | kExitCalculator;
     if (usable && has_choice_list(form.fields[form.current])) menu.exits |= kExitList;

@@ -45,6 +45,8 @@ struct FieldDescriptor {
     int gadget = 0;
     std::string* value = nullptr;  // the caller's text
     std::string help;
+    // Heads the field's F1 menus, above help; the help row shows help alone.
+    std::string menu_title;
     std::vector<std::string> choices;
     ChoiceCallback choice_callback;
     FieldHandler handler;

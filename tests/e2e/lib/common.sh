@@ -19,6 +19,9 @@ CHECK=$BUILD/orvek_check_tax_file
 export ORVEK_TODAY=2026-12-22 ORVEK_LP=true
 
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/orvek-$1.XXXXXX")
+# ORVEK's settings file is the script's own: $TMP/config/orvek/config, none
+# unless the script writes one (the user's own settings stay out of it).
+export XDG_CONFIG_HOME=$TMP/config
 cleanup() {
     if [ -n "${KEEP:-}" ]; then echo "kept in $TMP"; else rm -rf "$TMP"; fi
 }

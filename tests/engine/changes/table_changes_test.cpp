@@ -15,6 +15,7 @@
 #include "equations/dependents.h"
 #include "equations/recalc.h"
 #include "support/tax_model.h"
+#include "util/text.h"
 #include "tables/tax_table.h"
 #include "taxfile/tax_builder.h"
 #include "taxfile/tax_file_io.h"
@@ -206,6 +207,38 @@ TEST(TableRows, TypedEntries) {
         EXPECT_TRUE(model.tf.table_changed[t]) << c.typed;
         EXPECT_EQ(model.tf.tables[t].taxable[c.row - 1], c.taxable) << c.typed;
         EXPECT_EQ(model.tf.tables[t].taxes[c.row - 1], c.taxes) << c.typed;
+    }
+}
+
+// An edit started from the shown text (whole dollars) that comes back as
+// it started leaves the figure and the changed flag alone; any other text
+// is stored as typed.
+TEST(TableRows, EditsFromTheShownText) {
+    TaxModel model;
+    const int t = model.add_table("T", {{0, 0}, {693750, 186601.5f}});
+    TaxTable& table = model.tf.tables[t];
+    struct Case {
+        int column;
+        const char* typed;  // after Enter on row 20, which shows its figures in whole dollars
+        bool stored;
+        float taxable, taxes;   // the row afterwards
+    } cases[] = {
+        {2, "186602", false, 693750, 186601.5f},   // the shown text, as it was
+        {2, " 186602 ", false, 693750, 186601.5f}, // blanks are no change
+        {1, "693750", false, 693750, 186601.5f},
+        {2, "186601.5", true, 693750, 186601.5f},  // typed out: stored (and flagged) though equal
+        {2, "186601", true, 693750, 186601},
+        {2, "186601", false, 693750, 186601},      // now shown as 186601
+        {1, "", true, 0, 186601},                  // cleared: no number is 0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        model.tf.table_changed[t] = false;
+        const std::string shown = trim(table_cell_text(table, 20, c.column));
+        EXPECT_EQ(store_edited_table_entry(model.tf, t, 20, c.column, shown, c.typed), c.stored);
+        EXPECT_EQ(model.tf.table_changed[t], c.stored);
+        EXPECT_EQ(table.taxable[19], c.taxable);
+        EXPECT_EQ(table.taxes[19], c.taxes);
     }
 }
 

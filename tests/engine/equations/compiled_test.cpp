@@ -98,7 +98,7 @@ struct Fixture {
         EXPECT_EQ(general.messages, 0u) << "the general evaluator showed a message";
         EXPECT_EQ(fast.outcome.error, general.outcome.error);
         EXPECT_EQ(fast.outcome.waiting, general.outcome.waiting);
-        EXPECT_EQ(std::memcmp(&fast.value.amount, &general.value.amount, sizeof(float)), 0)
+        EXPECT_EQ(std::memcmp(&fast.value.amount, &general.value.amount, sizeof fast.value.amount), 0)
             << fast.value.amount << " vs " << general.value.amount;
         EXPECT_EQ(fast.value.whole, general.value.whole);
         EXPECT_EQ(fast.pending, general.pending);
@@ -207,16 +207,51 @@ TEST(CompiledEvaluation, TakesPlainArithmeticAndDeclinesTheRest) {
         {"@ifx(a>1,2,3)", false},
         {"\\E1+1", false},
         {"1+2+3+4+5+6+7+8+9+10+11+12+13+14+15+16+17+18+19+20+21", false},  // 21 operands
+        {"@min(a,b)", false},  // @min, @max and @round: the general evaluator's
+        {"1+@max(a,b)", false},
+        {"@round(a/3, 2)", false},
+        {"@if(a>1,@round(a),3)", false},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(f.agrees(f.x, c.content, CellType::DollarAmount), c.taken) << c.content;
-        f.agrees(f.y, c.content, CellType::DollarAmount);  // no rounding on that form
-        f.agrees(f.x, c.content, CellType::Number);
-        f.agrees(f.x, c.content, CellType::YesNo);
+    for (bool exact : {false, true}) {
+        f.m.ctx.exact_cents = exact;  // what is taken does not depend on it
+        for (const Case& c : cases) {
+            EXPECT_EQ(f.agrees(f.x, c.content, CellType::DollarAmount), c.taken) << c.content;
+            f.agrees(f.y, c.content, CellType::DollarAmount);  // no rounding on that form
+            f.agrees(f.x, c.content, CellType::Number);
+            f.agrees(f.x, c.content, CellType::YesNo);
+        }
     }
     // Text and Check mark cells are never compiled.
     EXPECT_FALSE(f.agrees(f.x, "a+1", CellType::Text));
     EXPECT_FALSE(f.agrees(f.x, "a+1", CellType::CheckMark));
+}
+
+// A Number that cannot hold its value is declined before anything changes,
+// so that the general evaluator fails it with its message; one that fits
+// is taken, up to the last whole number either way.
+TEST(CompiledEvaluation, NumberOutOfRangeIsLeftToTheGeneralEvaluator) {
+    Fixture f;
+    const struct {
+        const char* content;
+        bool fits;
+    } cases[] = {
+        {"40000", false}, {"a*10000", false}, {"-a*6000", false}, {"@if(a>1,40000,0)", false},
+        {"big", false},   {"32767.5", true},  {"-32768.5", true}, {"@if(a>1,0,40000)", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        const Fixture::Result fast = f.run(f.x, c.content, CellType::Number, true);
+        EXPECT_EQ(fast.taken, c.fits);
+        EXPECT_TRUE(f.agrees(f.x, c.content, CellType::Number) || !c.fits);
+        const Fixture::Result general = f.run(f.x, c.content, CellType::Number, false);
+        EXPECT_EQ(general.outcome.error, !c.fits);
+        EXPECT_EQ(general.pending, !c.fits);
+        if (!c.fits) {
+            EXPECT_EQ(general.value.whole, 777);  // never a wrapped value
+            ASSERT_EQ(f.m.messages.size(), 1u);
+            EXPECT_NE(f.m.messages[0].find("is outside the range of a Number cell"), std::string::npos);
+        }
+    }
 }
 
 // A cell whose form is not found rounds in neither evaluator.
@@ -232,38 +267,54 @@ TEST(CompiledEvaluation, CellWithoutItsFormKeepsItsCents) {
     }
 }
 
-TEST(CompiledEvaluation, RandomContentsAgreeWithTheGeneralEvaluator) {
+// Runs of pieces, and @if conditions mostly well formed, from a fixed seed.
+// With exact cents the pieces take decimals whose doubles are not what
+// they say (4.35 * 100 is 434.99999999999994), so that the rounding to the
+// cent, the comparisons and the whole parts of both evaluators are met.
+void random_contents(bool exact, unsigned seed, std::vector<const char*> pieces) {
     Fixture f;
-    const char* const pieces[] = {"a", "b", "c", "p", "t", "yn", "ck", "big", "two w", "NR.", "NR.a", "F1040.b",
-                                  "(", ")", "-(", "+", "-", "*", "/", " ", "=", "$", ".", "0", "1", "2.5",
-                                  "40000", "0.0000001", "nosuch", "@if(", "\\E1"};
-    constexpr int kPieces = sizeof pieces / sizeof pieces[0];
-    std::mt19937 random(7031u);
+    f.m.ctx.exact_cents = exact;
+    std::mt19937 random(seed);
     const CellType types[] = {CellType::DollarAmount, CellType::Number, CellType::YesNo};
     int taken = 0;
     for (int round = 0; round < 30000; ++round) {
         std::string content;
         const size_t target = random() % 30;
-        while (content.size() < target) content += pieces[random() % kPieces];
+        while (content.size() < target) content += pieces[random() % pieces.size()];
         if (f.agrees(random() % 2 ? f.x : f.y, content, types[random() % 3])) ++taken;
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_GT(taken, 1500);  // the comparison must not be vacuous
 }
 
-TEST(CompiledEvaluation, RandomConditionsAgreeWithTheGeneralEvaluator) {
+const std::vector<const char*> kContentPieces = {
+    "a", "b", "c", "p", "t", "yn", "ck", "big", "two w", "NR.", "NR.a", "F1040.b", "(", ")", "-(", "+", "-", "*",
+    "/", " ", "=", "$", ".", "0", "1", "2.5", "40000", "0.0000001", "nosuch", "@if(", "\\E1",
+    "@min(", "@max(", "@round(", ","};
+
+TEST(CompiledEvaluation, RandomContentsAgreeWithTheGeneralEvaluator) {
+    random_contents(false, 7031u, kContentPieces);
+}
+
+TEST(CompiledEvaluation, RandomContentsAgreeWithExactCents) {
+    std::vector<const char*> pieces = kContentPieces;
+    pieces.insert(pieces.end(), {"0.1", "0.2", "4.35", "100", "1.005", "0.3", "32767.99999999999", "0.5"});
+    random_contents(true, 9173u, pieces);
+}
+
+void random_conditions(bool exact, unsigned seed, std::vector<const char*> operands) {
     Fixture f;
+    f.m.ctx.exact_cents = exact;
     const char* const pieces[] = {"a", "b", "c", "p", "t", "yn", "big", "NR.a", "nosuch", "+", "-", "*", "/", " ",
                                   ">", "<", "=", ">=", "<>", "=<", "$", "0", "1", "2.5", "40000", "0.0000001", ","};
     constexpr int kPieces = sizeof pieces / sizeof pieces[0];
-    std::mt19937 random(4099u);
-    const char* const operands[] = {"a", "b", "c", "p", "t", "yn", "big", "NR.a", "nosuch", "0", "1", "2.5", "$3", " b "};
+    std::mt19937 random(seed);
     const char* const operators[] = {"+", "-", "*", "/", " + "};
     const char* const comparisons[] = {">", "<", "=", ">=", "<>", "=<", " > ", "><", ">=>"};
     auto expression = [&] {
         std::string text = random() % 6 ? "" : "-";
         for (int k = static_cast<int>(random() % 3); k >= 0; --k)
-            text += std::string(operands[random() % 14]) + (k ? operators[random() % 5] : "");
+            text += std::string(operands[random() % operands.size()]) + (k ? operators[random() % 5] : "");
         return text;
     };
     // Mostly well formed, sometimes any run of pieces.
@@ -288,6 +339,19 @@ TEST(CompiledEvaluation, RandomConditionsAgreeWithTheGeneralEvaluator) {
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_GT(taken, 1500);  // the comparison must not be vacuous
+}
+
+const std::vector<const char*> kConditionOperands = {"a",      "b", "c", "p",   "t",  "yn", "big",
+                                                     "NR.a",   "nosuch", "0", "1", "2.5", "$3", " b "};
+
+TEST(CompiledEvaluation, RandomConditionsAgreeWithTheGeneralEvaluator) {
+    random_conditions(false, 4099u, kConditionOperands);
+}
+
+TEST(CompiledEvaluation, RandomConditionsAgreeWithExactCents) {
+    std::vector<const char*> operands = kConditionOperands;
+    operands.insert(operands.end(), {"0.1", "0.2", "0.3", "4.35", "100", "435", "1.005", "0.7", "@round(a)"});
+    random_conditions(true, 5519u, operands);
 }
 
 // The programs and what they remember outlive one recalculation: a form

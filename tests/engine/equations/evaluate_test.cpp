@@ -142,7 +142,17 @@ const Row kRows[] = {
     {"a/zero+b", D, true, 3, false, false, "Illegal division by zero: b"},
     {"5/(a-a)", D, true, 0, false, false, "Illegal division by zero: 5/(a-a)"},
     // Number and Yes/no storage.
-    {"40000", N, true, -25536, false, false, ""},
+    // A Number holds -32768..32767 and never a wrapped value: outside, the
+    // cell fails with the value named after its description.
+    {"40000", N, true, 0, true, false,
+     "Cell: 'X' of Form: 'F1040'     Value 40000 is outside the range of a Number cell, -32768 to 32767."},
+    {"32767.9", N, true, 32767, false, false, ""},
+    {"32768", N, true, 0, true, false, "Value 32768 is outside the range of a Number cell"},
+    {"-32768.9", N, true, -32768, false, false, ""},
+    {"-32769", N, true, 0, true, false, "Value -32769 is outside"},
+    {"a*10000", N, true, 0, true, false, "Value 50000 is outside"},
+    {"99999999*99999999", N, true, 0, true, false, "Value 9.9999998e+15 is outside"},
+    {"0-40000.5", N, true, 0, true, false, "Value -40000.5 is outside"},
     {"7.9", N, true, 7, false, false, ""},
     {"-7.9", N, true, -7, false, false, ""},
     {"0.5", YN, true, 0, false, false, ""},
@@ -247,6 +257,48 @@ const Row kRows[] = {
     {"@category(A, Jan, Food)", D, true, 0, true, false, "Third argument to @category: 'Food' must be a category name."},
     {"@category(A, Jan, (Food))", D, true, 0, true, false, "Third argument: 'Food' to @category is too complex."},
     {"@category(B, 1+2+3, \\E1)", D, true, 0, false, false, ""},
+    // @min, @max and @round: numeric arguments, each an expression.
+    {"@min(a, b)", D, true, 3, false, false, ""},
+    {"@MAX(a,b)", D, true, 5, false, false, ""},
+    {"@min(a, b, zero, fm1)", D, true, -1, false, false, ""},
+    {"@max(-a, -b, fm1*7)", D, true, -3, false, false, ""},
+    {"@min(a+1, b*3)", D, true, 6, false, false, ""},
+    {"2*@max(a,b)+1", D, true, 11, false, false, ""},
+    {"@max(a, b,)", D, true, 5, false, false, ""},  // nothing after the last comma
+    {"@min(a, , b)", D, true, 0, false, false, ""},  // an empty argument is 0, as in @if
+    {"@max(@round(F1040.a/F1040.b), 1)", D, false, 2, false, false, ""},
+    {"@min(yn, cm)", N, true, 1, false, false, ""},
+    {"@max(a)", D, true, 0, true, false, "@max() function requires two or more arguments separated by commas."},
+    {"@min()", D, true, 0, true, false, "@min() function requires two or more arguments separated by commas."},
+    {"@min(a, zz)", D, true, 0, true, false, "Can't find: 'zz'."},
+    {"@min(a, p)", D, true, 0, false, true, ""},
+    {"@min(p, zz)", D, true, 0, false, true, ""},  // plain: stops at the first flag
+    {"@max(a, t)", D, true, 5, false, false, " references a non-numeric cell Cell: 't'"},
+    {"@max(@text_cell(zz), 1)", D, true, 0, true, false, "Can't locate field referenced in @text_cell(): zz"},
+    {"@if(@max(a,b)>4, 1, 2)", D, true, 0, true, false, "Internal error"},  // the commas split @if's arguments
+    {"@min(a,b", D, true, 0, true, false, "Unmatched parentheses"},
+    {"@round(12.5)", D, false, 13, false, false, ""},
+    {"@round(-12.5)", D, false, -13, false, false, ""},
+    {"@round(F1040.a/F1040.b)", D, false, 2, false, false, ""},
+    {"@round(F1040.a/F1040.b, 1)", D, false, 1.7f, false, false, ""},
+    {"@round(F1040.a/F1040.b, 2)", D, false, 1.67f, false, false, ""},
+    {"@round(-F1040.a/F1040.b, 2)", D, false, -1.67f, false, false, ""},
+    {"@round(7.25, 1)", D, false, 7.3f, false, false, ""},
+    {"@round(1234.5, 0)", D, false, 1235, false, false, ""},
+    {"@round(a, 1+1)", D, false, 7, false, false, ""},
+    {"@round(7.5)", N, true, 8, false, false, ""},
+    {"@round(-0.4)", D, false, 0, false, false, ""},
+    {"@round(a, 3)", D, true, 0, true, false, "@round() function: decimals must be 0, 1 or 2, not 3."},
+    {"@round(a, 0.5)", D, true, 0, true, false, "decimals must be 0, 1 or 2, not 0.5."},
+    {"@round(a, -1)", D, true, 0, true, false, "not -1."},
+    {"@round()", D, true, 0, true, false,
+     "@round() function requires one or two arguments: @round(amount) or @round(amount, decimals)."},
+    {"@round(1, 2, 3)", D, true, 0, true, false, "@round() function requires one or two arguments"},
+    {"@round(p)", D, true, 0, false, true, ""},
+    {"@round(a, zz)", D, true, 0, true, false, "Can't find: 'zz'."},
+    {"@ROUND(99999.5)", D, true, 100000, false, false, ""},
+    {"@rounder(1)", D, true, 0, true, false, "'@' expected to be followed by special function name."},
+    {"@mi(1,2)", D, true, 0, true, false, "'@' expected to be followed by special function name."},
     // Special function syntax.
     {"@if(a>b,1,2)x", D, true, 1, false, false, ""},
     {"@inc(a) ", D, true, 0, true, false, "Could not find @income category: a"},
@@ -274,6 +326,78 @@ TEST_F(Evaluate, ContentTable) {
             EXPECT_NE(m.messages.front().find(row.message), std::string::npos) << m.messages.front();
         }
     }
+}
+
+// The same contents with exact cents off and on. Off, a Dollar amount is
+// the single-precision value and comparisons, whole parts and lookups see
+// the doubles as they come; on, amounts are held to the cent and every
+// figure looked at is the decimal it stands for.
+TEST_F(Evaluate, ExactCents) {
+    m.add_table("S2023", {{0, 0}, {44725, 5147}, {95375, 16290}});
+    m.add_table("J2023", {{0, 0}, {462500, 105664}, {693750, 186601.5f}, {10000000, 3629914}});
+    struct Case {
+        const char* content;
+        CellType type;
+        bool round_off;
+        double off, on;  // the stored value without and with exact cents
+    } cases[] = {
+        // Typed amounts past 131,072 keep their cents only with the option.
+        {"721449.99", D, false, 721450, 721449.99},
+        {"195949.99", D, false, 195949.984375, 195949.99},
+        {"99999999.99", D, false, 100000000, 99999999.99},
+        {"-99999999.99", D, false, -100000000, -99999999.99},
+        {"$1234567.89", D, false, 1234567.875, 1234567.89},
+        // Cents, halves away from zero, of the decimal typed or computed.
+        {"0.1+0.2", D, false, 0.3f, 0.3},
+        {"1.005", D, false, 1.005f, 1.01},
+        {"-1.005", D, false, -1.005f, -1.01},
+        {"12.345", D, false, 12.345f, 12.35},
+        {"4.35*100+0.5", D, true, 435, 436},  // 435.49999999999994 as a double
+        {"-(4.35*100+0.5)", D, true, -435, -436},
+        {"2.5", D, true, 3, 3},
+        // Comparisons and whole parts of the decimals.
+        {"@if(0.1+0.2=0.3,1,2)", D, true, 2, 1},
+        {"@if(0.1+0.2>0.3,1,2)", D, true, 1, 2},
+        {"@if(4.35*100=435,1,2)", D, true, 2, 1},
+        {"@if(4.35*100-434,1,2)", D, true, 2, 1},
+        {"4.35*100", N, true, 434, 435},
+        {"4.35*100-434", YN, true, 0, 1},
+        {"@if(4.35*100<435,Yes,No)", YN, true, 1, 0},
+        // Lookups interpolate on the exact amount and round once.
+        {"@lookup(S2023, 44765.25)", D, false, 5155.85f, 5155.86},
+        {"@lookup(J2023, 693749.99)", D, false, 186601.5f, 186601.5},
+        {"@lookup(J2023, 693750.5)", D, false, 186601.6875, 186601.69},
+        {"@lookup(J2023, 2000000)", D, false, 669914, 669914},
+        {"@%lookup(J2023, 693750.5)", D, false, 36, 36},  // half a dollar at 35%, half at 37%
+        // @round of the decimal.
+        {"@round(1.005, 2)", D, false, 1, 1.01},      // 100.49999999999999 hundredths
+        {"@round(0.285, 2)", D, false, 0.28f, 0.29},
+        {"@round(4.35*100+0.5)", D, false, 435, 436},
+        {"@round(-(4.35*100+0.5))", D, false, -435, -436},
+        {"@round(2.5)", D, false, 3, 3},
+    };
+    for (const Case& c : cases) {
+        for (bool exact : {false, true}) {
+            SCOPED_TRACE(std::string(c.content) + (exact ? " with exact cents" : " without"));
+            m.ctx.exact_cents = exact;
+            const EvaluationOutcome out = run(c.content, c.type, c.round_off);
+            EXPECT_FALSE(out.error || out.waiting);
+            EXPECT_TRUE(m.messages.empty()) << m.messages.front();
+            const double expected = exact ? c.on : c.off;
+            if (c.type == D)
+                EXPECT_EQ(m.cell(subject).value.amount, exact ? expected : static_cast<float>(expected));
+            else
+                EXPECT_EQ(stored(), expected);
+        }
+    }
+    // A Number fits by the decimal its value stands for.
+    m.ctx.exact_cents = false;
+    EXPECT_FALSE(run("32767.99999999999", N).error);
+    EXPECT_EQ(stored(), 32767);
+    m.ctx.exact_cents = true;
+    EXPECT_TRUE(run("32767.99999999999", N).error);
+    ASSERT_FALSE(m.messages.empty());
+    EXPECT_NE(m.messages.front().find("Value 32768 is outside the range of a Number cell"), std::string::npos);
 }
 
 // A cell whose form is not found (an orphan until validation deletes it)
@@ -372,6 +496,18 @@ TEST_F(Evaluate, ModesDecideHowFarEvaluationGoes) {
     out = run("@if(a>b, 1, zz)", D, true, EvaluationMode::Check);
     EXPECT_TRUE(out.error);
     EXPECT_NE(m.messages.at(0).find("Can't find: 'zz'."), std::string::npos);
+
+    // The arguments of @min, @max and @round go on as an expression's operands do.
+    for (const char* content : {"@min(p, zz)", "@max(1, p, zz)", "@round(p, zz)"}) {
+        SCOPED_TRACE(content);
+        out = run(content, D, true, EvaluationMode::Plain);
+        EXPECT_TRUE(out.waiting && !out.error);
+        EXPECT_TRUE(m.messages.empty());
+        out = run(content, D, true, EvaluationMode::Check);
+        EXPECT_TRUE(out.waiting && out.error);
+        ASSERT_EQ(m.messages.size(), 1u);
+        EXPECT_NE(m.messages[0].find("Can't find: 'zz'."), std::string::npos);
+    }
 }
 
 TEST_F(Evaluate, ReferencesReachTheHooksByMode) {
@@ -398,6 +534,11 @@ TEST_F(Evaluate, ReferencesReachTheHooksByMode) {
         {"@lookup(@text_cell(tname), a)", D, EvaluationMode::Register, {tname, a}, {1}},
         {"@lookup(@text_cell(tname), a)", D, EvaluationMode::Check, {tname}, {}},
         {"@lookup(@text_cell(tname), a)", D, EvaluationMode::Unregister, {tname, a}, {1}},
+        {"@min(a, b, yn)", D, EvaluationMode::Register, {a, b, yn}, {}},
+        {"@max(p, a)", D, EvaluationMode::Register, {p, a}, {}},  // waiting goes on to a
+        {"@round(a, b-1)", D, EvaluationMode::Unregister, {a, b}, {}},
+        {"@round(a, b-1)", D, EvaluationMode::Plain, {}, {}},
+        {"@min(a)", D, EvaluationMode::Register, {}, {}},  // refused before its argument is looked at
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.content) + " mode " + std::to_string(static_cast<int>(c.mode)));

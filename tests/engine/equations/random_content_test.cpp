@@ -17,6 +17,7 @@ const char* const kPieces[] = {
     "@text_cell(", "@text_cell(tn)", "@income(", "@category(", "@balance(", "@loan_b(", "@today()", "@", "(",
     ")", ",", "+", "-", "*", "/", "=", ">", "<", "<>", ">=", "\\", "\\E1", "$", ".", "0", "1", "12.5",
     "0.0000001", "40000", " ", "   ", "Yes", "No", "T", "ABCDEFGHI", "\x80", "\xff", "-(", "((((", "))))",
+    "@min(", "@MAX(", "@round(", "@round(a, 2)", "@max(a, b, p)",
 };
 
 TEST(RandomContent, EveryTypeAndModeEndsConsistently) {

@@ -228,6 +228,33 @@ TEST_F(RegisterFunctions, IncomeExpenseAndBareNames) {
     check_failures(failures, [&](const std::string& c) { return run(c); });
 }
 
+// A tax-year amount past 131,072 reaches the equations in single precision,
+// as the register's figures always have, and to the cent with exact cents:
+// 12 x 16,329.17 is 195,950.04, whose nearest float is 195,950.046875.
+TEST_F(RegisterFunctions, TaxYearAmountsToTheCentWithExactCents) {
+    RegisterDescription d = standard_description();
+    d.incomes.push_back(described("Wages", "W3", [](int) { return 1632917; }, [](int) { return 1632917; }));
+    load(d);
+    const struct {
+        const char* content;
+        double single, exact;
+    } rows[] = {
+        {"@income(Wages)", 195950.046875, 195950.04},
+        {"Wages", 195950.046875, 195950.04},
+        {"\\W3", 195950.046875, 195950.04},
+        {"Wages-0.04", 195950.0, 195950.0},  // stored: the float nearest 195,950.006875
+    };
+    for (const auto& row : rows) {
+        for (bool exact : {false, true}) {
+            SCOPED_TRACE(std::string(row.content) + (exact ? " with exact cents" : ""));
+            m.ctx.exact_cents = exact;
+            const Result r = run(row.content);
+            EXPECT_FALSE(r.error);
+            EXPECT_EQ(r.value, exact ? row.exact : static_cast<double>(static_cast<float>(row.single)));
+        }
+    }
+}
+
 TEST_F(RegisterFunctions, CategoriesAreSearchedByDisplayPosition) {
     RegisterDescription d;
     d.expenses = {test::category("Food", 1000, 2000), test::category("Rent", 3000, 4000)};

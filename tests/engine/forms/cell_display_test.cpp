@@ -115,5 +115,35 @@ TEST(CellDisplay, AmountWithoutItsFormShowsCents) {
     EXPECT_EQ(cell_display_text(m.tf, n, dates, 0), "   12.25");
 }
 
+// Amounts held to the cent (exact cents) show those cents over the whole
+// range a cell can show: each is the double nearest its decimal.
+TEST(CellDisplay, AmountsHeldToTheCent) {
+    const struct {
+        double amount;
+        int width;
+        const char* shown;
+    } cases[] = {
+        {721449.99, 12, "   721449.99"},
+        {195949.99, 9, "195949.99"},
+        {99999999.99, 11, "99999999.99"},
+        {-99999999.99, 12, "-99999999.99"},
+        {186601.5, 9, "186601.50"},
+        {0.01, 4, "0.01"},
+        {1234567890.12, 13, "1234567890.12"},
+    };
+    for (const auto& c : cases) {
+        TaxModel m;
+        const int form = m.add_form("F", false);
+        const int n = m.add_cell(form, "AMT", CellType::DollarAmount, "1");
+        Cell& cell = m.cell(n);
+        cell.pending = false;
+        cell.rec.column = 1;
+        cell.rec.width = static_cast<uint8_t>(c.width);
+        cell.value.amount = c.amount;
+        DateContext dates;
+        EXPECT_EQ(cell_display_text(m.tf, n, dates, 0), c.shown) << c.amount;
+    }
+}
+
 }  // namespace
 }  // namespace orvek

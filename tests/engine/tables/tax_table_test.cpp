@@ -124,14 +124,51 @@ TEST_F(TablesOnFile, LookupAndBracketRows) {
         {5000, 750, 15, false},   {0, 0, 0, false},         {20001, 0, 0, true},
         {-5, 0, 0, true},
     };
-    for (const Row& row : rows) {
-        bool error = false;
-        double v = lookup_taxes(m.tf, t, row.amount, error, {});
-        EXPECT_EQ(error, row.error) << row.amount;
-        EXPECT_DOUBLE_EQ(v, row.taxes) << row.amount;
-        error = false;
-        EXPECT_NEAR(lookup_bracket(m.tf, t, row.amount, error, {}), row.bracket, 1e-9) << row.amount;
+    for (bool exact : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(exact ? "exact cents" : "double precision");
+            bool error = false;
+            std::vector<std::string> shown;
+            const MessageSink show = [&shown](std::string_view text) { shown.emplace_back(text); };
+            double v = lookup_taxes(m.tf, t, row.amount, error, show, exact);
+            EXPECT_EQ(error, row.error) << row.amount;
+            EXPECT_EQ(shown.size(), row.error ? 1u : 0u);  // the same message either way
+            EXPECT_DOUBLE_EQ(v, row.taxes) << row.amount;
+            error = false;
+            EXPECT_NEAR(lookup_bracket(m.tf, t, row.amount, error, {}, exact), row.bracket, 1e-9) << row.amount;
+        }
     }
+}
+
+// With exact cents the rows are the cents they stand for and the amount its
+// decimal: the interpolation is made in whole millionths and rounded once,
+// where double precision can land on the wrong side of a half cent.
+TEST_F(TablesOnFile, ExactLookupsRoundOnce) {
+    TaxTable& table = m.tf.tables[t];
+    // Rows 19 and 20: the 22% bracket of the 2023 single schedule.
+    table.taxable[18] = 44725;
+    table.taxes[18] = 5147;
+    table.taxable[19] = 95375;
+    table.taxes[19] = 16290;
+    table.highest = 95375;
+    const struct {
+        double amount, exact, plain;
+    } rows[] = {
+        {44765.25, 5155.86, 5155.85},  // 5155.855 exactly
+        {44852.75, 5175.11, 5175.10},
+        {44725.01, 5147.00, 5147.00},  // 5147.0022
+        {95374.99, 16290.00, 16290.00},
+        {0.1 + 0.2, 0.03, 0.03},       // the decimal 0.3, between rows (0, 0) and (44725, 5147)
+    };
+    for (const auto& row : rows) {
+        bool error = false;
+        EXPECT_EQ(lookup_taxes(m.tf, t, row.amount, error, {}, true), row.exact) << row.amount;
+        EXPECT_EQ(lookup_taxes(m.tf, t, row.amount, error, {}, false), row.plain) << row.amount;
+        EXPECT_FALSE(error);
+    }
+    bool error = false;
+    EXPECT_EQ(lookup_bracket(m.tf, t, 44765.25, error, {}, true), 22.0);
+    EXPECT_EQ(table_lookup(m.tf, t, 44765.25, error, {}, true), 5155.855);
 }
 
 }  // namespace

@@ -296,6 +296,28 @@ TEST(CellWindow, WidthFieldIsRedrawnWholeAfterATypeChange) {
     EXPECT_EQ(content.find("1234", 18), std::string::npos) << content;
 }
 
+// F1 on the content, before and while typing it, names the functions of
+// ORVEK's own above the field's help; the help row keeps its text alone.
+TEST(CellWindow, F1OnTheContentNamesTheFunctionsOfOrvekAlone) {
+    EditorRig rig(referenced_cell());
+    window(rig, "D", "<F1><snap> @<F1><snap> <Esc>y<snap><Esc>", 0);
+    ASSERT_GE(rig.snaps(), 3u);
+    for (int snap : {0, 1}) {
+        std::string shown;
+        for (int row = 1; row <= kScreenRows; ++row) shown += rig.row(row, snap) + "\n";
+        SCOPED_TRACE(shown);
+        const size_t functions = shown.find("@min(a, b, ...)");
+        EXPECT_NE(functions, std::string::npos);
+        EXPECT_NE(shown.find("compute in ORVEK only."), std::string::npos);
+        EXPECT_GT(shown.find("Value of this cell"), functions) << "the field's help follows";
+    }
+    EXPECT_NE(rig.row(24, 2).find("Value of this cell. Can be simple value or an equation which will be evalu"),
+              std::string::npos)
+        << rig.row(24, 2);
+    EXPECT_EQ(rig.row(24, 2).find("@min"), std::string::npos);
+    EXPECT_EQ(rig.cell("D").rec.content, "A1");
+}
+
 TEST(CellWindow, CtrlLPastesOnlyIntoTheContent) {
     EditorRig rig(referenced_cell());
     PasteLists lists;

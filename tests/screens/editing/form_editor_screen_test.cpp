@@ -77,6 +77,20 @@ TEST(EditorStatus, FirstLinePutsEachFigureInItsColumn) {
     EXPECT_EQ(wide.substr(74, 3), "300");
 }
 
+// Exact cents puts its mark in the blanks after CALC's place and changes
+// nothing else; without it the line is exactly as before.
+TEST(EditorStatus, ExactCentsMarkStandsAloneAfterCalc) {
+    for (bool calc : {true, false})
+        for (EditMode mode : {EditMode::Browse, EditMode::PrintingFmt}) {
+            const std::string plain = status_line_1(calc, mode, 12, 34, 56);
+            const std::string exact = status_line_1(calc, mode, 12, 34, 56, true);
+            ASSERT_EQ(exact.size(), plain.size());
+            EXPECT_EQ(exact.substr(6, 1), kExactCentsMark);
+            EXPECT_EQ(plain.substr(5, 4), "    ");
+            EXPECT_EQ(exact.substr(0, 6) + exact.substr(7), plain.substr(0, 6) + plain.substr(7));
+        }
+}
+
 TEST(EditorStatus, SecondLineAndEndOfFormMarker) {
     EXPECT_EQ(status_line_2("A1", "B1+2"), "A1      :B1+2" + std::string(65, ' '));
     const std::string long_content(69, 'x');

@@ -103,6 +103,28 @@ TEST_F(TableEditorScreen, EnterEditsTheShownTextAndEscInTheFieldCancels) {
     EXPECT_EQ(table(1).taxable[19], 20000.0f);
 }
 
+// The grid shows whole dollars: Enter and Enter again on an entry with
+// cents leaves the entry as it was, in both columns, and nothing that uses
+// the table becomes pending. A changed text is stored.
+TEST_F(TableEditorScreen, EnterEnterKeepsTheStoredFigure) {
+    rig.tf.tables[1].taxable[19] = 20000.5f;  // shown as 20000
+    rig.tf.tables[1].highest = 20000.5f;
+    rig.tf.tables[1].taxes[19] = 4000.75f;    // shown as 4001
+    std::string down;
+    for (int i = 1; i < 20; ++i) down += "<Down>";
+    EXPECT_FALSE(run(down + "<Enter><Enter><Tab><Enter><Enter><snap><Esc>"));  // nothing marked
+    EXPECT_EQ(table(1).taxable[19], 20000.5f);
+    EXPECT_EQ(table(1).taxes[19], 4000.75f);
+    EXPECT_TRUE(rig.saw("20000 4001"));
+    EXPECT_FALSE(cell("TAXT").pending);
+    EXPECT_FALSE(rig.tf.calc);
+
+    EXPECT_TRUE(run(down + "<Tab><Enter><BS>2<Enter><Esc>"));
+    EXPECT_EQ(table(1).taxes[19], 4002.0f);
+    EXPECT_EQ(table(1).taxable[19], 20000.5f);
+    EXPECT_TRUE(cell("TAXT").pending);
+}
+
 TEST_F(TableEditorScreen, ReadOnlyFileRefusesEdits) {
     rig.tf.file.writes_disabled = true;
     EXPECT_FALSE(run("5<snap><Enter><Esc>", "<snap>t"));
