@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         write_register_header(reg);
         close_register_file(reg);
     }
-    if (reg.file.is_open()) file_close(reg.file);
+    journal_close(reg.disk);
     release_register_tables(reg);
     return 0;
 }

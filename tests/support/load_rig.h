@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/faulty_files.h"
 #include "taxfile/tax_builder.h"
 #include "taxfile/tax_file_io.h"
 #include "ui/device/headless.h"
@@ -68,6 +69,7 @@ struct LoadRig {
     std::unique_ptr<HeadlessDevice> dev;
     Ui ui;
     ScreenIo io{ui};
+    FaultyFiles faults;  // the tax file is opened through it
     TaxFile tf;
     TaxFileSession s;
 
@@ -93,6 +95,7 @@ struct LoadRig {
         apply_colour_set(ui, 0);
         s.tax = &tf;
         s.io = &io;
+        s.files = &faults;
     }
     LoadRig(const LoadRig&) = delete;
     LoadRig& operator=(const LoadRig&) = delete;

@@ -1,5 +1,7 @@
 #include "changes/cell_changes.h"
 
+#include <optional>
+
 #include "equations/dependents.h"
 #include "forms/names.h"
 #include "records/free_list.h"
@@ -49,6 +51,16 @@ bool write_cell_now(EvaluationContext& ctx, int n) {
     if (ctx.io == nullptr) return false;
     return write_cell(*ctx.tax, *ctx.io, n);
 }
+
+// A change's writes reach the file together (without a UserIo nothing is
+// written, so there is nothing to keep together).
+struct ChangeTransaction {
+    std::optional<RecordTransaction> open;
+    explicit ChangeTransaction(EvaluationContext& ctx) {
+        if (ctx.io != nullptr) open.emplace(ctx.tax->file, *ctx.io);
+    }
+    bool commit() { return !open || open->commit(); }
+};
 
 }  // namespace
 
@@ -104,6 +116,7 @@ ChangeResult record_cell_content(EvaluationContext& ctx, int n, std::string_view
         return result;
     }
     TaxFile& tf = *ctx.tax;
+    ChangeTransaction transaction(ctx);
     evaluate_cell(ctx, n, false, EvaluationMode::Unregister);
     cell = cell_at(tf, n);
     cell->rec.content = without_leading_blanks(content);
@@ -126,7 +139,8 @@ ChangeResult record_cell_content(EvaluationContext& ctx, int n, std::string_view
         tf.calc = true;
         result.marked = true;
     }
-    result.status = written ? ChangeStatus::Changed : ChangeStatus::WriteFailed;
+    const bool committed = transaction.commit();
+    result.status = written && committed ? ChangeStatus::Changed : ChangeStatus::WriteFailed;
     return result;
 }
 
@@ -199,6 +213,7 @@ RenameResult rename_cell(EvaluationContext& ctx, int n, std::string_view name, R
     TaxFile& tf = *ctx.tax;
     Cell* cell = live_cell(ctx, n);
     if (cell == nullptr) return result;
+    ChangeTransaction transaction(ctx);
     const std::string new_name(trim_blanks(name));
     if (same_name(new_name, cell->rec.name)) {
         cell->rec.name = new_name;
@@ -206,6 +221,7 @@ RenameResult rename_cell(EvaluationContext& ctx, int n, std::string_view name, R
         cell->dirty = true;
         result.renamed = true;
         result.write_failed = !write_cell_now(ctx, n);
+        if (!transaction.commit()) result.write_failed = true;
         return result;
     }
     if (const std::string problem = name_problem(new_name); !problem.empty()) {
@@ -229,6 +245,7 @@ RenameResult rename_cell(EvaluationContext& ctx, int n, std::string_view name, R
 
     if (references == RenameReferences::Keep) {
         if (ctx.io != nullptr && mark_dependents_pending(tf, *ctx.io, n)) tf.calc = true;
+        if (!transaction.commit()) result.write_failed = true;
         return result;
     }
     const std::string form = form_name_of(tf, form_id);
@@ -247,6 +264,7 @@ RenameResult rename_cell(EvaluationContext& ctx, int n, std::string_view name, R
         dep->dirty = true;
         if (!write_cell_now(ctx, d)) result.write_failed = true;
     }
+    if (!transaction.commit()) result.write_failed = true;
     return result;
 }
 
@@ -270,6 +288,7 @@ int create_cell(EvaluationContext& ctx, int form_id, std::string_view name, Cell
         ++s;
     }
     if (!cell_memory_for(tf, io, s)) return 0;
+    RecordTransaction transaction(tf.file, io);
     const int16_t record = allocate(tf.file, io, 1);
     if (record == kNoRecord) return 0;
     if (s > cell_count(tf)) {
@@ -309,6 +328,7 @@ bool delete_cell(EvaluationContext& ctx, int n) {
     Cell* cell = live_cell(ctx, n);
     if (cell == nullptr || ctx.io == nullptr) return false;
     UserIo& io = *ctx.io;
+    RecordTransaction transaction(tf.file, io);
     bool ok = true;
     if (cell->rec.dependents_count > 0) {
         if (mark_dependents_pending(tf, io, n)) tf.calc = true;
@@ -326,6 +346,7 @@ bool delete_cell(EvaluationContext& ctx, int n) {
     cell->pending = false;
     cell->dirty = true;
     tf.changed.cell_index = true;
+    ok = transaction.commit() && ok;
     return ok && tf.file.write_failures == write_failures;
 }
 

@@ -9,6 +9,35 @@ namespace orvek {
 
 namespace {
 
+// A user's command as one transaction: what it writes, and what a save
+// would write of what it changed, reach the file together at finish.
+struct Command {
+    Session& s;
+    bool writing = false;
+    explicit Command(Session& session) : s(session) {
+        writing = s.file.open && !s.tax.file.writes_disabled;
+        if (writing) begin_transaction(s.tax.file);
+    }
+    Command(const Command&) = delete;
+    Command& operator=(const Command&) = delete;
+    // False when the command's writes did not reach the file.
+    bool finish() {
+        if (!writing) return true;
+        writing = false;
+        save_all(s.tax, *s.io);
+        if (commit_transaction(s.tax.file, *s.io)) return true;
+        if (!s.tax.file.changed_elsewhere) s.io->error(kTaxFileNotWritten);
+        s.tax.file.writes_disabled = true;
+        return false;
+    }
+    ~Command() { finish(); }
+};
+
+ChangeResult finished(Command& command, ChangeResult result) {
+    if (!command.finish() && result.status == ChangeStatus::Changed) result.status = ChangeStatus::WriteFailed;
+    return result;
+}
+
 OpenOutcome open_outcome(const Session& s, TaxFileOutcome outcome) {
     switch (outcome) {
         case TaxFileOutcome::Opened: return s.file.read_only ? OpenOutcome::ReadOnly : OpenOutcome::Opened;
@@ -37,10 +66,12 @@ void start_session(Session& s, UserIo& io, const SessionOptions& options) {
     ctx.keep_programs = options.keep_programs;
 
     s.reg.io = &io;
+    s.reg.files = options.files;
 
     TaxFileSession& f = s.file;
     f.tax = &s.tax;
     f.io = &io;
+    f.files = options.files;
     f.eval = &s.eval;
     f.validate_after_conversion = true;
     set_today(s, options.today);
@@ -90,6 +121,16 @@ int register_changed(Session& s) {
 
 RegisterOutcome save_register(Session& s) { return intermediate_save(s.reg, true); }
 
+bool write_register_changes(Session& s) { return write_register_changes(s.reg); }
+
+bool write_loans(Session& s) {
+    if (!s.reg.register_open) return false;
+    save_loans_savings(s.reg);
+    for (int n = 1; n <= kLoanEntries; ++n)
+        if (s.reg.loans.entries[n].changed) return false;
+    return true;
+}
+
 bool close_register(Session& s) {
     RegisterData& reg = s.reg;
     const bool closed = !reg.register_open || close_register_file(reg);
@@ -130,40 +171,121 @@ EvaluationOutcome check_content(Session& s, int n, std::string_view content) {
 }
 
 ChangeResult change_content(Session& s, int n, std::string_view content, bool accept_errors) {
-    return change_cell_content(s.eval, n, content, accept_errors);
+    Command command(s);
+    return finished(command, change_cell_content(s.eval, n, content, accept_errors));
 }
 
 ChangeResult record_content(Session& s, int n, std::string_view content, bool check_failed) {
-    return record_cell_content(s.eval, n, content, check_failed);
+    Command command(s);
+    return finished(command, record_cell_content(s.eval, n, content, check_failed));
 }
 
 RenameResult rename_cell(Session& s, int n, std::string_view name, RenameReferences references) {
-    return rename_cell(s.eval, n, name, references);
+    Command command(s);
+    RenameResult result = rename_cell(s.eval, n, name, references);
+    if (!command.finish() && result.renamed) result.write_failed = true;
+    return result;
 }
 
 int create_cell(Session& s, int form_id, std::string_view name, CellType type, const Cell* from) {
-    return create_cell(s.eval, form_id, name, type, from);
+    Command command(s);
+    const int n = create_cell(s.eval, form_id, name, type, from);
+    command.finish();
+    return n;
 }
 
-bool delete_cell(Session& s, int n) { return delete_cell(s.eval, n); }
+bool delete_cell(Session& s, int n) {
+    Command command(s);
+    const bool deleted = delete_cell(s.eval, n);
+    return command.finish() && deleted;
+}
 
 bool make_form_current(Session& s, int position) { return make_form_current(s.tax, *s.io, position); }
 
 bool read_line(Session& s, int k, FormLine& line) { return read_form_line(s.tax, *s.io, k, line); }
 
-int create_form(Session& s, std::string_view name) { return create_form(s.eval, name); }
-
-bool delete_form(Session& s, int position) { return delete_form(s.eval, position); }
-
-CloneStatus clone_form(Session& s, int position, std::string_view name) { return clone_form(s.eval, position, name); }
-
-bool set_form_style(Session& s, int column, int position, bool value) {
-    return set_form_style(s.eval, column, position, value);
+int create_form(Session& s, std::string_view name) {
+    Command command(s);
+    const int p = create_form(s.eval, name);
+    command.finish();
+    return p;
 }
 
-LineChange insert_line(Session& s, int k) { return insert_form_line(s.tax, *s.io, k); }
+bool delete_form(Session& s, int position) {
+    Command command(s);
+    const bool deleted = delete_form(s.eval, position);
+    return command.finish() && deleted;
+}
 
-LineChange delete_line(Session& s, int k) { return delete_form_line(s.eval, k); }
+CloneStatus clone_form(Session& s, int position, std::string_view name) {
+    Command command(s);
+    const CloneStatus status = clone_form(s.eval, position, name);
+    command.finish();
+    return status;
+}
+
+bool set_form_style(Session& s, int column, int position, bool value) {
+    Command command(s);
+    const bool set = set_form_style(s.eval, column, position, value);
+    return command.finish() && set;
+}
+
+LineChange insert_line(Session& s, int k) {
+    Command command(s);
+    LineChange change = insert_form_line(s.tax, *s.io, k);
+    if (!command.finish() && change == LineChange::Done) change = LineChange::WriteFailed;
+    return change;
+}
+
+LineChange delete_line(Session& s, int k) {
+    Command command(s);
+    LineChange change = delete_form_line(s.eval, k);
+    if (!command.finish() && change == LineChange::Done) change = LineChange::WriteFailed;
+    return change;
+}
+
+bool write_line(Session& s, int k, const FormLine& line) {
+    Command command(s);
+    const bool written = write_form_line(s.tax, *s.io, k, line);
+    return command.finish() && written;
+}
+
+bool write_line_format(Session& s, int k, uint8_t format) {
+    Command command(s);
+    const bool written = write_form_line_format(s.tax, *s.io, k, format);
+    return command.finish() && written;
+}
+
+bool write_cell(Session& s, int n) {
+    Command command(s);
+    const bool written = write_cell(s.tax, *s.io, n);
+    return command.finish() && written;
+}
+
+int create_table(Session& s) {
+    Command command(s);
+    const int t = create_table(s.tax, *s.io);
+    command.finish();
+    return t;
+}
+
+bool rename_table(Session& s, int t) {
+    Command command(s);
+    const bool renamed = rename_table(s.tax, *s.io, t);
+    return command.finish() && renamed;
+}
+
+bool delete_table(Session& s, int t) {
+    Command command(s);
+    const bool deleted = delete_table(s.tax, *s.io, t);
+    return command.finish() && deleted;
+}
+
+bool finish_table_changes(Session& s, bool* marked) {
+    Command command(s);
+    const bool written = finish_table_changes(s.tax, *s.io, marked);
+    return command.finish() && written;
+}
 
 RecalcResult recalculate(Session& s) { return recalculate_all(s.eval); }
 

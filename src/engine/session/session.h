@@ -4,6 +4,13 @@
 // every change a user can make is one of its operations. The program,
 // batch mode, the tools, the benchmarks, the fuzz targets and the test rigs
 // all start here; what a front end draws it reads from the session's model.
+//
+// Each operation that changes a file is one transaction: all it writes,
+// with the cell index, directories, header and free-list head it changed,
+// reaches the file whole or not at all before it returns. One whose
+// writes could not reach the file says so (kTaxFileNotWritten) and
+// nothing more is written in the run: the file is as it was before the
+// operation, and no longer what the model holds.
 #pragma once
 
 #include <string>
@@ -11,6 +18,7 @@
 #include "changes/cell_changes.h"
 #include "changes/form_changes.h"
 #include "changes/line_changes.h"
+#include "changes/table_changes.h"
 #include "equations/evaluation.h"
 #include "equations/recalc.h"
 #include "forms/tax_file.h"
@@ -41,6 +49,9 @@ struct SessionOptions {
     int today = 0;  // day number: the run's today
     // A run that recalculates once and leaves keeps no compiled equations.
     bool keep_programs = true;
+    // The tax and register files are opened through this service (null:
+    // the system's); the test rigs wrap it to fail or end at a chosen call.
+    FileService* files = nullptr;
 };
 
 // Wires the session to its io and today; no file is open yet. Without a
@@ -76,6 +87,12 @@ void use_actual_months(Session& s, const std::string& months_with_actual);
 int register_changed(Session& s);
 // Register File Intermediate Save: written, closed and opened again.
 RegisterOutcome save_register(Session& s);
+// The category, account and budget editors' changes (categories, accounts
+// and the header) written back in one transaction; false when they could
+// not be (the user was told, the records stay changed).
+bool write_register_changes(Session& s);
+// The loan and savings entries that changed, in one transaction.
+bool write_loans(Session& s);
 // Writes what changed and closes it (at the program's end).
 bool close_register(Session& s);
 inline bool register_loaded(const Session& s) { return s.reg.register_loaded; }
@@ -147,6 +164,19 @@ bool set_form_style(Session& s, int column, int position, bool value);
 // Lines of the current form.
 LineChange insert_line(Session& s, int k);
 LineChange delete_line(Session& s, int k);
+// A line's text and cells as the form editor changed them, or only its
+// print format.
+bool write_line(Session& s, int k, const FormLine& line);
+bool write_line_format(Session& s, int k, uint8_t format);
+// Cell n as it is in memory: a placement, a protection, a type or width.
+bool write_cell(Session& s, int n);
+
+// Tax tables (the questions are table_changes.h's).
+int create_table(Session& s);
+bool rename_table(Session& s, int t);
+bool delete_table(Session& s, int t);
+// Leaving the table editor: see finish_table_changes.
+bool finish_table_changes(Session& s, bool* marked = nullptr);
 
 // Every pending cell, with the messages of cells that cannot be calculated.
 RecalcResult recalculate(Session& s);

@@ -68,7 +68,7 @@ TEST_F(RegisterSafety, WritesRefusedWhenTheFileChangedBehindIt) {
 TEST_F(RegisterSafety, WritePastTheEndIsRefused) {
     ASSERT_NO_FATAL_FAILURE(load_and_edit());
     std::filesystem::resize_file(path_, 100);
-    reg.identity_known = file_identity(reg.file, reg.identity);
+    reg.identity_known = file_identity(reg.disk.handle, reg.identity);
     save_loans_savings(reg);
     EXPECT_TRUE(has_message(RegisterMessage::Error, kRegisterTooShort));
     EXPECT_EQ(std::filesystem::file_size(path_), 100u);
@@ -93,9 +93,9 @@ TEST_F(RegisterSafety, FailedWritesAreToldAndKeepTheirEdits) {
         reset();
         std::filesystem::remove(path_);
         ASSERT_NO_FATAL_FAILURE(load_and_edit());
-        inject_fault(FaultOp::Write, 1, kind);
+        faults.arm(FaultOp::Write, 1, kind, kRegisterFileName);
         save_loans_savings(reg);
-        clear_faults();
+        faults.clear();
         EXPECT_EQ(count_kind(RegisterMessage::Internal), 1);
         EXPECT_TRUE(reg.loans.entries[1].changed);
         // The next save writes it.
