@@ -178,8 +178,8 @@ int edit_accounts(Ui& ui, RegisterData& reg, DateContext& dates, const Clock& cl
 
     if (!run_editor_box(ui, box, EditorRun{"account editor", kStatus1, kStatus2, e.help(), top, rows, saved}, e.stop, e.done))
         return 0;
-    save_changed_accounts(reg);
-    write_register_header(reg);
+    // The records and the header together, or not at all.
+    write_register_changes(reg);
     return e.result;
 }
 

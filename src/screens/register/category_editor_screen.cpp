@@ -232,8 +232,8 @@ int edit_categories(Ui& ui, RegisterData& reg, int kind, int top, int rows, bool
 
     if (!run_editor_box(ui, box, EditorRun{"category editor", kStatus1, kStatus2, e.help(), top, rows, saved}, e.stop, e.done))
         return 0;
-    save_changed_categories(reg);
-    write_register_header(reg);
+    // The records and the header together, or not at all.
+    write_register_changes(reg);
     return e.result;
 }
 
