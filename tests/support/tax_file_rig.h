@@ -83,7 +83,6 @@ struct OpenTaxFile {
     OpenTaxFile() {
         SessionOptions options;
         options.files = &faults;
-        io.files = &faults;
         start_session(session, io, options);
         // A version "A" file keeps needs_validation, as the rig's tests expect.
         s.validate_after_conversion = false;

@@ -1,6 +1,7 @@
 #include "taxfile/tax_file_io.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <bitset>
 #include <cstdint>
 #include <vector>
@@ -325,34 +326,50 @@ bool create_new_tax_file(TaxFileSession& s, std::string& directory, std::string_
     const int64_t new_file_bytes = record_offset(kFirstCellIndexRecordNumber + 1);
     if (!io.choose_new_file_place(directory, file, new_file_bytes)) return false;
     const std::string path = directory + std::string(file);
-    // Whatever fails from here on, no empty file is left that the next
-    // start could not read.
-    auto give_up = [&](const std::string& text) {
-        if (s.open) record_file_close(tf.file);
-        tf.file.disk.handle = FileHandle{};
-        s.open = false;
-        file_remove(path, s.files);
-        io.error(text);
-        return false;
-    };
+    const std::string failed = "Unable to write the new tax file " + std::string(file) + "; nothing was created.";
+    // The new file is written whole under another name, synced and renamed
+    // into place: a crash or a full disk never leaves a part of it, nor an
+    // empty file the next start could not read, under its name; a file it
+    // replaces stays until then.
+    const std::string fresh = path + "-new";
     FileHandle handle;
-    if (!file_open(path, OpenMode::ReadWrite, handle, s.files))
-        return give_up("Found but cannot access file: " + std::string(file));
-    if (!attach(s, handle, true, free_space(path), path) || s.read_only) {
-        // Another program took the new file, or left a journal beside it.
-        if (s.open) record_file_close(tf.file);
-        s.open = false;
-        io.error("Unable to write the new tax file " + std::string(file) + "; nothing was created.");
+    int error = file_open_as(fresh, OpenKind::CreateNew, handle, s.files);
+    if (error == EEXIST) {
+        // Left by a crash before its rename (a link is removed, not followed).
+        file_remove(fresh, s.files);
+        error = file_open_as(fresh, OpenKind::CreateNew, handle, s.files);
+    }
+    if (error != 0) {
+        io.error(failed);
         return false;
     }
-    // The new file's records reach the disk whole; a full disk leaves no
-    // part of them behind.
+    record_file_attach(tf.file, handle, free_space(path));
     const int failures = tf.file.write_failures;
     begin_transaction(tf.file);
     bool ok = initialise_new_tax_file(tf, io);
-    if (!commit_transaction(tf.file, io)) ok = false;
-    if (ok && tf.file.write_failures == failures) return true;
-    return give_up("Unable to write the new tax file " + std::string(file) + "; nothing was created.");
+    ok = commit_transaction(tf.file, io) && ok && tf.file.write_failures == failures;
+    ok = ok && file_sync(tf.file.disk.handle);
+    record_file_close(tf.file);
+    ok = ok && file_rename(fresh, path, s.files);
+    if (!ok) {
+        file_remove(fresh, s.files);
+        s.open = false;
+        io.error(failed);
+        return false;
+    }
+    FileHandle opened;
+    if (!file_open(path, OpenMode::ReadWrite, opened, s.files)) {
+        io.error("Found but cannot access file: " + std::string(file));
+        return false;
+    }
+    // The model stays as the new file's records made it.
+    if (!attach(s, opened, true, free_space(path), path) || s.read_only) {
+        if (s.open) record_file_close(tf.file);
+        s.open = false;
+        io.error(failed);
+        return false;
+    }
+    return true;
 }
 
 TaxFileOutcome read_header_and_directories(TaxFileSession& s) {

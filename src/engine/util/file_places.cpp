@@ -65,6 +65,14 @@ bool create_probe(std::string_view path, int64_t offset, FileService* files) {
     return false;
 }
 
+bool new_file_fits(std::string_view path, int64_t bytes) {
+    std::string resolved;
+    if (!resolve_path(path, resolved) || resolved.back() == '/') return false;
+    if (!directory_writable(folder_of(path)) || probe_file(path).not_regular) return false;
+    const int64_t free = free_space(path);
+    return free < 0 || free >= bytes;
+}
+
 std::string not_regular_file_text(std::string_view name) {
     return std::string(name) + " is not a plain file (a folder, a device or a pipe); ORVEK does not open it.";
 }

@@ -30,6 +30,12 @@ FileProbe probe_file(std::string_view path);
 // file is removed again when it was not.
 bool create_probe(std::string_view path, int64_t offset, FileService* files = nullptr);
 
+// Whether a new file of this many bytes may be made at path: its folder
+// exists and takes new files, the disk has the room, and nothing that is
+// not a plain file has the name. Nothing is created: the new file is put
+// there whole by whoever writes it.
+bool new_file_fits(std::string_view path, int64_t bytes);
+
 // What the user is told of a name that is not a plain file.
 std::string not_regular_file_text(std::string_view name);
 

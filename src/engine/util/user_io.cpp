@@ -114,7 +114,7 @@ FileOutcome RecordingIo::locate_file(FileRequest& request) {
     return found;
 }
 bool RecordingIo::choose_new_file_place(std::string& directory, std::string_view name, int64_t offset) {
-    return create_probe(directory + std::string(name), offset, files);
+    return new_file_fits(directory + std::string(name), offset);
 }
 void RecordingIo::status(std::string_view text) { messages.emplace_back(MessageKind::Status, std::string(text)); }
 

@@ -150,7 +150,6 @@ struct RecordingIo : UserIo {
     std::deque<std::string> texts;  // typed answers for ask_text
     // Files located as PlainIo does when true; otherwise given up.
     bool open_files = true;
-    FileService* files = nullptr;  // where choose_new_file_place creates the file
 
     void error(std::string_view text) override;
     void warning(std::string_view text) override;

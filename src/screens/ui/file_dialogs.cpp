@@ -157,7 +157,9 @@ bool choose_new_file_place(Ui& ui, std::string& directory, std::string_view name
 
         directory = answer;
         const std::string path = directory + std::string(name);
-        if (create_probe(path, offset)) return true;
+        // Only the place is tried: the new file takes the old one's place
+        // whole once it is written, so nothing is destroyed before that.
+        if (new_file_fits(path, offset)) return true;
         error_box(ui, "Could not create file: " + path + ".");
     }
 }

@@ -231,51 +231,83 @@ TEST_F(FileSafety, ValidationKilledOrFailingLeavesTheFileBeforeOrAfter) {
     EXPECT_GE(killed, 8);
 }
 
+// A new file is written whole under another name and renamed into place:
+// whatever fails, nothing is left under either name, and a file it was to
+// replace is still there.
 TEST_F(FileSafety, CreatingThatFailsLeavesNothingBehind) {
     const std::string path = folder.path("NEW.TAX");
     struct Row {
         const char* what;
         FaultOp op;
         FaultKind kind;
-        const char* only;
-        bool told;
     } rows[] = {
-        {"full disk at the journal", FaultOp::Write, FaultKind::NoSpace, nullptr, true},
-        {"short journal write", FaultOp::Write, FaultKind::Short, nullptr, true},
-        {"failed journal write", FaultOp::Write, FaultKind::Fail, nullptr, true},
-        {"no journal", FaultOp::Create, FaultKind::Fail, "NEW.TAX-journal", true},
-        {"full disk at the file", FaultOp::Write, FaultKind::NoSpace, "NEW.TAX", true},
-        {"failed sync of the file", FaultOp::Sync, FaultKind::Fail, "NEW.TAX", true},
-        // The probe for room: created, then its position is not reached.
-        {"probe cannot reach its end", FaultOp::Seek, FaultKind::Fail, "NEW.TAX", false},
+        {"the new file cannot be made", FaultOp::Create, FaultKind::Fail},
+        {"full disk", FaultOp::Write, FaultKind::NoSpace},
+        {"short write", FaultOp::Write, FaultKind::Short},
+        {"failed write", FaultOp::Write, FaultKind::Fail},
+        {"failed sync", FaultOp::Sync, FaultKind::Fail},
+        {"failed rename", FaultOp::Rename, FaultKind::Fail},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        FaultyFiles faults;
-        RecordingIo io;
-        io.files = &faults;
-        TaxFile tf;
-        TaxFileSession s;
-        s.tax = &tf;
-        s.io = &io;
-        s.files = &faults;
-        std::string directory = folder.dir;
-        faults.arm(row.op, 1, row.kind, row.only ? row.only : "");
-        EXPECT_FALSE(create_new_tax_file(s, directory, "NEW.TAX"));
-        faults.clear();
-        EXPECT_FALSE(fs::exists(path));
-        EXPECT_FALSE(fs::exists(journal_name(path)));
-        EXPECT_EQ(io.of(MessageKind::Error).empty(), !row.told) << io.joined();
+    for (bool replacing : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (replacing ? ", over an old file" : ""));
+            fs::remove(path);
+            if (replacing) folder.put({'o', 'l', 'd'}, "NEW.TAX");
+            FaultyFiles faults;
+            RecordingIo io;
+            TaxFile tf;
+            TaxFileSession s;
+            s.tax = &tf;
+            s.io = &io;
+            s.files = &faults;
+            std::string directory = folder.dir;
+            faults.arm(row.op, 1, row.kind);
+            EXPECT_FALSE(create_new_tax_file(s, directory, "NEW.TAX"));
+            faults.clear();
+            EXPECT_EQ(fs::exists(path), replacing);
+            if (replacing) EXPECT_EQ(folder.bytes("NEW.TAX"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+            EXPECT_FALSE(fs::exists(path + "-new"));
+            EXPECT_FALSE(fs::exists(journal_name(path)));
+            EXPECT_EQ(io.of(MessageKind::Error),
+                      std::vector<std::string>{"Unable to write the new tax file NEW.TAX; nothing was created."});
+        }
     }
+    // Killed at any change: no file, or the whole new one.
+    int killed = 0;
+    for (int nth = 1;; ++nth) {
+        fs::remove(path);
+        const int code = in_child([&] {
+            FaultyFiles faults;
+            RecordingIo io;
+            TaxFile tf;
+            TaxFileSession s;
+            s.tax = &tf;
+            s.io = &io;
+            s.files = &faults;
+            std::string directory = folder.dir;
+            faults.arm(FaultOp::Change, nth, FaultKind::Kill);
+            if (!create_new_tax_file(s, directory, "NEW.TAX")) _exit(1);
+        });
+        ASSERT_TRUE(code == 0 || code == 137) << code;
+        if (fs::exists(path)) EXPECT_EQ(fs::file_size(path), 400u) << nth;
+        if (code == 0) break;
+        ++killed;
+        ASSERT_LT(nth, 50);
+    }
+    EXPECT_GE(killed, 3);
     RecordingIo io;
     TaxFile tf;
     TaxFileSession s;
     s.tax = &tf;
     s.io = &io;
     std::string directory = folder.dir;
+    fs::remove(path);
+    fs::create_symlink(folder.path("ELSEWHERE"), path + "-new");  // left behind: removed, not followed
     ASSERT_TRUE(create_new_tax_file(s, directory, "NEW.TAX"));
     close_tax_file(s);
     EXPECT_EQ(fs::file_size(path), 400u);
+    EXPECT_FALSE(fs::exists(folder.path("ELSEWHERE")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path + "-new")));
 }
 
 // Another program truncates, replaces or removes the file under the

@@ -549,7 +549,8 @@ TEST(NewFilePlace, GivenDirectoryIsUsedWithoutAsking) {
     EXPECT_TRUE(choose_new_file_place(rig.ui, dir, "TELMIR.TAX", 1));
     EXPECT_EQ(rig.dev->exhausted_waits(), 0);
     EXPECT_EQ(dir, t.path);
-    EXPECT_TRUE(exists(t.path + "TELMIR.TAX"));
+    // Only the place is tried; the file is put there whole when it is written.
+    EXPECT_FALSE(exists(t.path + "TELMIR.TAX"));
 }
 
 TEST(NewFilePlace, EmptyDirectoryAsks) {
@@ -563,7 +564,7 @@ TEST(NewFilePlace, EmptyDirectoryAsks) {
     EXPECT_TRUE(choose_new_file_place(rig.ui, dir, "TELMIR.TAX", 1));
     EXPECT_TRUE(rig.steps_done());
     EXPECT_EQ(dir, t.path) << "the file name typed is cut off";
-    EXPECT_TRUE(exists(t.path + "TELMIR.TAX"));
+    EXPECT_FALSE(exists(t.path + "TELMIR.TAX"));
 }
 
 TEST(NewFilePlace, EscAtThePromptCreatesNothing) {
@@ -602,7 +603,8 @@ TEST(NewFilePlace, ExistingFile) {
         EXPECT_EQ(choose_new_file_place(rig.ui, dir, "TELMIR.TAX", 1), c.created) << c.answer;
         EXPECT_TRUE(rig.steps_done()) << c.answer;
         EXPECT_EQ(asked_again, c.asked_again) << c.answer;
-        EXPECT_EQ(contents(t.path + "TELMIR.TAX"), c.created ? "" : "precious") << c.answer;
+        // The old file stays until a new one takes its place whole.
+        EXPECT_EQ(contents(t.path + "TELMIR.TAX"), "precious") << c.answer;
     }
 }
 
@@ -629,7 +631,7 @@ TEST(NewFilePlace, FailedCreationSaysSoAndAsksAgain) {
     EXPECT_TRUE(choose_new_file_place(rig.ui, dir, "TELMIR.TAX", 1));
     EXPECT_TRUE(rig.steps_done());
     EXPECT_EQ(dir, t.path);
-    EXPECT_TRUE(exists(t.path + "TELMIR.TAX"));
+    EXPECT_FALSE(exists(t.path + "TELMIR.TAX"));
     EXPECT_EQ(rig.beeps(), 1);
 }
 
