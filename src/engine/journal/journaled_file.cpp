@@ -311,6 +311,44 @@ bool range_changed(const JournaledFile& f, const std::vector<JournalPage>& origi
     return false;
 }
 
+// Ranges at most this many pages apart are written as one.
+constexpr int64_t kGapPages = 8;
+
+// Whether every byte from `from` to `to` lies in a page held.
+bool gap_held(const JournaledFile& f, int64_t from, int64_t to) {
+    if (to - from > kGapPages * kJournalPageBytes) return false;
+    for (int64_t n = from / kJournalPageBytes; n <= (to - 1) / kJournalPageBytes && to > from; ++n)
+        if (find_page(f, n) == nullptr) return false;
+    return true;
+}
+
+// The pages between ranges at most kGapPages apart, read into the pages
+// held (and the originals) when they are not held yet.
+bool fill_gaps(JournaledFile& f, const std::vector<std::pair<int64_t, int64_t>>& ranges,
+               std::vector<JournalPage>& originals) {
+    std::vector<int64_t> missing;
+    for (size_t i = 1; i < ranges.size(); ++i) {
+        const int64_t from = ranges[i - 1].second, to = ranges[i].first;
+        if (to <= from || to - from > kGapPages * kJournalPageBytes) continue;
+        for (int64_t n = from / kJournalPageBytes; n <= (to - 1) / kJournalPageBytes; ++n)
+            if (find_page(f, n) == nullptr && (missing.empty() || missing.back() < n)) missing.push_back(n);
+    }
+    if (missing.empty()) return true;
+    std::vector<JournalPage> read;
+    if (!read_originals(f, missing, read)) return false;
+    for (int64_t n : missing) {
+        JournalPage page;
+        page.number = n;
+        if (const JournalPage* was = find_original(read, n)) page = *was;
+        f.page_index[n] = static_cast<uint32_t>(f.pages.size());
+        f.pages.push_back(page);
+    }
+    originals.insert(originals.end(), read.begin(), read.end());
+    std::sort(originals.begin(), originals.end(),
+              [](const JournalPage& a, const JournalPage& b) { return a.number < b.number; });
+    return true;
+}
+
 // Bytes of the range from the pages held.
 std::vector<uint8_t> range_bytes(const JournaledFile& f, int64_t start, int64_t stop) {
     std::vector<uint8_t> bytes(static_cast<size_t>(stop - start), 0);
@@ -398,10 +436,24 @@ CommitResult commit(JournaledFile& f, WriteReport& report, const std::function<b
         report.failed("Unable to read " + shown_file_name(f.path) + " before writing it; nothing was written to it.");
         return CommitResult::Failed;
     }
-    std::map<int64_t, int64_t> changed;
+    std::vector<std::pair<int64_t, int64_t>> ranges;
     for (const auto& [start, stop] : f.written)
-        if (range_changed(f, originals, start, stop)) changed.emplace(start, stop);
-    if (changed.empty()) return CommitResult::Nothing;
+        if (range_changed(f, originals, start, stop)) ranges.emplace_back(start, stop);
+    if (ranges.empty()) return CommitResult::Nothing;
+    // Ranges a few pages apart go as one write, the file's own bytes
+    // between them: fewer calls, and fewer places for a crash to land.
+    if (!fill_gaps(f, ranges, originals)) {
+        report.failed("Unable to read " + shown_file_name(f.path) + " before writing it; nothing was written to it.");
+        return CommitResult::Failed;
+    }
+    std::map<int64_t, int64_t> changed;
+    for (const auto& [start, stop] : ranges) {
+        if (!changed.empty() && gap_held(f, changed.rbegin()->second, start)) {
+            changed.rbegin()->second = stop;
+            continue;
+        }
+        changed.emplace(start, stop);
+    }
 
     const std::vector<int64_t> changing = pages_of(changed);
     const bool journaled = !f.path.empty() && f.handle.memory == nullptr;

@@ -9,8 +9,19 @@ namespace orvek {
 
 namespace {
 
-// A user's command as one transaction: what it writes, and what a save
-// would write of what it changed, reach the file together at finish.
+// The writes of a command's transaction, with what a save would write of
+// what it changed, reach the file together. False when they did not:
+// nothing more is written in this run, since the file no longer matches
+// what the screens show.
+bool commit_command(Session& s) {
+    save_all(s.tax, *s.io);
+    if (commit_transaction(s.tax.file, *s.io)) return true;
+    if (!s.tax.file.changed_elsewhere) s.io->error(kTaxFileNotWritten);
+    s.tax.file.writes_disabled = true;
+    return false;
+}
+
+// A user's command as one transaction, from here to finish.
 struct Command {
     Session& s;
     bool writing = false;
@@ -24,11 +35,7 @@ struct Command {
     bool finish() {
         if (!writing) return true;
         writing = false;
-        save_all(s.tax, *s.io);
-        if (commit_transaction(s.tax.file, *s.io)) return true;
-        if (!s.tax.file.changed_elsewhere) s.io->error(kTaxFileNotWritten);
-        s.tax.file.writes_disabled = true;
-        return false;
+        return commit_command(s);
     }
     ~Command() { finish(); }
 };
@@ -170,6 +177,19 @@ EvaluationOutcome check_content(Session& s, int n, std::string_view content) {
     return check_cell_content(s.eval, n, content);
 }
 
+void begin_command(Session& s) {
+    const bool writing = s.file.open && !s.tax.file.writes_disabled;
+    s.commands.push_back(writing);
+    if (writing) begin_transaction(s.tax.file);
+}
+
+bool end_command(Session& s) {
+    if (s.commands.empty()) return true;
+    const bool writing = s.commands.back();
+    s.commands.pop_back();
+    return !writing || commit_command(s);
+}
+
 ChangeResult change_content(Session& s, int n, std::string_view content, bool accept_errors) {
     Command command(s);
     return finished(command, change_cell_content(s.eval, n, content, accept_errors));
@@ -260,6 +280,19 @@ bool write_cell(Session& s, int n) {
     Command command(s);
     const bool written = write_cell(s.tax, *s.io, n);
     return command.finish() && written;
+}
+
+bool place_cell(Session& s, int n, int k, const FormLine& line) {
+    Command command(s);
+    const bool written = write_cell(s.tax, *s.io, n) && write_form_line(s.tax, *s.io, k, line);
+    return command.finish() && written;
+}
+
+bool remove_cell(Session& s, int n, int k, const FormLine& line) {
+    Command command(s);
+    const bool written = write_form_line(s.tax, *s.io, k, line);
+    const bool deleted = delete_cell(s.eval, n);
+    return command.finish() && written && deleted;
 }
 
 int create_table(Session& s) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "changes/cell_changes.h"
 #include "changes/form_changes.h"
@@ -43,6 +44,9 @@ struct Session {
     EvaluationContext eval;
     TaxFileSession file;
     int today = 0;  // day number
+    // The commands begun and not yet ended (begin_command): whether each
+    // began a transaction.
+    std::vector<bool> commands;
 };
 
 struct SessionOptions {
@@ -143,6 +147,14 @@ inline bool writes_disabled(const Session& s) { return s.file.open && s.tax.file
 // ---- changes: each keeps the dependents lists, the pending marks, the
 // CALC flag, the name index and the file consistent ----
 
+// A command made of several operations (a cell created, then placed on its
+// line) is one transaction when they run between these two: the
+// operations inside only add to it, and end_command commits it, with what
+// the save would write of it. False when its writes did not reach the file
+// (the user was told).
+void begin_command(Session& s);
+bool end_command(Session& s);
+
 // Cells, by cell number.
 EvaluationOutcome check_content(Session& s, int n, std::string_view content);
 ChangeResult change_content(Session& s, int n, std::string_view content, bool accept_errors = false);
@@ -170,6 +182,12 @@ bool write_line(Session& s, int k, const FormLine& line);
 bool write_line_format(Session& s, int k, uint8_t format);
 // Cell n as it is in memory: a placement, a protection, a type or width.
 bool write_cell(Session& s, int n);
+// A cell put on line k of the current form: the cell (its column) and the
+// line that now shows it, together.
+bool place_cell(Session& s, int n, int k, const FormLine& line);
+// A cell taken off line k of the current form (the line as it is without
+// it) and deleted, together.
+bool remove_cell(Session& s, int n, int k, const FormLine& line);
 
 // Tax tables (the questions are table_changes.h's).
 int create_table(Session& s);

@@ -49,7 +49,7 @@ protected:
         ASSERT_NE(mkdtemp(made), nullptr);
         dir = made;
         path = dir + "/DATA.TAX";
-        original = pattern(1050, 1);  // ten pages and a half
+        original = pattern(2050, 1);  // twenty pages and a half
         put(original);
     }
     void TearDown() override {
@@ -121,13 +121,13 @@ TEST_F(JournaledFileTest, ReadsSeeTheTransactionsWritesAndTheFileElsewhere) {
     const std::vector<uint8_t> a = pattern(30, 2), b = pattern(250, 3), c = pattern(40, 4);
     ASSERT_TRUE(overlay_write(file, 120, a.data(), 30));   // inside a page
     ASSERT_TRUE(overlay_write(file, 390, b.data(), 250));  // across four pages
-    ASSERT_TRUE(overlay_write(file, 1200, c.data(), 40));  // past the end, leaving a gap
+    ASSERT_TRUE(overlay_write(file, 2200, c.data(), 40));  // past the end, leaving a gap
     std::vector<uint8_t> expected = original;
     std::copy(a.begin(), a.end(), expected.begin() + 120);
     std::copy(b.begin(), b.end(), expected.begin() + 390);
-    expected.resize(1240, 0);
-    std::copy(c.begin(), c.end(), expected.begin() + 1200);
-    EXPECT_EQ(file.end, 1240);
+    expected.resize(2240, 0);
+    std::copy(c.begin(), c.end(), expected.begin() + 2200);
+    EXPECT_EQ(file.end, 2240);
     EXPECT_EQ(read_all(), expected);
     EXPECT_TRUE(overlay_covers(file, 400, 200));
     EXPECT_FALSE(overlay_covers(file, 0, 100));
@@ -141,7 +141,7 @@ TEST_F(JournaledFileTest, ReadsSeeTheTransactionsWritesAndTheFileElsewhere) {
     EXPECT_EQ(end_transaction(file, r), CommitResult::Written);
     EXPECT_TRUE(r.said.empty());
     EXPECT_EQ(bytes(), expected);
-    EXPECT_EQ(file.size, 1240);
+    EXPECT_EQ(file.size, 2240);
     EXPECT_FALSE(fs::exists(journal_name(path)));
     EXPECT_TRUE(file.pages.empty());
 }
@@ -153,7 +153,7 @@ TEST_F(JournaledFileTest, ACommitThatChangesNoByteWritesNothing) {
     faults.changes = 0;
     begin_transaction(file);
     ASSERT_TRUE(overlay_write(file, 200, original.data() + 200, 300));  // the same bytes again
-    ASSERT_TRUE(overlay_write(file, 1049, original.data() + 1049, 1));
+    ASSERT_TRUE(overlay_write(file, 2049, original.data() + 2049, 1));
     Reported r;
     EXPECT_EQ(end_transaction(file, r), CommitResult::Nothing);
     EXPECT_EQ(faults.changes, 0);  // no journal made, no sync
@@ -169,10 +169,11 @@ TEST_F(JournaledFileTest, ACommitThatChangesNoByteWritesNothing) {
 }
 
 // The journal on the disk, as the commit leaves it when the process ends
-// at the first write of the file itself.
+// at the first write of the file itself: the pages written, not those far
+// between them.
 TEST_F(JournaledFileTest, TheJournalHoldsTheOriginalPagesAndTheSizeBefore) {
     const std::vector<uint8_t> a = pattern(150, 5), grow = pattern(60, 6);
-    ASSERT_EQ(killed_at(1, {{250, a}, {1040, grow}}, "DATA.TAX"), 137);
+    ASSERT_EQ(killed_at(1, {{250, a}, {2040, grow}}, "DATA.TAX"), 137);
     const std::vector<uint8_t> j = bytes(journal_name(path));
     ASSERT_GE(j.size(), static_cast<size_t>(kJournalFixedHeader));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(j.data()), 8), "ORVEKJNL");
@@ -187,21 +188,21 @@ TEST_F(JournaledFileTest, TheJournalHoldsTheOriginalPagesAndTheSizeBefore) {
     };
     EXPECT_EQ(get64(24), static_cast<uint64_t>(st.st_dev));
     EXPECT_EQ(get64(32), static_cast<uint64_t>(st.st_ino));
-    EXPECT_EQ(get64(40), 1050u);  // the size before
-    // Pages 2, 3 and 10 (the last, 50 bytes long): records + 1.
+    EXPECT_EQ(get64(40), 2050u);  // the size before
+    // Pages 2, 3 and 20 (the last, 50 bytes long): records + 1.
     EXPECT_EQ(get32(j.data() + kJournalCountOffset), 4);
     const size_t name_length = static_cast<size_t>(get16(j.data() + 56));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(j.data() + kJournalFixedHeader), name_length), path);
     const size_t first = kJournalFixedHeader + name_length;
     ASSERT_EQ(j.size(), first + 3 * kJournalRecordSize);
-    const int64_t pages[] = {2, 3, 10};
+    const int64_t pages[] = {2, 3, 20};
     for (int i = 0; i < 3; ++i) {
         const uint8_t* r = j.data() + first + static_cast<size_t>(i) * kJournalRecordSize;
         uint64_t page = 0;
         for (int k = 7; k >= 0; --k) page = (page << 8) | r[k];
         EXPECT_EQ(page, static_cast<uint64_t>(pages[i]));
         const int length = get16(r + 8);
-        EXPECT_EQ(length, pages[i] == 10 ? 50 : 100);
+        EXPECT_EQ(length, pages[i] == 20 ? 50 : 100);
         EXPECT_TRUE(std::equal(r + 10, r + 10 + length, original.begin() + pages[i] * 100));
     }
     EXPECT_EQ(bytes(), original);  // the file was not touched yet
@@ -219,13 +220,13 @@ TEST_F(JournaledFileTest, AKillAtAnyChangeLeavesTheFileBeforeOrAfter) {
     const std::vector<uint8_t> a = pattern(320, 7), grow = pattern(500, 8);
     std::vector<uint8_t> after = original;
     std::copy(a.begin(), a.end(), after.begin() + 90);
-    after.resize(1600, 0);
-    std::copy(grow.begin(), grow.end(), after.begin() + 1100);
+    after.resize(2600, 0);
+    std::copy(grow.begin(), grow.end(), after.begin() + 2100);
     int kills = 0, played_back = 0;
     for (int nth = 1;; ++nth) {
         SCOPED_TRACE(nth);
         put(original);
-        const int code = killed_at(nth, {{90, a}, {1100, grow}});
+        const int code = killed_at(nth, {{90, a}, {2100, grow}});
         ASSERT_TRUE(code == 0 || code == 137) << code;
         io.messages.clear();
         ASSERT_EQ(open(), OpenCheck::Writable);
@@ -296,11 +297,11 @@ TEST_F(JournaledFileTest, TornJournalsAreDeletedAndDamagedOnesRefused) {
 TEST_F(JournaledFileTest, AReadOnlyOpenReadsThroughAJournal) {
     const std::vector<uint8_t> a = pattern(150, 5), grow = pattern(60, 6);
     // Killed after the file's first write: the file holds the new bytes.
-    ASSERT_EQ(killed_at(2, {{250, a}, {1040, grow}}, "DATA.TAX"), 137);
+    ASSERT_EQ(killed_at(2, {{250, a}, {2040, grow}}, "DATA.TAX"), 137);
     ASSERT_NE(bytes(), original);
     ASSERT_EQ(open(false), OpenCheck::ReadOnly);
     EXPECT_EQ(io.of(MessageKind::Warning).size(), 1u) << io.joined();  // not restored: read as before
-    EXPECT_EQ(file.size, 1050);
+    EXPECT_EQ(file.size, 2050);
     EXPECT_EQ(read_all(), original);
     EXPECT_TRUE(fs::exists(journal_name(path)));
     journal_close(file);
@@ -335,7 +336,7 @@ TEST_F(JournaledFileTest, ASecondWriterIsAskedAndTheJournalOfTheFirstLeftAlone) 
 // A memory file takes the same transactions, written straight into it.
 TEST(JournaledMemoryFile, CommitsIntoMemoryWithoutAJournal) {
     MemoryFile memory;
-    memory.bytes = pattern(300, 1);
+    memory.bytes = pattern(3000, 1);
     FaultyFiles faults;
     faults.name_memory(memory, "MEM.TAX");
     JournaledFile f;
@@ -345,22 +346,24 @@ TEST(JournaledMemoryFile, CommitsIntoMemoryWithoutAJournal) {
     EXPECT_EQ(check_at_open(f, true, io, holder), OpenCheck::Writable);
     begin_transaction(f);
     const std::vector<uint8_t> a = pattern(20, 4);
-    ASSERT_TRUE(overlay_write(f, 290, a.data(), 20));
+    ASSERT_TRUE(overlay_write(f, 2990, a.data(), 20));
     Reported r;
     EXPECT_EQ(end_transaction(f, r), CommitResult::Written);
-    ASSERT_EQ(memory.bytes.size(), 310u);
-    EXPECT_TRUE(std::equal(a.begin(), a.end(), memory.bytes.begin() + 290));
+    ASSERT_EQ(memory.bytes.size(), 3010u);
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), memory.bytes.begin() + 2990));
     EXPECT_EQ(faults.changes, 1);  // the one write: no journal, no sync
-    // A write that fails puts back what was there.
+    // A write that fails puts back what was there. Writes close together
+    // go as one; those far apart as two.
     const std::vector<uint8_t> before = memory.bytes;
     begin_transaction(f);
     const std::vector<uint8_t> b = pattern(100, 8);
     ASSERT_TRUE(overlay_write(f, 100, b.data(), 100));
     ASSERT_TRUE(overlay_write(f, 250, b.data(), 100));
+    ASSERT_TRUE(overlay_write(f, 2500, b.data(), 100));
     faults.arm(FaultOp::Write, 2, FaultKind::Short, "MEM.TAX");
     EXPECT_EQ(end_transaction(f, r), CommitResult::Failed);
     ASSERT_EQ(r.said.size(), 1u);
-    EXPECT_EQ(r.said[0], "short 100 50 250");
+    EXPECT_EQ(r.said[0], "short 100 50 2500");
     EXPECT_EQ(memory.bytes, before);
 }
 
