@@ -96,7 +96,10 @@ FileOutcome open_located(const FileRequest& request) {
         return out;
     }
     if (!probe.exists && request.append && (request.replace || (request.offers & kOfferCreate))) {
-        if (!create_probe(path, 1, request.files)) return out;
+        if (!create_probe(path, 1, request.files)) {
+            out.create_failed = true;
+            return out;
+        }
         probe = probe_file(path);
     }
     if (!probe.exists) return out;

@@ -78,8 +78,10 @@ struct FileOutcome {
     int64_t free_bytes = -1;
     bool cancelled = false;    // the user gave up (Cancel, Esc, the abort row, a caller's exit)
     int exit = 0;              // the caller's exit command that ended the menu, if any
-    // Given up because the name is not a plain file; the caller says so.
+    // Given up because the name is not a plain file, or because a missing
+    // file to be created could not be; the caller says so.
     bool not_regular = false;
+    bool create_failed = false;
 };
 
 // Opens a file the probe found, read-write only when it may be written.
