@@ -106,8 +106,8 @@ long peak_rss_kb() {
     return usage.ru_maxrss;
 }
 
-// Opened for writing (the record layer keeps a copy of the file) or, with
-// the argument 1, read-only as the batch export opens it.
+// Opened for writing (locked, nothing written unless something changes)
+// or, with the argument 1, read-only as the batch export opens it.
 void BM_OpenLoadRecalculate(benchmark::State& state) {
     const std::string& file = bench_file();
     if (!std::filesystem::exists(file)) {

@@ -141,74 +141,49 @@ void convert_version_a(TaxFileSession& s) {
     s.conversion_pending = false;
 }
 
-// The whole file read at once through the record layer, so that loading
-// thousands of cells does not cost a seek and a read each. A record the
-// image does not hold whole is read on its own, with the record layer's
-// checks and messages. The file is mapped where the system allows it,
-// which spares a copy into fresh memory, most of a large file's load
-// time; a file read through a journal is read, so that the journal's
-// pages take the place of the file's.
+// The cells read a window of the file at a time through the record layer,
+// so that loading thousands of cells costs neither a seek and a read each
+// nor a copy of the whole file in memory (nor the whole file mapped, which
+// the system may hand over in large pieces). A file stored in cell order
+// comes in window after window; a cell behind the window, or far ahead of
+// it, is read on its own, with the record layer's checks and messages.
+// Reads through the record layer see a journal's pages where one is read
+// through.
 struct LoadImage {
-    // A mapping's pages below every offset read lately are given back as
-    // the load moves on, so that a file stored in cell order never counts
-    // whole as the program's memory. A file read out of order keeps them:
-    // touching them again would cost more than they weigh.
-    static constexpr int kReadsBetweenForgets = 512;
+    static constexpr int64_t kWindow = 64 * 1024;
+    static constexpr int64_t kReach = 4 * kWindow;  // how far ahead a new window is read
 
-    FileMapping mapped;
-    std::vector<uint8_t> bytes;
-    const uint8_t* data = nullptr;
-    int64_t size = 0;
-    int reads = 0;
-    int64_t lowest_read = INT64_MAX;
-    int64_t forgotten = 0;
+    TaxFile& tf;
+    UserIo& io;
+    std::vector<uint8_t> window;
+    int64_t start = 0;
+    int64_t length = 0;
 
-    LoadImage(TaxFile& tf, UserIo& io) {
-        const int64_t length = tf.file.file_size;
-        if (length <= 0 || length > kMaxFileOffset) return;
-        if (tf.file.disk.pages.empty() && file_map(tf.file.disk.handle, length, mapped)) {
-            data = mapped.data;
-            size = length;
-            return;
-        }
-        bytes.resize(static_cast<size_t>(length));
-        if (!read_bytes(tf.file, io, 0, bytes.data(), length)) bytes.clear();
-        data = bytes.data();
-        size = static_cast<int64_t>(bytes.size());
-    }
+    LoadImage(TaxFile& file, UserIo& to) : tf(file), io(to) {}
     void release() {
-        file_unmap(mapped);
-        std::vector<uint8_t>().swap(bytes);
-        data = nullptr;
-        size = 0;
+        std::vector<uint8_t>().swap(window);
+        length = 0;
     }
-    // The record's bytes where the image holds them whole, else null.
+    // The cell record's bytes where a window holds them whole, else null.
     const uint8_t* at(int record) {
         const int64_t offset = record_offset(record);
+        const int64_t size = tf.file.file_size;
         if (record < 0 || offset + kRecordSize > size) return nullptr;
-        if (mapped.data != nullptr) note_read(offset);
-        return data + offset;
-    }
-    bool read(TaxFile& tf, UserIo& io, int record, RecordBytes& out) {
-        const uint8_t* bytes_at = at(record);
-        if (bytes_at == nullptr) return read_record(tf.file, io, record, out);
-        std::copy_n(bytes_at, kRecordSize, out.begin());
-        return true;
-    }
-
-private:
-    void note_read(int64_t offset) {
-        lowest_read = std::min(lowest_read, offset);
-        if (++reads < kReadsBetweenForgets) return;
-        constexpr int64_t kPage = 4096;
-        const int64_t below = lowest_read / kPage * kPage;
-        if (below > forgotten) {
-            file_map_forget(mapped, forgotten, below - forgotten);
-            forgotten = below;
+        if (offset >= start && offset + kRecordSize <= start + length) return window.data() + (offset - start);
+        const bool ahead = length == 0 || (offset >= start + length && offset < start + length + kReach);
+        if (!ahead) return nullptr;
+        const int64_t n = std::min(kWindow, size - offset);
+        window.resize(static_cast<size_t>(n));
+        if (!read_bytes(tf.file, io, offset, window.data(), n)) {
+            length = 0;
+            return nullptr;
         }
-        reads = 0;
-        lowest_read = INT64_MAX;
+        start = offset;
+        length = n;
+        return window.data();
     }
+    // An index record, read on its own: the chain runs apart from the cells.
+    bool read(int record, RecordBytes& out) { return read_record(tf.file, io, record, out); }
 };
 
 // Whether the file ends before records its forms, lines, tables, free
@@ -480,7 +455,7 @@ TaxFileOutcome load_cells(TaxFileSession& s) {
             break;
         }
         RecordBytes bytes;
-        if (!image.read(tf, io, record, bytes)) {
+        if (!image.read(record, bytes)) {
             complete = false;
             break;
         }
@@ -501,7 +476,7 @@ TaxFileOutcome load_cells(TaxFileSession& s) {
             io.progress_count(ProgressKind::ReadingCells, 0, count - n);
             const uint8_t* cell_bytes = image.at(entry);
             RecordBytes read_alone;
-            if (cell_bytes == nullptr && image.read(tf, io, entry, read_alone)) cell_bytes = read_alone.data();
+            if (cell_bytes == nullptr && image.read(entry, read_alone)) cell_bytes = read_alone.data();
             if (cell_bytes == nullptr) {
                 // Nothing usable at that record: the number is treated as
                 // free in memory; the file keeps its entry until saved.
