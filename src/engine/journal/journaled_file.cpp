@@ -159,7 +159,7 @@ void append_record(std::vector<uint8_t>& out, uint64_t nonce, int64_t page, int 
 // Whether bytes could be the start of a journal whose header was torn.
 bool torn_start(const std::vector<uint8_t>& bytes) {
     const size_t n = std::min<size_t>(bytes.size(), 8);
-    return std::memcmp(bytes.data(), kJournalMagic, n) == 0;
+    return n == 0 || std::memcmp(bytes.data(), kJournalMagic, n) == 0;
 }
 
 ReadJournal read_journal(JournaledFile& f, const std::string& name) {
@@ -373,6 +373,8 @@ bool write_journal(JournaledFile& f, WriteReport& report, const std::vector<Jour
         report.failed("Unable to create " + jname + "; nothing was written to " + name + ".");
         return false;
     }
+    // It holds the file's bytes: no one may read it who may not read the file.
+    file_copy_mode(f.handle, journal.handle);
     const uint64_t nonce = fresh_nonce();
     std::vector<uint8_t> header = journal_header(f, nonce, f.size);
     std::vector<uint8_t> records;

@@ -458,6 +458,13 @@ bool file_truncate(FileHandle& handle, int64_t size) {
     return service_of(handle).truncate(handle, size);
 }
 
+bool file_copy_mode(FileHandle& from, FileHandle& to) {
+    if (from.memory || to.memory) return true;
+    struct stat st;
+    if (!from.is_open() || !to.is_open() || fstat(from.fd, &st) != 0) return false;
+    return fchmod(to.fd, st.st_mode & 0777) == 0;
+}
+
 bool file_rename(std::string_view from, std::string_view to, FileService* files) {
     std::string a, b;
     if (!resolve_path(from, a) || !resolve_path(to, b)) return false;

@@ -150,6 +150,8 @@ bool file_read_all(FileHandle& handle, Bytes& bytes) {
 bool file_sync(FileHandle& handle);
 // Cuts the file (or lengthens it with zeros) to size bytes.
 bool file_truncate(FileHandle& handle, int64_t size);
+// Gives `to` the permission bits of `from` (nothing for memory files).
+bool file_copy_mode(FileHandle& from, FileHandle& to);
 // Replaces `to` by `from` in one step (both are DOS-style names).
 bool file_rename(std::string_view from, std::string_view to, FileService* files = nullptr);
 bool file_remove(std::string_view name, FileService* files = nullptr);

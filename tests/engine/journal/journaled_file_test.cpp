@@ -51,6 +51,7 @@ protected:
         path = dir + "/DATA.TAX";
         original = pattern(2050, 1);  // twenty pages and a half
         put(original);
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);  // a private file
     }
     void TearDown() override {
         journal_close(file);
@@ -206,6 +207,9 @@ TEST_F(JournaledFileTest, TheJournalHoldsTheOriginalPagesAndTheSizeBefore) {
         EXPECT_TRUE(std::equal(r + 10, r + 10 + length, original.begin() + pages[i] * 100));
     }
     EXPECT_EQ(bytes(), original);  // the file was not touched yet
+    struct stat js{};
+    ASSERT_EQ(stat(journal_name(path).c_str(), &js), 0);
+    EXPECT_EQ(js.st_mode & 0777, st.st_mode & 0777);  // it holds the file's bytes
 
     // The next open plays it back, says so once, and removes it.
     ASSERT_EQ(open(), OpenCheck::Writable);
