@@ -320,6 +320,8 @@ int create_cell(EvaluationContext& ctx, int form_id, std::string_view name, Cell
         if (made->pending) tf.calc = true;
     }
     write_cell_now(ctx, s);
+    // The cell index and the header go with the new cell's record.
+    save_all(tf, io);
     return s;
 }
 
@@ -346,6 +348,8 @@ bool delete_cell(EvaluationContext& ctx, int n) {
     cell->pending = false;
     cell->dirty = true;
     tf.changed.cell_index = true;
+    // The index, the header and the free list go with the records given back.
+    ok = save_all(tf, io) && ok;
     ok = transaction.commit() && ok;
     return ok && tf.file.write_failures == write_failures;
 }
