@@ -1,12 +1,11 @@
 // The two checked primitives through which every byte of the open tax file
-// passes, and the header rewrite. A failing read or write has told the user
-// what it must (internal errors, the write-protection box); the caller only
-// stops what it was doing.
+// passes, the transactions that group its writes, and the header rewrite.
+// A failing read or write has told the user what it must (internal errors,
+// the write-protection box); the caller only stops what it was doing.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "journal/journaled_file.h"
 #include "platform/files.h"
@@ -95,6 +94,10 @@ struct RecordTransaction {
 // this run, and the answer is false.
 bool guard_file_identity(RecordFile& file, UserIo& io);
 
+// Reads see the open transaction's writes. A write within a transaction
+// reaches the file at its commit; a failure there is reported as the
+// positioning or the short write it was ("Lseek on write failed", "Incomplete
+// write") and counts as one failed write.
 bool read_bytes(RecordFile& file, UserIo& io, int64_t offset, void* buffer, int64_t length);
 bool write_bytes(RecordFile& file, UserIo& io, int64_t offset, const void* buffer, int64_t length);
 
