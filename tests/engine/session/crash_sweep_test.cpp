@@ -41,17 +41,20 @@ bool large() {
     return v != nullptr && *v != '\0' && *v != '0';
 }
 
-// Two forms (in large runs fifteen of many lines) whose cells read each
-// other across lines and forms, a table with users, a cell with more
-// dependents than its record holds, and deleted cells on the free list.
+// Two forms whose cells read each other across lines and forms, a table
+// with users, a cell with more dependents than its record holds, and
+// deleted cells on the free list. In large runs thirteen forms of 290
+// lines (over 11,000 cells) and a small last one, the one that is cloned:
+// a clone must fit the 300 cells the store adds at a load, and a form
+// must still be creatable.
 TaxFileDescription sweep_file() {
-    const int forms = large() ? 14 : 2;  // room for one more
-    const int lines = large() ? 90 : 6;  // a clone of a form fits the 300 cells the store adds
+    const int forms = large() ? 14 : 2;
     TaxFileDescription d;
     d.tables.push_back({"RATES", {{0, 0}, {10000, 1000}, {50000, 7000}, {10000000, 3000000}}});
     for (int f = 1; f <= forms; ++f) {
         BuiltForm form;
         form.name = "Form" + std::to_string(f);
+        const int lines = large() && f < forms ? 290 : 6;
         for (int l = 0; l < lines; ++l) {
             std::vector<BuiltCell> cells;
             const std::string c = "C" + std::to_string(l);
@@ -181,7 +184,9 @@ const std::vector<Kind>& kinds() {
         {"form create", kTaxFileName, {}, [](CommandRun& r) { return create_form(r.s, "Extra") > 0 && !r.s.tax.file.writes_disabled; }},
         {"form delete", kTaxFileName, {}, [](CommandRun& r) { return delete_form(r.s, 2); }},
         {"form clone", kTaxFileName, {},
-         [](CommandRun& r) { return clone_form(r.s, 1, "Copy") == CloneStatus::Cloned && !r.s.tax.file.writes_disabled; }},
+         [](CommandRun& r) {
+             return clone_form(r.s, form_count(r.f.tf), "Copy") == CloneStatus::Cloned && !r.s.tax.file.writes_disabled;
+         }},
         {"style", kTaxFileName, {}, [](CommandRun& r) { return set_form_style(r.s, 2, 1, false); }},
         {"table edit", kTaxFileName, {},
          [](CommandRun& r) {
