@@ -410,10 +410,7 @@ TEST_P(CrashSweep, AKillAtEveryChangeLeavesBeforeOrAfter) {
         } else {
             EXPECT_TRUE(now == before || now == after) << "neither before nor after";
         }
-        if (now == before)
-            EXPECT_EQ(check, before_check);
-        else
-            EXPECT_EQ(check, "");
+        EXPECT_EQ(check, now == before ? before_check : std::string());
         if (r.code == 0) break;
         ++kills;
         ASSERT_LT(nth, 100000);

@@ -265,7 +265,9 @@ TEST_F(FileSafety, CreatingThatFailsLeavesNothingBehind) {
             EXPECT_FALSE(create_new_tax_file(s, directory, "NEW.TAX"));
             faults.clear();
             EXPECT_EQ(fs::exists(path), replacing);
-            if (replacing) EXPECT_EQ(folder.bytes("NEW.TAX"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+            if (replacing) {
+                EXPECT_EQ(folder.bytes("NEW.TAX"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+            }
             EXPECT_FALSE(fs::exists(path + "-new"));
             EXPECT_FALSE(fs::exists(journal_name(path)));
             EXPECT_EQ(io.of(MessageKind::Error),
@@ -289,7 +291,9 @@ TEST_F(FileSafety, CreatingThatFailsLeavesNothingBehind) {
             if (!create_new_tax_file(s, directory, "NEW.TAX")) _exit(1);
         });
         ASSERT_TRUE(code == 0 || code == 137) << code;
-        if (fs::exists(path)) EXPECT_EQ(fs::file_size(path), 400u) << nth;
+        if (fs::exists(path)) {
+            EXPECT_EQ(fs::file_size(path), 400u) << nth;
+        }
         if (code == 0) break;
         ++killed;
         ASSERT_LT(nth, 50);
