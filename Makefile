@@ -15,7 +15,7 @@ DESTDIR ?=
 # Ninja's progress lines stay out of the way; warnings and errors still show.
 QUIET   := -- --quiet
 
-.PHONY: deps configure build program run demo test test-asan bench bench-deps bench-compare fuzz fuzz-fast install deb clean
+.PHONY: deps configure build program run demo test test-asan crash bench bench-deps bench-compare fuzz fuzz-fast install deb clean
 
 deps:
 	@bash tools/install_deps.sh run
@@ -60,6 +60,19 @@ test-asan:
 	@cmake --build $(ASAN) -j $(JOBS) $(QUIET)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600 -LE terminal
+
+# Every command that changes a file, killed at each call that changes the
+# disk and failed at each step of its commit, over large files; make test
+# runs the same sweeps over small ones.
+crash:
+	@bash tools/install_deps.sh test
+	@mkdir -p $(BUILD)
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEK_TESTS=ON >$(BUILD)/configure.log 2>&1 \
+	  || { cat $(BUILD)/configure.log; exit 1; }
+	@cmake --build $(BUILD) -j $(JOBS) --target test_engine_session $(QUIET)
+	@start=$$(date +%s); \
+	  ORVEK_CRASH_LARGE=1 ./$(BUILD)/test_engine_session --gtest_filter='EveryCommand/CrashSweep.*' --gtest_brief=1 \
+	  || exit 1; echo "crash sweeps over large files: $$(( $$(date +%s) - start )) s"
 
 bench:
 	@bash tools/install_deps.sh bench

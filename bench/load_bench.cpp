@@ -106,9 +106,9 @@ long peak_rss_kb() {
     return usage.ru_maxrss;
 }
 
-// Opened for writing (the record layer keeps a copy of the file) or, with
-// the argument 1, read-only as the batch export opens it; exact cents off
-// unless asked for.
+// Opened for writing (locked, nothing written unless something changes)
+// or, with the argument 1, read-only as the batch export opens it; exact
+// cents off unless asked for.
 void open_load_recalculate(benchmark::State& state, bool read_only, bool exact_cents) {
     const std::string& file = bench_file();
     if (!std::filesystem::exists(file)) {

@@ -15,6 +15,35 @@
 
 namespace {
 
+// The system's files without their syncs: a fuzzing run writes the file
+// back thousands of times a second, and what reaches the platter does not
+// matter to it.
+struct UnsyncedFiles final : orvek::FileService {
+    orvek::FileService& system = orvek::system_files();
+    int open(const std::string& path, orvek::OpenKind kind, orvek::FileHandle& handle) override {
+        return system.open(path, kind, handle);
+    }
+    bool close(orvek::FileHandle& handle) override { return system.close(handle); }
+    int64_t seek(orvek::FileHandle& handle, int64_t offset, bool from_end) override {
+        return system.seek(handle, offset, from_end);
+    }
+    int64_t read(orvek::FileHandle& handle, void* buffer, int64_t count) override {
+        return system.read(handle, buffer, count);
+    }
+    int64_t write(orvek::FileHandle& handle, const void* buffer, int64_t count) override {
+        return system.write(handle, buffer, count);
+    }
+    int64_t read_at(orvek::FileHandle& handle, int64_t offset, void* buffer, int64_t count) override {
+        return system.read_at(handle, offset, buffer, count);
+    }
+    bool sync(orvek::FileHandle&) override { return true; }
+    bool truncate(orvek::FileHandle& handle, int64_t size) override { return system.truncate(handle, size); }
+    bool rename(const std::string& from, const std::string& to) override { return system.rename(from, to); }
+    bool remove(const std::string& path) override { return system.remove(path); }
+    bool sync_folder(const std::string&) override { return true; }
+    bool may_map(orvek::FileHandle& handle) override { return system.may_map(handle); }
+};
+
 const std::string& fuzz_dir() {
     static const std::string dir = [] {
         char pattern[] = "/tmp/orvek_fuzz_register_XXXXXX";
@@ -31,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz_dir() + kRegisterFileName;
     if (!write_bytes_file(path, std::vector<uint8_t>(data, data + size))) return 0;
 
+    static UnsyncedFiles files;
     RegisterData reg;
+    reg.files = &files;
     reg.directory = fuzz_dir();
     reg.today = 18000;
     DefaultsIo io;  // the file where it is named, every default answer
@@ -60,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         write_register_header(reg);
         close_register_file(reg);
     }
-    if (reg.file.is_open()) file_close(reg.file);
+    journal_close(reg.disk);
     release_register_tables(reg);
     return 0;
 }

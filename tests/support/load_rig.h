@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "session/session.h"
+#include "support/faulty_files.h"
 #include "taxfile/tax_builder.h"
 #include "taxfile/tax_file_io.h"
 #include "ui/device/headless.h"
@@ -69,6 +70,7 @@ struct LoadRig {
     std::unique_ptr<HeadlessDevice> dev;
     Ui ui;
     ScreenIo io{ui};
+    FaultyFiles faults;  // the tax file is opened through it
     // The file is read through the session's file alone (its contexts are
     // wired by the rigs that edit).
     Session session;
@@ -98,6 +100,7 @@ struct LoadRig {
         s.tax = &tf;
         s.io = &io;
         session.io = &io;
+        s.files = &faults;
     }
     LoadRig(const LoadRig&) = delete;
     LoadRig& operator=(const LoadRig&) = delete;

@@ -15,6 +15,7 @@
 #include "register/register_builder.h"
 #include "register/register_file.h"
 #include "session/session.h"
+#include "support/faulty_files.h"
 #include "util/user_io.h"
 
 namespace orvek::test {
@@ -111,8 +112,10 @@ protected:
     }
     // A fresh RegisterData on the same folder, with nothing recorded.
     void reset() {
-        if (reg.file.is_open()) file_close(reg.file);
+        journal_close(reg.disk);
+        faults.clear();
         reg = RegisterData{};
+        reg.files = &faults;
         messages.clear();
         questions.clear();
         answers.clear();
@@ -130,8 +133,8 @@ protected:
         return outcome;
     }
     void TearDown() override {
-        clear_faults();
-        if (reg.file.is_open()) file_close(reg.file);
+        faults.clear();
+        journal_close(reg.disk);
         std::filesystem::remove_all(dir_);
     }
 
@@ -163,6 +166,7 @@ protected:
     }
 
     std::string dir_, path_;
+    FaultyFiles faults;  // the register file is opened through it
     RegisterRigIo rig_io;
     Session session;
     RegisterData& reg = session.reg;

@@ -18,6 +18,7 @@
 #include "taxfile/structure_check.h"
 #include "taxfile/tax_builder.h"
 #include "session/session.h"
+#include "support/faulty_files.h"
 #include "taxfile/tax_file_io.h"
 #include "util/bytes.h"
 #include "util/user_io.h"
@@ -71,6 +72,7 @@ struct TaxFolder {
 // The open file: session, model and an evaluation context with the
 // dependents bookkeeping, as the program has them.
 struct OpenTaxFile {
+    FaultyFiles faults;  // the files are opened through it
     RecordingIo io;
     Session session;
     TaxFile& tf = session.tax;
@@ -79,7 +81,9 @@ struct OpenTaxFile {
     bool loaded = false;  // every cell was read
 
     OpenTaxFile() {
-        start_session(session, io, SessionOptions{});
+        SessionOptions options;
+        options.files = &faults;
+        start_session(session, io, options);
         // A version "A" file keeps needs_validation, as the rig's tests expect.
         s.validate_after_conversion = false;
     }

@@ -3,7 +3,9 @@
 #include "batch/html_export.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "forms/cell_display.h"
 #include "forms/names.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/printer.h"
 #include "printing/pdf_pages.h"
 #include "printing/preferences.h"
@@ -148,9 +151,21 @@ bool print_batch(const BatchOptions& options, TaxFile& tf, DateContext& dates, D
         }
         return true;
     }
-    fs::copy_file(scratch / "TELMIR.OUT", options.to, fs::copy_options::overwrite_existing, ec);
-    fs::remove_all(scratch);
-    if (ec) {
+    std::vector<uint8_t> printed;
+    FileHandle out;
+    const bool read = file_open((scratch / "TELMIR.OUT").string(), OpenMode::ReadOnly, out) && file_read_all(out, printed);
+    if (out.is_open()) file_close(out);
+    fs::remove_all(scratch, ec);
+    // A pipe or a device is refused without waiting for a reader.
+    const int refused = read ? file_open_as(options.to, OpenKind::Create, out) : -1;
+    if (refused == kNotRegularFile || refused == EISDIR) {
+        err << "orvek: " << options.to << " is not a plain file\n";
+        return false;
+    }
+    const int64_t size = static_cast<int64_t>(printed.size());
+    bool written = refused == 0 && (size == 0 || file_write(out, printed.data(), size) == size);
+    if (out.is_open() && !file_close(out)) written = false;
+    if (!written) {
         err << "orvek: cannot write " << options.to << "\n";
         return false;
     }
@@ -470,8 +485,14 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
     tax_options.name = options.tax_file;
     tax_options.read_only = exporting;
     MemoryFile copy;  // what-ifs change a copy in memory
+    // A run that writes the file locks it; another program holding it ends
+    // the run (PlainIo answers no to opening it read-only).
     const OpenOutcome opened =
         options.what_ifs.empty() ? open_tax_file(s, tax_options) : open_tax_file_copy(s, options.tax_file, copy);
+    if (opened == OpenOutcome::Missing && !s.file.held_by.empty()) {
+        err << "orvek: " << options.tax_file << " is in use by " << s.file.held_by << "\n";
+        return 2;
+    }
     if (opened == OpenOutcome::Missing) {
         err << "orvek: cannot open tax file " << options.tax_file << "\n";
         return 2;
@@ -575,10 +596,19 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
                 }
                 first = false;
                 flush(1 << 16);
+                if (out.failed) break;
             }
+            if (out.failed) break;
         }
         if (json) text += first ? "]\n" : "\n]\n";
         flush(0);
+        // Every line reached the output, or the run says it did not.
+        if (!flush_sink(out)) {
+            close_tax_file(s, !options.ends_program);
+            if (have_register) close_register(s);
+            err << "orvek: cannot write the export: " << std::strerror(out.error) << "\n";
+            return 2;
+        }
     }
 
     const bool closed = close_tax_file(s, !options.ends_program);

@@ -1,6 +1,7 @@
 #include "changes/cell_changes.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "equations/dependents.h"
 #include "forms/names.h"
@@ -66,6 +67,15 @@ CellEdit edit_of(ChangeStatus status) {
         default: return CellEdit::WriteFailed;
     }
 }
+// A change's writes reach the file together (without a UserIo nothing is
+// written, so there is nothing to keep together).
+struct ChangeTransaction {
+    std::optional<RecordTransaction> open;
+    explicit ChangeTransaction(EvaluationContext& ctx) {
+        if (ctx.io != nullptr) open.emplace(ctx.tax->file, *ctx.io);
+    }
+    bool commit() { return !open || open->commit(); }
+};
 
 }  // namespace
 
@@ -129,6 +139,7 @@ ChangeResult record_cell_content(EvaluationContext& ctx, int n, std::string_view
         return result;
     }
     TaxFile& tf = *ctx.tax;
+    ChangeTransaction transaction(ctx);
     evaluate_cell(ctx, n, false, EvaluationMode::Unregister);
     cell = cell_at(tf, n);
     cell->rec.content = without_leading_blanks(content);
@@ -152,7 +163,8 @@ ChangeResult record_cell_content(EvaluationContext& ctx, int n, std::string_view
         tf.calc = true;
         result.marked = true;
     }
-    result.status = written ? ChangeStatus::Changed : ChangeStatus::WriteFailed;
+    const bool committed = transaction.commit();
+    result.status = written && committed ? ChangeStatus::Changed : ChangeStatus::WriteFailed;
     return result;
 }
 
@@ -225,6 +237,7 @@ RenameResult rename_cell(EvaluationContext& ctx, int n, std::string_view name, R
     TaxFile& tf = *ctx.tax;
     Cell* cell = live_cell(ctx, n);
     if (cell == nullptr) return result;
+    ChangeTransaction transaction(ctx);
     const std::string new_name(trim_blanks(name));
     if (same_name(new_name, cell->rec.name)) {
         cell->rec.name = new_name;
@@ -232,6 +245,7 @@ RenameResult rename_cell(EvaluationContext& ctx, int n, std::string_view name, R
         cell->dirty = true;
         result.renamed = true;
         result.write_failed = !write_cell_now(ctx, n);
+        if (!transaction.commit()) result.write_failed = true;
         return result;
     }
     if (const std::string problem = name_problem(new_name); !problem.empty()) {
@@ -255,6 +269,7 @@ RenameResult rename_cell(EvaluationContext& ctx, int n, std::string_view name, R
 
     if (references == RenameReferences::Keep) {
         if (ctx.io != nullptr && mark_dependents_pending(tf, *ctx.io, n)) tf.calc = true;
+        if (!transaction.commit()) result.write_failed = true;
         return result;
     }
     const std::string form = form_name_of(tf, form_id);
@@ -273,6 +288,7 @@ RenameResult rename_cell(EvaluationContext& ctx, int n, std::string_view name, R
         dep->dirty = true;
         if (!write_cell_now(ctx, d)) result.write_failed = true;
     }
+    if (!transaction.commit()) result.write_failed = true;
     return result;
 }
 
@@ -296,6 +312,7 @@ int create_cell(EvaluationContext& ctx, int form_id, std::string_view name, Cell
         ++s;
     }
     if (!cell_memory_for(tf, io, s)) return 0;
+    RecordTransaction transaction(tf.file, io);
     const int16_t record = allocate(tf.file, io, 1);
     if (record == kNoRecord) return 0;
     if (s > cell_count(tf)) {
@@ -327,6 +344,8 @@ int create_cell(EvaluationContext& ctx, int form_id, std::string_view name, Cell
         if (made->pending) tf.calc = true;
     }
     write_cell_now(ctx, s);
+    // The cell index and the header go with the new cell's record.
+    save_all(tf, io);
     return s;
 }
 
@@ -335,6 +354,7 @@ bool delete_cell(EvaluationContext& ctx, int n) {
     Cell* cell = live_cell(ctx, n);
     if (cell == nullptr || ctx.io == nullptr) return false;
     UserIo& io = *ctx.io;
+    RecordTransaction transaction(tf.file, io);
     bool ok = true;
     if (cell->rec.dependents_count > 0) {
         if (mark_dependents_pending(tf, io, n)) tf.calc = true;
@@ -352,6 +372,9 @@ bool delete_cell(EvaluationContext& ctx, int n) {
     cell->pending = false;
     cell->dirty = true;
     tf.changed.cell_index = true;
+    // The index, the header and the free list go with the records given back.
+    ok = save_all(tf, io) && ok;
+    ok = transaction.commit() && ok;
     return ok && tf.file.write_failures == write_failures;
 }
 

@@ -82,13 +82,15 @@ bool replace_cell_name(std::string& content, std::string_view old_name, std::str
 // A new live cell on form_id: the lowest free cell number, a fresh record,
 // the name (trimmed) in the name index. From a template: its type, content,
 // value, width and column, with the content registered. Otherwise empty, of
-// type, with that type's default width. 0 when no number, memory or record
-// can be had (told through the context) or the name is refused.
+// type, with that type's default width. Written with the cell index and
+// the header, in one transaction. 0 when no number, memory or record can
+// be had (told through the context) or the name is refused.
 int create_cell(EvaluationContext& ctx, int form_id, std::string_view name, CellType type, const Cell* from = nullptr);
 
 // Removes cell n: its dependents are marked pending, its dependents chain
 // and record go back to the free list, its references are taken back and
-// its number becomes free. false when a write failed.
+// its number becomes free; the index, header and free list are written
+// with it, in one transaction. false when a write failed.
 bool delete_cell(EvaluationContext& ctx, int n);
 
 // The width a cell of this type gets when it is created or its type changes.

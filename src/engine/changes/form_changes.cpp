@@ -36,6 +36,7 @@ int create_form(EvaluationContext& ctx, std::string_view name) {
     TaxFile& tf = *ctx.tax;
     Reporter r(ctx);
     if (form_count(tf) >= kMaxForms) return 0;
+    RecordTransaction transaction(tf.file, r.io);
     const int16_t form_record = allocate(tf.file, r.io, 1);
     if (form_record == kNoRecord) return 0;
     const int16_t line_index = allocate(tf.file, r.io, kLineIndexRecords);
@@ -60,6 +61,7 @@ int create_form(EvaluationContext& ctx, std::string_view name) {
     bool ok = write_current_form(tf, r.io);
     tf.changed.form_directory = true;
     ok = save_all(tf, r.io) && ok;
+    transaction.commit();
     return p;
 }
 
@@ -68,6 +70,7 @@ bool delete_form(EvaluationContext& ctx, int p) {
     Reporter r(ctx);
     if (p < 1 || p > form_count(tf)) return false;
     if (tf.current.position != p && !make_form_current(tf, r.io, p)) return false;
+    RecordTransaction transaction(tf.file, r.io);
     bool ok = true;
     const int form_id = tf.forms[p].form_id;
     for (int c = 1; c <= cell_count(tf); ++c) {
@@ -86,7 +89,8 @@ bool delete_form(EvaluationContext& ctx, int p) {
     --tf.file.header.form_count;
     tf.current = CurrentForm{};
     tf.changed.form_directory = true;
-    return save_all(tf, r.io) && ok;
+    ok = save_all(tf, r.io) && ok;
+    return transaction.commit() && ok;
 }
 
 int clone_budget(TaxFile& tf, int p) {
@@ -108,6 +112,8 @@ CloneStatus clone_form(EvaluationContext& ctx, int p, std::string_view name) {
     Reporter r(ctx);
     if (p < 1 || p > form_count(tf) || form_count(tf) >= kMaxForms) return CloneStatus::NoForm;
     if (tf.current.position != p && !make_form_current(tf, r.io, p)) return CloneStatus::NoForm;
+    // The copy reaches the file whole, or not at all.
+    RecordTransaction transaction(tf.file, r.io);
 
     // The text first: a failure here leaves nothing but stray records,
     // which validation gives back.
@@ -184,6 +190,8 @@ CloneStatus clone_form(EvaluationContext& ctx, int p, std::string_view name) {
         }
         r.io.progress_end(ProgressKind::UpdatingDependents);
         tf.file.header_changed = true;
+        // The new cells' index and the header go with them.
+        save_all(tf, r.io);
         return CloneStatus::Cloned;
     }
 
@@ -212,7 +220,9 @@ bool set_form_style(EvaluationContext& ctx, int column, int p, bool value) {
     } else {
         return false;
     }
-    return write_form_styles(tf, r.io, p);
+    RecordTransaction transaction(tf.file, r.io);
+    const bool written = write_form_styles(tf, r.io, p);
+    return transaction.commit() && written;
 }
 
 }  // namespace orvek

@@ -18,6 +18,7 @@ LineChange insert_form_line(TaxFile& tf, UserIo& io, int k) {
         return LineChange::FormFull;
     }
     k = std::clamp(k, 1, form.line_count + 1);
+    RecordTransaction transaction(tf.file, io);
     const int16_t record = allocate(tf.file, io, 1);
     if (record == kNoRecord) return LineChange::NoRecord;
     std::copy_backward(form.line_records.begin() + (k - 1), form.line_records.begin() + form.line_count,
@@ -33,7 +34,8 @@ LineChange insert_form_line(TaxFile& tf, UserIo& io, int k) {
         --form.line_count;
         return LineChange::WriteFailed;
     }
-    return write_current_form(tf, io) ? LineChange::Done : LineChange::WriteFailed;
+    const bool written = write_current_form(tf, io);
+    return transaction.commit() && written ? LineChange::Done : LineChange::WriteFailed;
 }
 
 int line_dependents(const TaxFile& tf, const FormLine& line) {
@@ -55,6 +57,7 @@ LineChange delete_form_line(EvaluationContext& ctx, int k) {
         io.warning("To completely remove a form choose \"Forms / Delete\" from main menu.");
         return LineChange::OnlyLine;
     }
+    RecordTransaction transaction(tf.file, io);
     FormLine line;
     bool ok = read_form_line(tf, io, k, line);
     if (ok) {
@@ -70,6 +73,7 @@ LineChange delete_form_line(EvaluationContext& ctx, int k) {
     --form.line_count;
     tf.changed.line_index = true;
     ok = write_current_form(tf, io) && ok;
+    ok = transaction.commit() && ok;
     return ok ? LineChange::Done : LineChange::WriteFailed;
 }
 

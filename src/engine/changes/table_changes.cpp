@@ -209,6 +209,8 @@ int create_table(TaxFile& tf, UserIo& io) {
     if (!ask_table_name(tf, io, " Name of table to create: ", 0, name)) return 0;
 
     const int t = count + 1;
+    // The table, its records, the directory and the header together.
+    RecordTransaction transaction(tf.file, io);
     const int16_t record = allocate(tf.file, io, kTaxTableRecords);
     if (record < kFirstAllocatedRecord) {
         io.error("There is no room in the tax file for another table.");
@@ -228,6 +230,7 @@ int create_table(TaxFile& tf, UserIo& io) {
         return 0;
     }
     write_table_directory(tf, io);
+    transaction.commit();
     return t;
 }
 
@@ -287,6 +290,8 @@ bool rename_table_to(TaxFile& tf, UserIo& io, int t, std::string_view new_name) 
     }
     table.name = name;
     tf.table_changed[t] = true;
+    // The new name and every rewritten equation reach the file together.
+    RecordTransaction transaction(tf.file, io);
     if (!save_changed_tables(tf, io)) {
         table.name = old_name;
         return false;
@@ -298,7 +303,7 @@ bool rename_table_to(TaxFile& tf, UserIo& io, int t, std::string_view new_name) 
         cell->dirty = true;
         if (!write_cell(tf, io, n)) ok = false;
     }
-    return ok;
+    return transaction.commit() && ok;
 }
 
 bool rename_table(TaxFile& tf, UserIo& io, int t) {
@@ -329,6 +334,7 @@ bool delete_table(TaxFile& tf, UserIo& io, int t) {
                                : "You have requested to delete a table which is referenced by " +
                                      std::to_string(users) + " cell(s).";
     if (!io.caution(question)) return false;
+    RecordTransaction transaction(tf.file, io);
     mark_table_users_pending(tf, io, t);
     // Its image must not go into records that are free now.
     tf.table_changed[t] = false;
@@ -347,7 +353,7 @@ bool delete_table(TaxFile& tf, UserIo& io, int t) {
     tf.file.header.table_count = static_cast<int16_t>(count - 1);
     if (!write_table_directory(tf, io)) ok = false;
     if (!load_tables(tf, io)) ok = false;
-    return ok;
+    return transaction.commit() && ok;
 }
 
 bool mark_table_users_pending(TaxFile& tf, UserIo& io, int t) {

@@ -74,7 +74,7 @@ bool rewrite_cell_index(TaxFile& tf, UserIo& io) {
 // Everything but the record layer's state: the handle, the write failures
 // and the header stay with the file.
 void reset_tax_model(TaxFile& tf) {
-    RecordFile file = std::move(tf.file);  // moved, not copied: it holds the file's mirror
+    RecordFile file = std::move(tf.file);  // moved, not copied: it holds the open transaction
     release_cell_store(tf);
     const uint64_t index_changes = tf.store.index_changes;  // the count goes on across models
     tf = TaxFile{};
@@ -139,6 +139,7 @@ bool write_cell(TaxFile& tf, UserIo& io, int n) {
 bool save_all(TaxFile& tf, UserIo& io) {
     RecordFile& file = tf.file;
     if (file.writes_disabled) return true;
+    RecordTransaction transaction(file, io);
     bool ok = write_header(file, io);
 
     if (tf.changed.form_directory) {
@@ -179,7 +180,7 @@ bool save_all(TaxFile& tf, UserIo& io) {
     // Allocations above may have changed the header again.
     if (!write_header(file, io)) ok = false;
     if (!write_free_list_head(file, io)) ok = false;
-    return ok;
+    return transaction.commit() && ok;
 }
 
 bool make_form_current(TaxFile& tf, UserIo& io, int position) {
@@ -220,6 +221,8 @@ bool write_current_form(TaxFile& tf, UserIo& io) {
     rec.line_count = static_cast<int16_t>(current.line_count);
     rec.round_off = form.round_off ? 1 : 0;
     rec.underline_amounts = form.underline_amounts ? 1 : 0;
+    // The form record and its line index change together.
+    RecordTransaction transaction(tf.file, io);
     if (!write_record(tf.file, io, form.form_record, encode_form(rec))) return false;
     if (!tf.changed.line_index) return true;
     if (!allocated_records(tf, current.line_index_record, kLineIndexRecords)) return false;
@@ -228,6 +231,7 @@ bool write_current_form(TaxFile& tf, UserIo& io) {
     if (!write_bytes(tf.file, io, record_offset(current.line_index_record), index.data(),
                      static_cast<int64_t>(index.size())))
         return false;
+    if (!transaction.commit()) return false;
     tf.changed.line_index = false;
     return true;
 }
@@ -286,6 +290,7 @@ bool load_tables(TaxFile& tf, UserIo& io) {
 
 bool save_changed_tables(TaxFile& tf, UserIo& io) {
     if (tf.file.writes_disabled) return true;
+    RecordTransaction transaction(tf.file, io);
     for (int t = 1; t <= usable_table_count(tf); ++t) {
         if (!tf.table_changed[t]) continue;
         int record = tf.table_records[t];
@@ -294,7 +299,7 @@ bool save_changed_tables(TaxFile& tf, UserIo& io) {
         if (!write_bytes(tf.file, io, record_offset(record), bytes.data(), kTaxTableBytes)) return false;
         tf.table_changed[t] = false;
     }
-    return true;
+    return transaction.commit();
 }
 
 }  // namespace orvek

@@ -1,6 +1,11 @@
 // File services as the program uses them: binary files by handle, DOS-style
-// names mapped onto this file system, text lines, look-ups and probes.
-// Every failure comes back as a result; nothing here talks to the user.
+// names mapped onto this file system, text lines, look-ups, probes and the
+// lock against a second writer. Every failure comes back as a result;
+// nothing here talks to the user.
+//
+// Every call on an open file goes through the FileService that opened it,
+// the system's unless the caller named another: a test wraps the system's
+// in one that fails or ends the process at a chosen call.
 #pragma once
 
 #include <cstdint>
@@ -22,16 +27,65 @@ struct MemoryFile {
     int64_t capacity = -1;
 };
 
+struct FileService;
+
 struct FileHandle {
     int fd = -1;
     MemoryFile* memory = nullptr;
+    FileService* service = nullptr;  // the one that opened it; null: the system's
     bool is_open() const { return fd >= 0 || memory != nullptr; }
 };
 
-inline FileHandle memory_handle(MemoryFile& file) {
+inline FileHandle memory_handle(MemoryFile& file, FileService* service = nullptr) {
     FileHandle h;
     h.memory = &file;
+    h.service = service;
     return h;
+}
+
+// How a file is opened. Every kind refuses what is not a regular file (a
+// folder, a device, a pipe) without waiting for it.
+enum class OpenKind {
+    ReadOnly,
+    ReadWrite,
+    Append,      // write-only at the end, created when missing
+    Create,      // read-write, created or emptied
+    CreateNew,   // read-write, created; fails when the name exists, even as a link
+    ReadNoLink,  // read-only; fails when the name is a symbolic link
+};
+
+// Why an open failed, beside the system's errno values.
+constexpr int kNotRegularFile = -2;
+constexpr int kNoSuchName = -3;  // the name cannot mean a file here (a drive letter, empty)
+
+// The calls the program makes on files. The system's is the default; a
+// wrapper passes on to another service what it does not change itself.
+struct FileService {
+    virtual ~FileService() = default;
+    // path is a name of this system (resolve_path's). 0 when opened, else
+    // the errno value or kNotRegularFile.
+    virtual int open(const std::string& path, OpenKind kind, FileHandle& handle) = 0;
+    virtual bool close(FileHandle& handle) = 0;
+    virtual int64_t seek(FileHandle& handle, int64_t offset, bool from_end) = 0;
+    virtual int64_t read(FileHandle& handle, void* buffer, int64_t count) = 0;
+    virtual int64_t write(FileHandle& handle, const void* buffer, int64_t count) = 0;
+    // count bytes from offset, without moving the position.
+    virtual int64_t read_at(FileHandle& handle, int64_t offset, void* buffer, int64_t count) = 0;
+    virtual bool sync(FileHandle& handle) = 0;
+    virtual bool truncate(FileHandle& handle, int64_t size) = 0;
+    virtual bool rename(const std::string& from, const std::string& to) = 0;
+    virtual bool remove(const std::string& path) = 0;
+    // The folder holding path, synced so that names made or removed in it last.
+    virtual bool sync_folder(const std::string& path) = 0;
+    // May the file be mapped into memory instead of read? A service that
+    // counts or fails reads says no.
+    virtual bool may_map(FileHandle& handle) = 0;
+};
+
+// The operating system's files (and memory files).
+FileService& system_files();
+inline FileService& service_of(const FileHandle& handle) {
+    return handle.service ? *handle.service : system_files();
 }
 
 // What makes a file the same file: a replaced file has another inode, a
@@ -59,12 +113,16 @@ enum class OpenMode { ReadWrite, ReadOnly };
 // not exist keep the case they were typed in.
 bool resolve_path(std::string_view dos_name, std::string& path);
 
-bool file_open(std::string_view name, OpenMode mode, FileHandle& handle);
-bool file_open_append(std::string_view name, FileHandle& handle);
-bool file_create(std::string_view name, FileHandle& handle);  // empties an existing file
-// A file that did not exist: fails when the name is taken, in one step, so
-// that nothing is ever written over a file another run made meanwhile.
-bool file_create_new(std::string_view name, FileHandle& handle);
+// The functions that open by name take the service to open through (null:
+// the system's); the handle keeps it.
+bool file_open(std::string_view name, OpenMode mode, FileHandle& handle, FileService* files = nullptr);
+bool file_open_append(std::string_view name, FileHandle& handle, FileService* files = nullptr);
+bool file_create(std::string_view name, FileHandle& handle, FileService* files = nullptr);  // empties an existing file
+// Any kind, with the reason when it fails (0 when opened).
+int file_open_as(std::string_view name, OpenKind kind, FileHandle& handle, FileService* files = nullptr);
+// A file that did not exist: fails when the name is taken (a link too), in
+// one step, so that nothing is ever written over a file another run made.
+bool file_create_new(std::string_view name, FileHandle& handle, FileService* files = nullptr);
 bool file_close(FileHandle& handle);
 
 // Positions at a byte offset from the start (or the end when from_end) and
@@ -74,12 +132,11 @@ int64_t file_seek(FileHandle& handle, int64_t offset, bool from_end = false);
 int64_t file_read(FileHandle& handle, void* buffer, int64_t count);
 int64_t file_write(FileHandle& handle, const void* buffer, int64_t count);
 int64_t file_size(FileHandle& handle);
-// count bytes from offset, without moving the file's position or counting
-// as a read for the fault layer: the count read, -1 on an error.
+// count bytes from offset, without moving the file's position: the count
+// read, -1 on an error.
 int64_t file_read_at(FileHandle& handle, int64_t offset, void* buffer, int64_t count);
 // Every byte of the file into a vector of bytes (of any allocator), without
-// moving its position or counting as a read for the fault layer. False,
-// with bytes empty, when it cannot be read whole.
+// moving its position. False, with bytes empty, when it cannot be read whole.
 template <typename Bytes>
 bool file_read_all(FileHandle& handle, Bytes& bytes) {
     bytes.clear();
@@ -94,16 +151,31 @@ bool file_read_all(FileHandle& handle, Bytes& bytes) {
 }
 // Data on the disk before it returns (nothing to do for a memory file).
 bool file_sync(FileHandle& handle);
+// Cuts the file (or lengthens it with zeros) to size bytes.
+bool file_truncate(FileHandle& handle, int64_t size);
 // Gives `to` the permission bits of `from` (nothing for memory files).
 bool file_copy_mode(FileHandle& from, FileHandle& to);
 // Replaces `to` by `from` in one step (both are DOS-style names).
-bool file_rename(std::string_view from, std::string_view to);
-bool file_remove(std::string_view name);
+bool file_rename(std::string_view from, std::string_view to, FileService* files = nullptr);
+bool file_remove(std::string_view name, FileService* files = nullptr);
+// Syncs the folder that holds name.
+bool folder_sync(std::string_view name, FileService* files = nullptr);
+
+// The lock that keeps a second writer away: an advisory write lock on the
+// whole file, held by the open file (not the process) until it is closed.
+// A memory file is always taken.
+enum class LockState { Taken, Held, Unsupported };
+LockState file_lock(FileHandle& handle);
+// Whether another open file holds the lock (without taking it).
+bool file_lock_held(FileHandle& handle);
+// Who holds the lock on the file: "process 1234 (orvek)", or "another
+// program" when the holder cannot be found.
+std::string lock_holder(FileHandle& handle);
 
 // The first `length` bytes of an open file, mapped read-only for reading
 // a whole file at once without copying it. Fails (the caller then reads)
-// when the file is shorter, the system refuses, or a fault is armed, so
-// that injected faults meet the reads and seeks they always met.
+// when the file is shorter, the system refuses, or the handle's service
+// does not allow it, so that a service that counts reads still sees them.
 struct FileMapping {
     const uint8_t* data = nullptr;
     int64_t length = 0;
@@ -121,8 +193,10 @@ void file_unmap(FileMapping& mapping);
 void file_map_forget(FileMapping& mapping, int64_t offset, int64_t length);
 
 // exists is false for a missing file (and for a folder of that name); the
-// result is false only when the name cannot be looked up at all.
+// result is false only when the name cannot be looked up at all. regular
+// is false for something that is not a plain file (a device, a pipe).
 bool file_lookup(std::string_view name, bool& exists, int64_t& size);
+bool file_lookup(std::string_view name, bool& exists, int64_t& size, bool& regular);
 // The attribute probe: may this file be written? A file with every write
 // permission bit cleared counts as write-protected, even for root.
 bool file_writable(std::string_view name);
@@ -135,17 +209,5 @@ int64_t free_space(std::string_view name);
 bool write_text_line(FileHandle& handle, std::string_view line);  // appends CR LF
 // Reads one line without its CR LF; false at end of file.
 bool read_text_line(FileHandle& handle, std::string& line);
-
-// Test-only fault injection: make the Nth call (1-based, counted from the
-// moment it is armed) of an operation fail, or come back short: a short read
-// or write moves half the bytes asked for, a short seek reaches a position
-// other than the one asked for. NoSpace makes a write move nothing, as a
-// full disk does. Kill ends the process at that call with exit code 137,
-// before it does anything, as kill -9 would. Several faults may be armed
-// at once. Memory files take the same faults.
-enum class FaultOp { Read, Write, Seek, Sync, Rename, Create };
-enum class FaultKind { Fail, Short, NoSpace, Kill };
-void inject_fault(FaultOp op, int nth, FaultKind kind);
-void clear_faults();
 
 }  // namespace orvek

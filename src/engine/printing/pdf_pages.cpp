@@ -1,10 +1,12 @@
 #include "printing/pdf_pages.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <vector>
 
+#include "platform/files.h"
 #include "printing/print_output.h"
 
 namespace orvek {
@@ -200,10 +202,16 @@ std::string pdf_document(std::string_view printer_bytes) {
 
 bool write_pdf_pages(std::string_view printer_bytes, const std::string& path, std::string& error) {
     const std::string document = pdf_document(printer_bytes);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    bool ok = file != nullptr;
-    if (ok) ok = std::fwrite(document.data(), 1, document.size(), file) == document.size();
-    if (file != nullptr && std::fclose(file) != 0) ok = false;
+    // A pipe or a device is refused without waiting for a reader.
+    FileHandle file;
+    const int refused = file_open_as(path, OpenKind::Create, file);
+    if (refused != 0) {
+        error = refused == kNotRegularFile || refused == EISDIR ? path + " is not a plain file" : "cannot write " + path;
+        return false;
+    }
+    const int64_t size = static_cast<int64_t>(document.size());
+    bool ok = file_write(file, document.data(), size) == size;
+    if (!file_close(file)) ok = false;
     if (!ok) error = "cannot write " + path;
     return ok;
 }

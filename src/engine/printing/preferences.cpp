@@ -352,6 +352,7 @@ void load_preferences(Preferences& p, UserIo& io, std::string directory) {
     request.directory = std::move(directory);
     request.accept_read_only = true;
     FileOutcome found = io.locate_file(request);
+    if (found.not_regular) io.error(not_regular_file_text(kConfigFileName));
     if (found.outcome == kFileOpened && found.handle.is_open()) {
         std::string bytes;
         char buffer[4096];

@@ -65,6 +65,8 @@ bool open_print_file(PrintJob& job) {
     request.append = true;
     request.offers = kOfferMenu | kOfferCreate;
     FileOutcome found = job.io->locate_file(request);
+    if (found.not_regular) job.io->error(not_regular_file_text(kPrintFileName));
+    if (found.create_failed) job.io->error("Unable to create TELMIR.OUT.");
     if (found.outcome != kFileOpened || !found.handle.is_open()) return false;
     if (!found.writable) {
         file_close(found.handle);

@@ -14,7 +14,7 @@ namespace {
 // Positions at offset, trying twice; only the first miss is reported.
 bool position(RecordFile& file, UserIo& io, int64_t offset, const char* what) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        int64_t reached = file_seek(file.handle, offset);
+        int64_t reached = file_seek(file.disk.handle, offset);
         if (reached == offset) return true;
         if (attempt == 0)
             io.internal_error(std::string("Lseek on ") + what + " failed. Sought=" + std::to_string(offset) +
@@ -23,56 +23,8 @@ bool position(RecordFile& file, UserIo& io, int64_t offset, const char* what) {
     return false;
 }
 
-// The file name as the user knows it: the last part of the path.
-std::string shown_name(const RecordFile& file) {
-    const size_t cut = file.path.find_last_of("/\\:");
-    return cut == std::string::npos ? file.path : file.path.substr(cut + 1);
-}
-
-void remember_identity(RecordFile& file) { file.identity_known = file_identity(file.handle, file.identity); }
-
-// The mirror written whole to target through a new file beside it; the
-// file attached afterwards is the new one. Nothing said on failure.
-bool write_mirror_to(RecordFile& file, const std::string& target) {
-    if (file.handle.memory != nullptr) {
-        file.handle.memory->bytes.assign(file.mirror.begin(), file.mirror.end());
-        file.file_size = static_cast<int64_t>(file.mirror.size());
-        remember_identity(file);
-        return true;
-    }
-    const std::string temp = staging_name(target);
-    const int64_t size = static_cast<int64_t>(file.mirror.size());
-    FileHandle fresh;
-    if (!file_create(temp, fresh)) {
-        // A folder that takes no new file still lets the file itself be
-        // written: then the whole file is written in place, which is all
-        // that can be done there.
-        const size_t cut = target.find_last_of("/\\:");
-        const std::string folder = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
-        if (target != file.path || directory_writable(folder) || !file.handle.is_open()) return false;
-        const bool written = file_seek(file.handle, 0) == 0 &&
-                             (size == 0 || file_write(file.handle, file.mirror.data(), size) == size) &&
-                             file_sync(file.handle);
-        if (written) {
-            file.file_size = std::max(file.file_size, size);
-            remember_identity(file);
-        }
-        return written;
-    }
-    // The new file keeps the old one's permissions.
-    if (file.handle.is_open()) file_copy_mode(file.handle, fresh);
-    const bool written = size == 0 || file_write(fresh, file.mirror.data(), size) == size;
-    if (!written || !file_sync(fresh) || !file_rename(temp, target)) {
-        file_close(fresh);
-        file_remove(temp);
-        return false;
-    }
-    if (file.handle.is_open()) file_close(file.handle);
-    file.handle = fresh;
-    file.path = target;
-    file.file_size = size;
-    remember_identity(file);
-    return true;
+void remember_identity(RecordFile& file) {
+    file.identity_known = !file.disk.path.empty() && file_identity(file.disk.handle, file.identity);
 }
 
 bool write_failed(RecordFile& file, UserIo& io) {
@@ -85,52 +37,100 @@ bool write_failed(RecordFile& file, UserIo& io) {
     return false;
 }
 
+void incomplete_read(UserIo& io, int64_t requested, int64_t read, int64_t offset) {
+    io.internal_error("Incomplete read: num requested=" + std::to_string(requested) +
+                      ";  num read=" + std::to_string(read < 0 ? 0 : read) + ";  offset=" + std::to_string(offset));
+}
+
+// The commit's troubles in the record layer's words.
+struct RecordWriteReport final : WriteReport {
+    UserIo& io;
+    explicit RecordWriteReport(UserIo& to) : io(to) {}
+    void seek_missed(int64_t sought, int64_t found) override {
+        io.internal_error("Lseek on write failed. Sought=" + std::to_string(sought) + " found=" + std::to_string(found));
+    }
+    void write_short(int64_t requested, int64_t written, int64_t offset) override {
+        io.internal_error("Incomplete write: num requested=" + std::to_string(requested) + ";  " +
+                          "num written=" + std::to_string(written) + ";  " + "offset=" + std::to_string(offset));
+    }
+    void failed(std::string_view text) override { io.internal_error(text); }
+};
+
 }  // namespace
 
-bool record_file_attach(RecordFile& file, FileHandle handle, int64_t disk_space, std::string path,
-                        bool writable) {
-    file.handle = handle;
-    file.path = std::move(path);
-    file.staging = 0;
-    file.staged_changes = false;
-    if (writable) {
-        file.mirror_known = file_read_all(file.handle, file.mirror);
-    } else {
-        FileBytes().swap(file.mirror);
-        file.mirror_known = false;
-    }
-    file.identity_known = file_identity(file.handle, file.identity);
+bool record_file_attach(RecordFile& file, FileHandle handle, int64_t disk_space, std::string path) {
+    journal_attach(file.disk, handle, std::move(path));
+    // Writes go in place at the commit, each positioned twice at most.
+    file.disk.seek_attempts = 2;
+    file.changed_elsewhere = false;
+    remember_identity(file);
     file.disk_space = disk_space > kMaxFileOffset ? kMaxFileOffset : disk_space;
     file.header_changed = false;
     file.header_image_known = false;
     file.free_list_changed = false;
-    int64_t size = file_seek(file.handle, 0, true);
-    file.file_size = size < 0 ? 0 : size;
-    return size >= 0;
+    file.file_size = file.disk.size;
+    return handle.is_open();
 }
 
-bool record_file_close(RecordFile& file) {
-    if (!file.handle.is_open()) return true;
-    return file_close(file.handle);
+OpenCheck record_file_check(RecordFile& file, bool writable, UserIo& io, std::string& held_by) {
+    const OpenCheck check = check_at_open(file.disk, writable, io, held_by);
+    file.file_size = file.disk.size;
+    remember_identity(file);
+    return check;
+}
+
+bool record_file_close(RecordFile& file) { return journal_close(file.disk); }
+
+void begin_transaction(RecordFile& file) { begin_transaction(file.disk); }
+
+bool commit_transaction(RecordFile& file, UserIo& io) {
+    if (!in_transaction(file.disk)) return true;
+    if (file.writes_disabled && file.disk.depth == 1) {
+        // Nothing more reaches the file; what this transaction wrote is lost.
+        const bool lost = !file.disk.written.empty();
+        abandon_transaction(file.disk);
+        file.file_size = file.disk.size;
+        return !lost;
+    }
+    RecordWriteReport report(io);
+    const CommitResult result = end_transaction(file.disk, report, [&] { return guard_file_identity(file, io); });
+    switch (result) {
+        case CommitResult::Nested:
+        case CommitResult::Nothing: return true;
+        case CommitResult::Written:
+            file.file_size = file.disk.size;
+            remember_identity(file);
+            return true;
+        case CommitResult::Failed: break;
+    }
+    file.file_size = file.disk.size;
+    if (file.changed_elsewhere) return false;
+    // Our own writes, and their roll-back, changed the file's time.
+    remember_identity(file);
+    write_failed(file, io);
+    return false;
 }
 
 bool read_bytes(RecordFile& file, UserIo& io, int64_t offset, void* buffer, int64_t length) {
     if (offset < 0 || offset > file.file_size || length < 0) return false;
-    if (file.staging > 0) {
-        const int64_t size = static_cast<int64_t>(file.mirror.size());
-        const int64_t count = std::clamp<int64_t>(size - offset, 0, length);
-        if (count > 0) std::copy_n(file.mirror.begin() + offset, count, static_cast<uint8_t*>(buffer));
-        if (count == length) return true;
-        io.internal_error("Incomplete read: num requested=" + std::to_string(length) +
-                          ";  num read=" + std::to_string(count) + ";  offset=" + std::to_string(offset));
-        return false;
+    JournaledFile& disk = file.disk;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    const int64_t end = offset + length;
+    // What the file holds, unless the pages held cover it all; beyond the
+    // file's end only the transaction's own pages.
+    const int64_t on_disk = std::clamp<int64_t>(std::min(end, disk.size) - offset, 0, length);
+    if (on_disk > 0 && !overlay_covers(disk, offset, length)) {
+        if (!position(file, io, offset, "read")) return false;
+        const int64_t count = file_read(disk.handle, bytes, on_disk);
+        if (count != on_disk) {
+            incomplete_read(io, length, count, offset);
+            return false;
+        }
     }
-    if (!position(file, io, offset, "read")) return false;
-    int64_t count = file_read(file.handle, buffer, length);
-    if (count != length) {
-        io.internal_error("Incomplete read: num requested=" + std::to_string(length) +
-                               ";  num read=" + std::to_string(count < 0 ? 0 : count) +
-                               ";  offset=" + std::to_string(offset));
+    if (on_disk < length) std::fill(bytes + on_disk, bytes + length, uint8_t{0});
+    overlay_read(disk, offset, bytes, length);
+    if (end > file.file_size) {
+        incomplete_read(io, length, file.file_size - offset, offset);
         return false;
     }
     return true;
@@ -141,96 +141,35 @@ bool write_bytes(RecordFile& file, UserIo& io, int64_t offset, const void* buffe
     // A damaged record number must not grow the file past what its 32-bit
     // offsets can address; such a write fails like any other.
     if (offset < 0 || length < 0 || offset + length > kMaxFileOffset) return write_failed(file, io);
-    if (file.staging == 0 && !guard_file_identity(file, io)) return false;
+    const bool alone = !in_transaction(file.disk);
+    if (alone) begin_transaction(file.disk);
+    if (!overlay_write(file.disk, offset, buffer, length)) {
+        // The part of a record not written could not be read first.
+        incomplete_read(io, kRecordSize, 0, offset - offset % kRecordSize);
+        if (alone) abandon_transaction(file.disk);
+        return write_failed(file, io);
+    }
     if (offset + length > file.file_size) {
         file.file_size = offset + length;
         if (file.disk_space >= 0) file.disk_space = file.disk_space > length ? file.disk_space - length : 0;
     }
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    auto keep = [&] {
-        if (!file.mirror_known) return;
-        if (static_cast<int64_t>(file.mirror.size()) < offset + length)
-            file.mirror.resize(static_cast<size_t>(offset + length), 0);
-        std::copy_n(bytes, length, file.mirror.begin() + offset);
-    };
-    if (file.staging > 0) {
-        keep();
-        file.staged_changes = true;
-        return true;
-    }
-    if (!position(file, io, offset, "write")) return write_failed(file, io);
-    int64_t count = file_write(file.handle, buffer, length);
-    if (count != length) {
-        io.internal_error("Incomplete write: num requested=" + std::to_string(length) + ";  " +
-                               "num written=" + std::to_string(count < 0 ? 0 : count) + ";  " +
-                               "offset=" + std::to_string(offset));
-        // What reached the disk is unknown now: the mirror no longer tells.
-        file.mirror_known = false;
-        return write_failed(file, io);
-    }
-    keep();
-    if (!file.path.empty()) remember_identity(file);
-    return true;
-}
-
-std::string staging_name(std::string_view path) {
-    std::string name(path);
-    if (!name.empty()) name.back() = '$';
-    return name;
-}
-
-bool begin_staging(RecordFile& file, UserIo& io) {
-    if (file.writes_disabled) return false;
-    if (file.staging > 0) {
-        ++file.staging;
-        return true;
-    }
-    if (!guard_file_identity(file, io)) return false;
-    // Without a whole copy in memory the run goes straight to the file.
-    if (!file.mirror_known) return true;
-    file.staging = 1;
-    file.staged_changes = false;
-    return true;
-}
-
-bool commit_staging(RecordFile& file, UserIo& io) {
-    if (file.staging == 0) return true;
-    if (--file.staging > 0) return true;
-    if (!file.staged_changes) return true;
-    file.staged_changes = false;
-    if (write_mirror_to(file, file.path)) return true;
-    // The disk still holds the file as it was before the run.
-    file.mirror_known = file_read_all(file.handle, file.mirror);
-    file.file_size = static_cast<int64_t>(file.mirror.size());
-    return false;
+    return alone ? commit_transaction(file, io) : true;
 }
 
 bool guard_file_identity(RecordFile& file, UserIo& io) {
-    if (file.path.empty() || !file.identity_known || file.handle.memory != nullptr) return true;
+    if (file.disk.path.empty() || !file.identity_known || file.disk.handle.memory != nullptr) return true;
     FileIdentity open_file, named;
-    const bool same = file_identity(file.handle, open_file) && name_identity(file.path, named) &&
+    const bool same = file_identity(file.disk.handle, open_file) && name_identity(file.disk.path, named) &&
                       open_file == file.identity && named == open_file;
     if (same) return true;
-    const std::string name = shown_name(file);
+    // The file can no longer be written as this program holds it: a copy of
+    // the whole file is not kept, and writing records into another
+    // program's file would mix the two.
+    const std::string name = shown_file_name(file.disk.path);
     io.warning(name + " has been changed by another program since ORVEK last read or wrote it.");
-    if (file.mirror_known) {
-        YesNoQuestion question;
-        question.text = "Write the tax file as ORVEK holds it over " + name + "? (No: write it to a new file)";
-        question.yes_default = true;
-        question.offer_cancel = true;
-        const Answer answer = io.yes_no(question);
-        if (answer == Answer::Yes && write_mirror_to(file, file.path)) return true;
-        if (answer == Answer::No) {
-            TextQuestion ask;
-            ask.prompt = "New tax file name (&path): ";
-            ask.max_length = 80;
-            ask.allow_empty = false;
-            std::string target = file.path;
-            if (io.ask_text(ask, target) && !target.empty() && write_mirror_to(file, target)) return true;
-        }
-    }
     io.error("Nothing more will be written to " + name + " in this run.");
     file.writes_disabled = true;
+    file.changed_elsewhere = true;
     return false;
 }
 

@@ -115,6 +115,8 @@ void load_loans_savings(RegisterData& reg) {
 }
 
 void save_loans_savings(RegisterData& reg) {
+    // Every changed entry reaches the file, or none does.
+    begin_register_transaction(reg);
     for (int n = 1; n <= kLoanEntries; ++n) {
         LoanEntry& e = reg.loans.entries[n];
         if (!e.changed) continue;
@@ -124,11 +126,14 @@ void save_loans_savings(RegisterData& reg) {
         // An entry that could not be written stays changed: the user was
         // told, and a later save may still write it.
         if (reg_write(reg, loan_record_offset(e.savings ? LoanKind::Savings : LoanKind::Loan, n > 8 ? n - 8 : n),
-                      bytes, kLoanRecordSize))
+                      bytes, kLoanRecordSize)) {
             e.changed = false;
-        else if (reg.register_read_only)
+            reg.undo_on_failure.push_back([&e] { e.changed = true; });
+        } else if (reg.register_read_only) {
             break;
+        }
     }
+    commit_register_transaction(reg);
 }
 
 bool loan_entry_complete(const LoanEntry& e) {

@@ -37,8 +37,7 @@ void report_read_failure(RegisterData& reg, const std::string& text) {
 }
 
 void close_unwritten(RegisterData& reg) {
-    if (reg.file.is_open()) file_close(reg.file);
-    reg.file = FileHandle{};
+    journal_close(reg.disk);
     reg.register_open = false;
 }
 
@@ -50,8 +49,10 @@ bool locate_register_file(RegisterData& reg, FileHandle& handle, bool& writable)
     request.directory = reg.directory;
     request.offers = kOfferMenu;  // never created here: the file is the accounting package's
     request.read_only = reg.expect_read_only;
+    request.files = reg.files;
     FileOutcome found = reg.io->locate_file(request);
     reg.directory = request.directory;
+    if (found.not_regular) register_message(reg, RegisterMessage::Error, not_regular_file_text(reg.file_name));
     if (found.outcome != kFileOpened) return false;
     handle = found.handle;
     writable = found.writable;
@@ -206,30 +207,38 @@ void register_message(RegisterData& reg, RegisterMessage kind, std::string_view 
 }
 
 bool reg_read(RegisterData& reg, int32_t offset, void* buffer, int count) {
-    int64_t found = file_seek(reg.file, offset);
-    if (found != offset) {
-        report_read_failure(reg, format_text("LSEEK on read failed. Sought=%ld  found=%ld", offset, static_cast<long>(found)));
-        return false;
+    JournaledFile& disk = reg.disk;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    // The file's bytes unless the transaction's pages cover them all.
+    if (!overlay_covers(disk, offset, count)) {
+        int64_t found = file_seek(disk.handle, offset);
+        if (found != offset) {
+            report_read_failure(reg, format_text("LSEEK on read failed. Sought=%ld  found=%ld", offset, static_cast<long>(found)));
+            return false;
+        }
+        // A file read through a journal ends where it ended before.
+        const int64_t want = std::clamp<int64_t>(disk.size - offset, 0, count);
+        int64_t got = file_read(disk.handle, buffer, want);
+        if (got != count) {
+            report_read_failure(reg, format_text("Incomplete read: num requested=%ld num read=%ld offset=%ld", count,
+                                                 static_cast<long>(got), offset));
+            return false;
+        }
     }
-    int64_t got = file_read(reg.file, buffer, count);
-    if (got != count) {
-        report_read_failure(reg, format_text("Incomplete read: num requested=%ld num read=%ld offset=%ld", count,
-                                             static_cast<long>(got), offset));
-        return false;
-    }
+    overlay_read(disk, offset, bytes, count);
     return true;
 }
 
 namespace {
 
-std::string register_path(const RegisterData& reg) { return reg.found_directory + kRegisterFileName; }
+std::string register_path(const RegisterData& reg) { return reg.found_directory + reg.file_name; }
 
 // Whether the open file is still the one read: same file under its name,
 // same size and time as after the last read or write of ours.
 bool same_register_file(RegisterData& reg) {
-    if (!reg.identity_known || reg.file.memory != nullptr) return true;
+    if (!reg.identity_known || reg.disk.handle.memory != nullptr) return true;
     FileIdentity open_file, named;
-    return file_identity(reg.file, open_file) && name_identity(register_path(reg), named) &&
+    return file_identity(reg.disk.handle, open_file) && name_identity(register_path(reg), named) &&
            open_file == reg.identity && named == open_file;
 }
 
@@ -239,38 +248,89 @@ bool refuse_write(RegisterData& reg, const char* text) {
     return false;
 }
 
-}  // namespace
-
-bool reg_write(RegisterData& reg, int32_t offset, const void* buffer, int count) {
-    // Read-only stops every write, including those of a save already under way.
-    if (reg.register_read_only || !reg.file.is_open()) {
-        if (reg.file.is_open()) register_message(reg, RegisterMessage::Error, kRegisterNotWritable);
-        return false;
-    }
-    if (!same_register_file(reg)) return refuse_write(reg, kRegisterChanged);
-    if (int64_t{offset} + count > file_size(reg.file)) return refuse_write(reg, kRegisterTooShort);
-    bool ok = false;
-    int64_t found = file_seek(reg.file, offset);
-    if (found != offset) {
-        register_message(reg, RegisterMessage::Internal,
-                         format_text("LSEEK on write failed. Sought=%ld  found=%ld", offset, static_cast<long>(found)));
-        ++reg.write_failures;
-    } else {
-        int64_t put = file_write(reg.file, buffer, count);
-        ok = put == count;
-        if (!ok) {
-            register_message(reg, RegisterMessage::Internal,
-                             format_text("Incomplete write: num requested=%ld num written=%ld offset=%ld", count,
-                                         static_cast<long>(put), offset));
-        }
-    }
-    reg.identity_known = file_identity(reg.file, reg.identity);
-    if (reg.write_failures >= 2) {
+void count_failed_write(RegisterData& reg) {
+    ++reg.write_failures;
+    if (reg.write_failures >= 2 && !reg.register_read_only) {
         register_message(reg, RegisterMessage::Error,
                          "Error during writing to TELMIR.REG file. Please exit, make copy of file, and retry operation.");
         reg.register_read_only = true;
     }
-    return ok;
+}
+
+// A commit's troubles in the register's words. A positioning that missed
+// counts as a failed write; a short write is told only.
+struct RegisterWriteReport final : WriteReport {
+    RegisterData& reg;
+    bool counted = false;
+    explicit RegisterWriteReport(RegisterData& r) : reg(r) {}
+    void seek_missed(int64_t sought, int64_t found) override {
+        register_message(reg, RegisterMessage::Internal,
+                         format_text("LSEEK on write failed. Sought=%ld  found=%ld", static_cast<long>(sought),
+                                     static_cast<long>(found)));
+        counted = true;
+    }
+    void write_short(int64_t requested, int64_t written, int64_t offset) override {
+        register_message(reg, RegisterMessage::Internal,
+                         format_text("Incomplete write: num requested=%ld num written=%ld offset=%ld",
+                                     static_cast<long>(requested), static_cast<long>(written), static_cast<long>(offset)));
+    }
+    void failed(std::string_view text) override {
+        register_message(reg, RegisterMessage::Internal, text);
+        counted = true;
+    }
+};
+
+}  // namespace
+
+void begin_register_transaction(RegisterData& reg) { begin_transaction(reg.disk); }
+
+bool commit_register_transaction(RegisterData& reg) {
+    if (!in_transaction(reg.disk)) return true;
+    if (reg.register_read_only && reg.disk.depth == 1) {
+        const bool lost = !reg.disk.written.empty();
+        abandon_transaction(reg.disk);
+        for (const auto& mark : reg.undo_on_failure) mark();
+        reg.undo_on_failure.clear();
+        return !lost;
+    }
+    RegisterWriteReport report(reg);
+    bool refused = false;
+    const CommitResult result = end_transaction(reg.disk, report, [&reg, &refused] {
+        if (same_register_file(reg)) return true;
+        refused = true;
+        refuse_write(reg, kRegisterChanged);
+        return false;
+    });
+    if (result == CommitResult::Nested) return true;
+    std::vector<std::function<void()>> undo;
+    undo.swap(reg.undo_on_failure);
+    // Our own writes (and a roll-back of them) change the file's time.
+    if (!refused) reg.identity_known = file_identity(reg.disk.handle, reg.identity);
+    if (result != CommitResult::Failed) return true;
+    // What was written in memory only is marked changed again.
+    for (const auto& mark : undo) mark();
+    if (report.counted) count_failed_write(reg);
+    return false;
+}
+
+bool reg_write(RegisterData& reg, int32_t offset, const void* buffer, int count) {
+    // Read-only stops every write, including those of a save already under way.
+    if (reg.register_read_only || !reg.disk.handle.is_open()) {
+        if (reg.disk.handle.is_open()) register_message(reg, RegisterMessage::Error, kRegisterNotWritable);
+        return false;
+    }
+    if (!same_register_file(reg)) return refuse_write(reg, kRegisterChanged);
+    if (int64_t{offset} + count > std::min(file_size(reg.disk.handle), reg.disk.size))
+        return refuse_write(reg, kRegisterTooShort);
+    const bool alone = !in_transaction(reg.disk);
+    if (alone) begin_register_transaction(reg);
+    if (!overlay_write(reg.disk, offset, buffer, count)) {
+        register_message(reg, RegisterMessage::Internal,
+                         format_text("Incomplete read: num requested=%ld num read=%ld offset=%ld", count, 0, offset));
+        if (alone) abandon_transaction(reg.disk);
+        return false;
+    }
+    return alone ? commit_register_transaction(reg) : true;
 }
 
 // ---- header ----
@@ -356,18 +416,34 @@ void release_register_tables(RegisterData& reg) {
 
 // ---- opening and loading ----
 
+namespace {
+
+// The file found, locked and freed of a journal before anything reads it.
+// False when the user chose not to open a file another program holds.
+bool attach_register_file(RegisterData& reg, FileHandle handle, bool writable) {
+    reg.found_directory = reg.directory;
+    journal_attach(reg.disk, handle, register_path(reg));
+    SilentIo silent;
+    const OpenCheck check = check_at_open(reg.disk, writable, reg.io ? *reg.io : silent, reg.held_by);
+    if (check == OpenCheck::Stop) {
+        journal_close(reg.disk);
+        return false;
+    }
+    reg.identity_known = file_identity(reg.disk.handle, reg.identity);
+    reg.register_open = true;
+    reg.register_read_only = check != OpenCheck::Writable;
+    if (!writable && !reg.expect_read_only)
+        register_message(reg, RegisterMessage::Warning, "TELMIR.REG data file is NOT write enabled.");
+    return true;
+}
+
+}  // namespace
+
 RegisterOutcome open_register_file(RegisterData& reg, const RegisterMemoryLimit* limit) {
     for (;;) {
         FileHandle handle;
         bool writable = false;
-        if (locate_register_file(reg, handle, writable)) {
-            reg.file = handle;
-            reg.found_directory = reg.directory;
-            reg.identity_known = file_identity(reg.file, reg.identity);
-            reg.register_open = true;
-            reg.register_read_only = !writable;
-            if (!writable && !reg.expect_read_only)
-                register_message(reg, RegisterMessage::Warning, "TELMIR.REG data file is NOT write enabled.");
+        if (locate_register_file(reg, handle, writable) && attach_register_file(reg, handle, writable)) {
             HeaderResult header = read_register_header(reg);
             if (header == HeaderResult::Incompatible) return RegisterOutcome::Ended;
             if (header == HeaderResult::Accepted && !reg.reloading && !allocate_register_tables(reg, limit)) close_unwritten(reg);
@@ -480,7 +556,9 @@ void compute_period_totals_all(RegisterData& reg) {
 // ---- writing back ----
 
 void save_changed_categories(RegisterData& reg) {
+    if (reg.register_read_only) return;
     const RegisterHeader& h = reg.header;
+    begin_register_transaction(reg);
     auto save = [&](RecordTable<CategoryRecord>& table, int limit, bool income) {
         int n = std::min(limit, table.count - 1);
         for (int i = 1; i <= n && !reg.register_read_only; ++i) {
@@ -494,38 +572,57 @@ void save_changed_categories(RegisterData& reg) {
             int32_t at = income ? income_offset(h.month_index_count, h.account_limit, i)
                                 : expense_offset(h.month_index_count, h.account_limit, h.income_limit, i);
             // Kept changed when refused or failed: the user was told.
-            if (reg_write(reg, at, bytes, kCategoryRecordSize)) rec.changed = 0;
+            if (!reg_write(reg, at, bytes, kCategoryRecordSize)) continue;
+            rec.changed = 0;
+            reg.undo_on_failure.push_back([&rec] { rec.changed = 1; });
         }
     };
-    if (reg.register_read_only) return;
     save(reg.incomes, h.income_limit, true);
     save(reg.expenses, h.expense_limit, false);
+    commit_register_transaction(reg);
 }
 
 void save_changed_accounts(RegisterData& reg) {
     if (reg.register_read_only) return;
+    begin_register_transaction(reg);
     int n = std::min(reg.header.account_limit, reg.accounts.count - 1);
     for (int i = 1; i <= n && !reg.register_read_only; ++i) {
         AccountRecord& rec = reg.accounts[i];
         if (!rec.changed) continue;
-        rec.changed = 0;
+        rec.changed = 0;  // the copy on file carries a clear flag
         uint8_t bytes[kAccountRecordSize];
         encode_account(rec, bytes);
-        if (!reg_write(reg, account_offset(reg.header.month_index_count, i), bytes, kAccountRecordSize)) rec.changed = 1;
+        if (reg_write(reg, account_offset(reg.header.month_index_count, i), bytes, kAccountRecordSize))
+            reg.undo_on_failure.push_back([&rec] { rec.changed = 1; });
+        else
+            rec.changed = 1;
     }
+    commit_register_transaction(reg);
+}
+
+bool write_register_changes(RegisterData& reg) {
+    if (reg.register_read_only || !reg.disk.handle.is_open()) return false;
+    begin_register_transaction(reg);
+    save_changed_categories(reg);
+    save_changed_accounts(reg);
+    write_register_header(reg);
+    return commit_register_transaction(reg);
 }
 
 bool close_register_file(RegisterData& reg) {
-    if (!reg.register_open && !reg.file.is_open()) return false;
+    if (!reg.register_open && !reg.disk.handle.is_open()) return false;
     if (!reg.register_read_only) {
+        begin_register_transaction(reg);
         save_changed_categories(reg);
         save_changed_accounts(reg);
+        commit_register_transaction(reg);
     }
-    if (!file_close(reg.file)) {
+    abandon_transaction(reg.disk);
+    if (!file_close(reg.disk.handle)) {
         register_message(reg, RegisterMessage::Warning, "Failure closing register file.");
         return false;
     }
-    reg.file = FileHandle{};
+    journal_close(reg.disk);
     reg.register_open = false;
     return true;
 }

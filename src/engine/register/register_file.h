@@ -11,7 +11,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "journal/journaled_file.h"
 #include "platform/files.h"
 #include "register/loans.h"
 #include "register/months.h"
@@ -153,7 +155,14 @@ struct RegisterData {
     bool register_loaded = false;
     bool reloading = false;
     int write_failures = 0;
-    FileHandle file;
+    // The open file with its transaction, journal and lock.
+    JournaledFile disk;
+    FileService* files = nullptr;  // opened through this service (null: the system's)
+    // Who held the file when the user chose not to open it read-only.
+    std::string held_by;
+    // The changed marks the open transaction's writes cleared, set again
+    // when it fails.
+    std::vector<std::function<void()>> undo_on_failure;
     // The open file as last read or written, to notice another program's
     // changes before writing.
     FileIdentity identity;
@@ -191,12 +200,21 @@ struct RegisterData {
 void register_message(RegisterData& reg, RegisterMessage kind, std::string_view text);
 
 bool reg_read(RegisterData& reg, int32_t offset, void* buffer, int count);
-// True when the bytes were written. Refused, with a message, when the file
-// is read-only, is no longer the file that was opened (replaced, or changed
-// by another program since ORVEK last read or wrote it), or is too short
-// for the write: the register file never grows. After a refusal of the
-// second kind the file counts as read-only for the rest of the run.
+// True when the bytes were written (within a transaction: kept for its
+// commit). Refused, with a message, when the file is read-only, is no
+// longer the file that was opened (replaced, or changed by another program
+// since ORVEK last read or wrote it), or is too short for the write: the
+// register file never grows. After a refusal of the second kind the file
+// counts as read-only for the rest of the run. A write outside any
+// transaction is a transaction of its own.
 bool reg_write(RegisterData& reg, int32_t offset, const void* buffer, int count);
+
+// The write-backs between begin and commit reach the file whole or not at
+// all (journal/journaled_file.h); they nest, the outermost commits. False
+// when the writes did not reach the file: the user was told, the file is
+// as it was before, and the records keep their changed marks.
+void begin_register_transaction(RegisterData& reg);
+bool commit_register_transaction(RegisterData& reg);
 
 inline constexpr const char* kRegisterNotWritable = "TELMIR.REG data file is NOT write enabled. Changes are not written to it.";
 inline constexpr const char* kRegisterChanged =
@@ -221,6 +239,10 @@ void compute_period_totals(RegisterData& reg, const bool (&selected)[13]);
 void compute_period_totals_all(RegisterData& reg);
 void save_changed_categories(RegisterData& reg);
 void save_changed_accounts(RegisterData& reg);
+// What the category and account editors and the budget change: the changed
+// categories and accounts and the header, in one transaction. False when
+// it did not reach the file.
+bool write_register_changes(RegisterData& reg);
 bool close_register_file(RegisterData& reg);
 // Closes (writing what changed) and opens the file again. Ended when the
 // close failed.

@@ -8,6 +8,42 @@ namespace orvek {
 
 namespace {
 
+// The writes of a command's transaction, with what a save would write of
+// what it changed, reach the file together. False when they did not:
+// nothing more is written in this run, since the file no longer matches
+// what the screens show.
+bool commit_command(Session& s) {
+    save_all(s.tax, *s.io);
+    if (commit_transaction(s.tax.file, *s.io)) return true;
+    if (!s.tax.file.changed_elsewhere) s.io->error(kTaxFileNotWritten);
+    s.tax.file.writes_disabled = true;
+    return false;
+}
+
+// A user's command as one transaction, from here to finish.
+struct Command {
+    Session& s;
+    bool writing = false;
+    explicit Command(Session& session) : s(session) {
+        writing = s.file.open && !s.tax.file.writes_disabled;
+        if (writing) begin_transaction(s.tax.file);
+    }
+    Command(const Command&) = delete;
+    Command& operator=(const Command&) = delete;
+    // False when the command's writes did not reach the file.
+    bool finish() {
+        if (!writing) return true;
+        writing = false;
+        return commit_command(s);
+    }
+    ~Command() { finish(); }
+};
+
+ChangeResult finished(Command& command, ChangeResult result) {
+    if (!command.finish() && result.status == ChangeStatus::Changed) result.status = ChangeStatus::WriteFailed;
+    return result;
+}
+
 OpenOutcome open_outcome(const Session& s, TaxFileOutcome outcome) {
     switch (outcome) {
         case TaxFileOutcome::Opened: return s.file.read_only ? OpenOutcome::ReadOnly : OpenOutcome::Opened;
@@ -37,10 +73,12 @@ void start_session(Session& s, UserIo& io, const SessionOptions& options) {
     ctx.exact_cents = options.exact_cents;
 
     s.reg.io = &io;
+    s.reg.files = options.files;
 
     TaxFileSession& f = s.file;
     f.tax = &s.tax;
     f.io = &io;
+    f.files = options.files;
     f.eval = &s.eval;
     f.validate_after_conversion = true;
     set_today(s, options.today);
@@ -152,19 +190,25 @@ bool set_loan_field(Session& s, const Clock& clock, LoanKind kind, int index, Lo
     return set_loan_field(s.reg, *s.io, s.dates, clock, kind, index, field, text, today);
 }
 
-void save_categories(Session& s, bool header) {
-    save_changed_categories(s.reg);
-    if (header) write_register_header(s.reg);
-}
+// The register's changed records and its header go in one transaction:
+// what only one editor changed is all there is to write.
+void save_categories(Session& s, bool) { write_register_changes(s.reg); }
 
-void save_accounts(Session& s) {
-    save_changed_accounts(s.reg);
-    write_register_header(s.reg);
-}
+void save_accounts(Session& s) { write_register_changes(s.reg); }
 
-void save_loans(Session& s) { save_loans_savings(s.reg); }
+void save_loans(Session& s) { write_loans(s); }
 
 RegisterOutcome save_register(Session& s) { return intermediate_save(s.reg, true); }
+
+bool write_register_changes(Session& s) { return write_register_changes(s.reg); }
+
+bool write_loans(Session& s) {
+    if (!s.reg.register_open) return false;
+    save_loans_savings(s.reg);
+    for (int n = 1; n <= kLoanEntries; ++n)
+        if (s.reg.loans.entries[n].changed) return false;
+    return true;
+}
 
 bool close_register(Session& s) {
     RegisterData& reg = s.reg;
@@ -216,85 +260,196 @@ EvaluationOutcome check_content(Session& s, int n, std::string_view content) {
     return check_cell_content(s.eval, n, content);
 }
 
+void begin_command(Session& s) {
+    const bool writing = s.file.open && !s.tax.file.writes_disabled;
+    s.commands.push_back(writing);
+    if (writing) begin_transaction(s.tax.file);
+}
+
+bool end_command(Session& s) {
+    if (s.commands.empty()) return true;
+    const bool writing = s.commands.back();
+    s.commands.pop_back();
+    return !writing || commit_command(s);
+}
+
 ChangeResult change_content(Session& s, int n, std::string_view content, bool accept_errors) {
-    return change_cell_content(s.eval, n, content, accept_errors);
+    Command command(s);
+    return finished(command, change_cell_content(s.eval, n, content, accept_errors));
 }
 
 ChangeResult record_content(Session& s, int n, std::string_view content, bool check_failed) {
-    return record_cell_content(s.eval, n, content, check_failed);
+    Command command(s);
+    return finished(command, record_cell_content(s.eval, n, content, check_failed));
 }
 
 RenameResult rename_cell(Session& s, int n, std::string_view name, RenameReferences references) {
-    return rename_cell(s.eval, n, name, references);
+    Command command(s);
+    RenameResult result = rename_cell(s.eval, n, name, references);
+    if (!command.finish() && result.renamed) result.write_failed = true;
+    return result;
 }
 
 int create_cell(Session& s, int form_id, std::string_view name, CellType type, const Cell* from) {
-    return create_cell(s.eval, form_id, name, type, from);
+    Command command(s);
+    const int n = create_cell(s.eval, form_id, name, type, from);
+    command.finish();
+    return n;
 }
 
-bool delete_cell(Session& s, int n) { return delete_cell(s.eval, n); }
+bool delete_cell(Session& s, int n) {
+    Command command(s);
+    const bool deleted = delete_cell(s.eval, n);
+    return command.finish() && deleted;
+}
 
-CellEdit set_cell_protection(Session& s, int n, bool on) { return set_cell_protection(s.eval, n, on); }
+namespace {
 
-CellEdit set_cell_type(Session& s, int n, CellType type) { return set_cell_type(s.eval, n, type); }
+CellEdit finished(Command& command, CellEdit edit) {
+    if (!command.finish() && edit == CellEdit::Changed) return CellEdit::WriteFailed;
+    return edit;
+}
 
-CellEdit set_cell_width(Session& s, int n, int width) { return set_cell_width(s.eval, n, width); }
+LineChange finished(Command& command, LineChange change) {
+    if (!command.finish() && change == LineChange::Done) return LineChange::WriteFailed;
+    return change;
+}
 
-CellEdit set_cell_column(Session& s, int n, int column) { return set_cell_column(s.eval, n, column); }
+}  // namespace
 
-CellEdit keep_new_cell(Session& s, int n, int cursor_column) { return keep_new_cell(s.eval, n, cursor_column); }
+CellEdit set_cell_protection(Session& s, int n, bool on) {
+    Command command(s);
+    return finished(command, set_cell_protection(s.eval, n, on));
+}
+
+CellEdit set_cell_type(Session& s, int n, CellType type) {
+    Command command(s);
+    return finished(command, set_cell_type(s.eval, n, type));
+}
+
+CellEdit set_cell_width(Session& s, int n, int width) {
+    Command command(s);
+    return finished(command, set_cell_width(s.eval, n, width));
+}
+
+CellEdit set_cell_column(Session& s, int n, int column) {
+    Command command(s);
+    return finished(command, set_cell_column(s.eval, n, column));
+}
+
+CellEdit keep_new_cell(Session& s, int n, int cursor_column) {
+    Command command(s);
+    return finished(command, keep_new_cell(s.eval, n, cursor_column));
+}
 
 CellEdit restore_cell(Session& s, int n, const Cell& kept, bool content_changed, bool changed) {
-    return restore_cell(s.eval, n, kept, content_changed, changed);
+    Command command(s);
+    return finished(command, restore_cell(s.eval, n, kept, content_changed, changed));
 }
 
 bool make_form_current(Session& s, int position) { return make_form_current(s.tax, *s.io, position); }
 
 bool read_line(Session& s, int k, FormLine& line) { return read_form_line(s.tax, *s.io, k, line); }
 
-int create_form(Session& s, std::string_view name) { return create_form(s.eval, name); }
-
-bool delete_form(Session& s, int position) { return delete_form(s.eval, position); }
-
-CloneStatus clone_form(Session& s, int position, std::string_view name) { return clone_form(s.eval, position, name); }
-
-bool set_form_style(Session& s, int column, int position, bool value) {
-    return set_form_style(s.eval, column, position, value);
+int create_form(Session& s, std::string_view name) {
+    Command command(s);
+    const int p = create_form(s.eval, name);
+    command.finish();
+    return p;
 }
 
-LineChange insert_line(Session& s, int k) { return insert_form_line(s.tax, *s.io, k); }
+bool delete_form(Session& s, int position) {
+    Command command(s);
+    const bool deleted = delete_form(s.eval, position);
+    return command.finish() && deleted;
+}
 
-LineChange delete_line(Session& s, int k) { return delete_form_line(s.eval, k); }
+CloneStatus clone_form(Session& s, int position, std::string_view name) {
+    Command command(s);
+    const CloneStatus status = clone_form(s.eval, position, name);
+    command.finish();
+    return status;
+}
+
+bool set_form_style(Session& s, int column, int position, bool value) {
+    Command command(s);
+    const bool set = set_form_style(s.eval, column, position, value);
+    return command.finish() && set;
+}
+
+LineChange insert_line(Session& s, int k) {
+    Command command(s);
+    LineChange change = insert_form_line(s.tax, *s.io, k);
+    if (!command.finish() && change == LineChange::Done) change = LineChange::WriteFailed;
+    return change;
+}
+
+LineChange delete_line(Session& s, int k) {
+    Command command(s);
+    LineChange change = delete_form_line(s.eval, k);
+    if (!command.finish() && change == LineChange::Done) change = LineChange::WriteFailed;
+    return change;
+}
+
+int create_table(Session& s) {
+    Command command(s);
+    const int t = create_table(s.tax, *s.io);
+    command.finish();
+    return t;
+}
+
+bool rename_table(Session& s, int t) {
+    Command command(s);
+    const bool renamed = rename_table(s.tax, *s.io, t);
+    return command.finish() && renamed;
+}
+
+bool delete_table(Session& s, int t) {
+    Command command(s);
+    const bool deleted = delete_table(s.tax, *s.io, t);
+    return command.finish() && deleted;
+}
+
+bool finish_table_changes(Session& s, bool* marked) {
+    Command command(s);
+    const bool written = finish_table_changes(s.tax, *s.io, marked);
+    return command.finish() && written;
+}
 
 void lay_out_line(Session& s, const FormLine& line, LineBuffer& out) { lay_out_line(s.tax, line, out); }
 
 LineChange set_line_text(Session& s, int k, LineBuffer& line, std::string_view text) {
-    return set_line_text(s.tax, *s.io, k, line, text);
+    Command command(s);
+    return finished(command, set_line_text(s.tax, *s.io, k, line, text));
 }
 
 LineChange set_line_format(Session& s, int k, LineBuffer& line, uint8_t format) {
-    return set_line_format(s.tax, *s.io, k, line, format);
+    Command command(s);
+    return finished(command, set_line_format(s.tax, *s.io, k, line, format));
 }
 
 LineChange take_cell_off_line(Session& s, int k, LineBuffer& line, int slot) {
-    return take_cell_off_line(s.tax, *s.io, k, line, slot);
+    Command command(s);
+    return finished(command, take_cell_off_line(s.tax, *s.io, k, line, slot));
 }
 
 LineChange delete_cell_from_line(Session& s, int k, LineBuffer& line, int slot) {
-    return delete_cell_from_line(s.eval, k, line, slot);
+    Command command(s);
+    return finished(command, delete_cell_from_line(s.eval, k, line, slot));
 }
 
 Placement place_cell_on_line(Session& s, int k, LineBuffer& line, int n, int column, bool back_home) {
-    return place_cell_on_line(s.tax, *s.io, k, line, n, column, back_home);
+    Command command(s);
+    const Placement placed = place_cell_on_line(s.tax, *s.io, k, line, n, column, back_home);
+    command.finish();
+    return placed;
 }
 
-bool write_pending_line_list(Session& s) { return write_pending_line_list(s.tax, *s.io); }
-
-int create_table(Session& s) { return create_table(s.tax, *s.io); }
-
-bool rename_table(Session& s, int t) { return rename_table(s.tax, *s.io, t); }
-
-bool delete_table(Session& s, int t) { return delete_table(s.tax, *s.io, t); }
+bool write_pending_line_list(Session& s) {
+    Command command(s);
+    const bool written = write_pending_line_list(s.tax, *s.io);
+    return command.finish() && written;
+}
 
 bool store_edited_table_entry(Session& s, int t, int k, int column, std::string_view shown, std::string_view text) {
     return store_edited_table_entry(s.tax, t, k, column, shown, text);
@@ -304,9 +459,11 @@ void store_table_entry(Session& s, int t, int k, int column, std::string_view te
     store_table_entry(s.tax, t, k, column, text);
 }
 
-bool finish_table(Session& s, int t) { return finish_table(s.tax, *s.io, t); }
-
-bool finish_table_changes(Session& s, bool* marked) { return finish_table_changes(s.tax, *s.io, marked); }
+bool finish_table(Session& s, int t) {
+    Command command(s);
+    const bool finished_table = finish_table(s.tax, *s.io, t);
+    return command.finish() && finished_table;
+}
 
 RecalcResult recalculate(Session& s) { return recalculate_all(s.eval); }
 

@@ -4,9 +4,17 @@
 // every change a user can make is one of its operations. The program,
 // batch mode, the tools, the benchmarks, the fuzz targets and the test rigs
 // all start here; what a front end draws it reads from the session's model.
+//
+// Each operation that changes a file is one transaction: all it writes,
+// with the cell index, directories, header and free-list head it changed,
+// reaches the file whole or not at all before it returns. One whose
+// writes could not reach the file says so (kTaxFileNotWritten) and
+// nothing more is written in the run: the file is as it was before the
+// operation, and no longer what the model holds.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "changes/cell_changes.h"
 #include "changes/form_changes.h"
@@ -41,6 +49,9 @@ struct Session {
     EvaluationContext eval;
     TaxFileSession file;
     int today = 0;  // day number
+    // The commands begun and not yet ended (begin_command): whether each
+    // began a transaction.
+    std::vector<bool> commands;
 };
 
 struct SessionOptions {
@@ -49,6 +60,9 @@ struct SessionOptions {
     bool keep_programs = true;
     // Dollar amounts held to the cent (the settings file's exact_cents).
     bool exact_cents = false;
+    // The tax and register files are opened through this service (null:
+    // the system's); the test rigs wrap it to fail or end at a chosen call.
+    FileService* files = nullptr;
 };
 
 // Wires the session to its io and today; no file is open yet. Without a
@@ -121,6 +135,12 @@ void save_loans(Session& s);
 
 // Register File Intermediate Save: written, closed and opened again.
 RegisterOutcome save_register(Session& s);
+// The category, account and budget editors' changes (categories, accounts
+// and the header) written back in one transaction; false when they could
+// not be (the user was told, the records stay changed).
+bool write_register_changes(Session& s);
+// The loan and savings entries that changed, in one transaction.
+bool write_loans(Session& s);
 // Writes what changed and closes it (at the program's end).
 bool close_register(Session& s);
 inline bool register_loaded(const Session& s) { return s.reg.register_loaded; }
@@ -177,6 +197,14 @@ OpenOutcome open_tax_file_copy(Session& s, const std::string& name, MemoryFile& 
 // ---- changes: each keeps the dependents lists, the pending marks, the
 // CALC flag, the name index and the file consistent ----
 
+// A command made of several operations (a cell created, then placed on its
+// line) is one transaction when they run between these two: the
+// operations inside only add to it, and end_command commits it, with what
+// the save would write of it. False when its writes did not reach the file
+// (the user was told).
+void begin_command(Session& s);
+bool end_command(Session& s);
+
 // Cells, by cell number.
 EvaluationOutcome check_content(Session& s, int n, std::string_view content);
 ChangeResult change_content(Session& s, int n, std::string_view content, bool accept_errors = false);
@@ -225,6 +253,7 @@ void store_table_entry(Session& s, int t, int k, int column, std::string_view te
 // An edit that began from the shown text: unchanged, the figure stays exactly.
 bool store_edited_table_entry(Session& s, int t, int k, int column, std::string_view shown, std::string_view text);
 bool finish_table(Session& s, int t);
+
 bool finish_table_changes(Session& s, bool* marked = nullptr);
 
 // Every pending cell, with the messages of cells that cannot be calculated.

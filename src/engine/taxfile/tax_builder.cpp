@@ -170,6 +170,8 @@ bool build_tax_file(const std::string& path, const TaxFileDescription& d, std::s
     FileHandle handle;
     if (!file_create(path, handle)) return fail(error, "cannot create " + path);
     record_file_attach(tf.file, handle, -1);
+    // Built in one transaction: written once, at the end.
+    begin_transaction(tf.file);
     bool ok = initialise_new_tax_file(tf, io);
 
     // The store is sized for every described cell, as a load of the finished
@@ -215,6 +217,7 @@ bool build_tax_file(const std::string& path, const TaxFileDescription& d, std::s
         tf.file.header_changed = true;
     }
     if (ok && !save_all(tf, io)) ok = fail(error, "saving the file failed");
+    if (!commit_transaction(tf.file, io) && ok) ok = fail(error, "writing the file failed");
     if (ok && tf.file.write_failures > 0) ok = fail(error, "a write failed");
     if (ok && !io.messages.empty()) ok = fail(error, "message shown: " + io.joined());
     release_cell_store(tf);
@@ -230,6 +233,7 @@ bool make_version_a(const std::string& path, std::string& error) {
     s.tax = &tf;
     s.io = &io;
     if (!find_and_open(s, false, false, path)) return fail(error, "cannot open " + path);
+    begin_transaction(tf.file);
     bool ok = read_header_and_directories(s) == TaxFileOutcome::Opened;
     if (!ok) error = "cannot read " + path;
     for (int j = 1; ok && j <= form_count(tf); ++j) {
@@ -255,6 +259,7 @@ bool make_version_a(const std::string& path, std::string& error) {
         tf.file.header_changed = true;
         if (!write_header(tf.file, io)) ok = fail(error, "cannot write the header");
     }
+    if (!commit_transaction(tf.file, io) && ok) ok = fail(error, "cannot write " + path);
     record_file_close(tf.file);
     if (ok && !io.messages.empty()) ok = fail(error, "message shown: " + io.joined());
     return ok;

@@ -1,6 +1,7 @@
 #include "taxfile/tax_file_io.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <bitset>
 #include <cstdint>
 #include <vector>
@@ -27,11 +28,20 @@ TaxFileOutcome give_up(TaxFileSession& s, TaxFileOutcome outcome) {
     return outcome;
 }
 
-void attach(TaxFileSession& s, FileHandle handle, bool writable, int64_t free_bytes, std::string full_name) {
+// The file found, locked and freed of a journal before anything reads it.
+// False when the user chose not to open a file another program holds.
+bool attach(TaxFileSession& s, FileHandle handle, bool writable, int64_t free_bytes, std::string full_name) {
     RecordFile& file = s.tax->file;
     const bool header_changed = file.header_changed;
     const bool free_list_changed = file.free_list_changed;
-    record_file_attach(file, handle, free_bytes, full_name, writable);
+    record_file_attach(file, handle, free_bytes, full_name);
+    const OpenCheck check = record_file_check(file, writable, *s.io, s.held_by);
+    if (check == OpenCheck::Stop) {
+        record_file_close(file);
+        s.open = false;
+        return false;
+    }
+    if (check == OpenCheck::ReadOnly) writable = false;
     // A re-open keeps what a failed save left to write.
     file.header_changed = header_changed;
     file.free_list_changed = free_list_changed;
@@ -39,7 +49,9 @@ void attach(TaxFileSession& s, FileHandle handle, bool writable, int64_t free_by
     file.writes_disabled = file.write_failures > 1 || s.read_only;
     s.name = std::move(full_name);
     s.open = true;
+    s.damage_warned = false;
     s.editor_positions.fill(EditorPosition{});
+    return true;
 }
 
 EvaluationContext& evaluation_for(TaxFileSession& s, EvaluationContext& local) {
@@ -71,7 +83,8 @@ void convert_version_a(TaxFileSession& s) {
     UserIo& io = *s.io;
     // The conversion and the validation after it reach the file together
     // or not at all: converted lines must never meet the converter again.
-    const bool staged = begin_staging(tf.file, io);
+    const bool writing = !tf.file.writes_disabled;
+    begin_transaction(tf.file);
 
     for (int n = 1; n <= cell_count(tf); ++n) {
         Cell* cell = cell_at(tf, n);
@@ -118,88 +131,94 @@ void convert_version_a(TaxFileSession& s) {
         EvaluationContext local;
         validate_tax_file(evaluation_for(s, local), false);
     }
-    if (staged && !commit_staging(tf.file, io)) {
-        io.error(kConversionFailed);
+    const bool committed = commit_transaction(tf.file, io);
+    if (writing && !committed) {
+        if (!tf.file.changed_elsewhere) io.error(kConversionFailed);
+        // Converted in memory only, the file must not meet a later write.
         tf.file.writes_disabled = true;
     }
     io.scene(Scene::Clear);
     s.conversion_pending = false;
 }
 
-// The whole file read at once through the record layer, so that loading
-// thousands of cells does not cost a seek and a read each. A record the
-// image does not hold whole is read on its own, with the record layer's
-// checks and messages. The record layer's mirror of the file, read when
-// it was opened, serves where it holds the whole file; else the file is
-// mapped where the system allows it, which spares a copy into fresh
-// memory, most of a large file's load time.
+// The cells read a window of the file at a time through the record layer,
+// so that loading thousands of cells costs neither a seek and a read each
+// nor a copy of the whole file in memory (nor the whole file mapped, which
+// the system may hand over in large pieces). A file stored in cell order
+// comes in window after window; a cell behind the window, or far ahead of
+// it, is read on its own, with the record layer's checks and messages.
+// Reads through the record layer see a journal's pages where one is read
+// through.
 struct LoadImage {
-    // A mapping's pages below every offset read lately are given back as
-    // the load moves on, so that a file stored in cell order never counts
-    // whole as the program's memory. A file read out of order keeps them:
-    // touching them again would cost more than they weigh.
-    static constexpr int kReadsBetweenForgets = 512;
+    static constexpr int64_t kWindow = 64 * 1024;
+    static constexpr int64_t kReach = 4 * kWindow;  // how far ahead a new window is read
 
-    FileMapping mapped;
-    std::vector<uint8_t> bytes;
-    const uint8_t* data = nullptr;
-    int64_t size = 0;
-    int reads = 0;
-    int64_t lowest_read = INT64_MAX;
-    int64_t forgotten = 0;
+    TaxFile& tf;
+    UserIo& io;
+    std::vector<uint8_t> window;
+    int64_t start = 0;
+    int64_t length = 0;
 
-    LoadImage(TaxFile& tf, UserIo& io) {
-        const int64_t length = tf.file.file_size;
-        if (length <= 0 || length > kMaxFileOffset) return;
-        if (tf.file.mirror_known && static_cast<int64_t>(tf.file.mirror.size()) == length) {
-            data = tf.file.mirror.data();
-            size = length;
-            return;
-        }
-        if (file_map(tf.file.handle, length, mapped)) {
-            data = mapped.data;
-            size = length;
-            return;
-        }
-        bytes.resize(static_cast<size_t>(length));
-        if (!read_bytes(tf.file, io, 0, bytes.data(), length)) bytes.clear();
-        data = bytes.data();
-        size = static_cast<int64_t>(bytes.size());
-    }
+    LoadImage(TaxFile& file, UserIo& to) : tf(file), io(to) {}
     void release() {
-        file_unmap(mapped);
-        std::vector<uint8_t>().swap(bytes);
-        data = nullptr;
-        size = 0;
+        std::vector<uint8_t>().swap(window);
+        length = 0;
     }
-    // The record's bytes where the image holds them whole, else null.
+    // The cell record's bytes where a window holds them whole, else null.
     const uint8_t* at(int record) {
         const int64_t offset = record_offset(record);
+        const int64_t size = tf.file.file_size;
         if (record < 0 || offset + kRecordSize > size) return nullptr;
-        if (mapped.data != nullptr) note_read(offset);
-        return data + offset;
-    }
-    bool read(TaxFile& tf, UserIo& io, int record, RecordBytes& out) {
-        const uint8_t* bytes_at = at(record);
-        if (bytes_at == nullptr) return read_record(tf.file, io, record, out);
-        std::copy_n(bytes_at, kRecordSize, out.begin());
-        return true;
-    }
-
-private:
-    void note_read(int64_t offset) {
-        lowest_read = std::min(lowest_read, offset);
-        if (++reads < kReadsBetweenForgets) return;
-        constexpr int64_t kPage = 4096;
-        const int64_t below = lowest_read / kPage * kPage;
-        if (below > forgotten) {
-            file_map_forget(mapped, forgotten, below - forgotten);
-            forgotten = below;
+        if (offset >= start && offset + kRecordSize <= start + length) return window.data() + (offset - start);
+        const bool ahead = length == 0 || (offset >= start + length && offset < start + length + kReach);
+        if (!ahead) return nullptr;
+        const int64_t n = std::min(kWindow, size - offset);
+        window.resize(static_cast<size_t>(n));
+        if (!read_bytes(tf.file, io, offset, window.data(), n)) {
+            length = 0;
+            return nullptr;
         }
-        reads = 0;
-        lowest_read = INT64_MAX;
+        start = offset;
+        length = n;
+        return window.data();
     }
+    // An index record, read on its own: the chain runs apart from the cells.
+    bool read(int record, RecordBytes& out) { return read_record(tf.file, io, record, out); }
 };
+
+// Whether the file ends before records its forms, lines, tables, free
+// list or cells use: a file cut short. A new file, and one whose last
+// records were handed out but not yet written whole, end early too, so
+// the count in the header alone cannot tell.
+bool cut_short(TaxFile& tf, UserIo& io) {
+    const int64_t size = tf.file.file_size;
+    auto lacks = [&](int record, int64_t bytes) { return record > 0 && record_offset(record) + bytes > size; };
+    if (lacks(tf.file.header.free_list_head, kRecordSize)) return true;
+    for (int t = 1; t <= std::clamp(table_count(tf), 0, kMaxTables); ++t)
+        if (lacks(tf.table_records[t], kTaxTableBytes)) return true;
+    for (int i = 1; i <= std::clamp(form_count(tf), 0, kMaxForms); ++i) {
+        const int16_t record = tf.forms[i].form_record;
+        if (record <= 0) continue;
+        if (lacks(record, kRecordSize)) return true;
+        RecordBytes bytes;
+        if (!read_record(tf.file, io, record, bytes)) continue;
+        const FormRecord form = decode_form(bytes);
+        const int lines = std::clamp<int>(form.line_count, 0, kMaxLines);
+        if (lines == 0) continue;
+        if (lacks(form.line_index_record, 2 * lines)) return true;
+        if (form.line_index_record <= 0) continue;
+        std::vector<uint8_t> index(static_cast<size_t>(2 * lines));
+        if (!read_bytes(tf.file, io, record_offset(form.line_index_record), index.data(), 2 * lines)) continue;
+        for (int16_t line : decode_line_index(index))
+            if (lacks(line, kRecordSize)) return true;
+    }
+    for (int n = 1; n <= cell_count(tf); ++n) {
+        const Cell* cell = cell_at(tf, n);
+        if (cell == nullptr || !is_live(*cell)) continue;
+        if (lacks(cell->record, kRecordSize) || lacks(cell->rec.dependents_record, kRecordSize)) return true;
+    }
+    return false;
+}
 
 TaxFileOutcome fail_to_read(TaxFileSession& s, TaxFileOutcome outcome) {
     if (outcome == TaxFileOutcome::IoError) s.io->error("Unable to read from file: " + s.name);
@@ -254,12 +273,12 @@ bool find_and_open(TaxFileSession& s, bool interactive, bool allow_create, std::
         request.name = parts.file;
         request.directory = parts.directory;
         request.read_only = s.want_read_only;
+        request.files = s.files;
         if (interactive) request.offers = kOfferMenu | (allow_create ? kOfferCreate | kOfferRename : 0);
         FileOutcome found = io.locate_file(request);
         switch (found.outcome) {
             case kFileOpened:
-                attach(s, found.handle, found.writable, found.free_bytes, request.directory + request.name);
-                return true;
+                return attach(s, found.handle, found.writable, found.free_bytes, request.directory + request.name);
             case kFileChangeName:
                 current = request.directory + request.name;
                 continue;
@@ -270,6 +289,7 @@ bool find_and_open(TaxFileSession& s, bool interactive, bool allow_create, std::
                 continue;
             }
             default:
+                if (found.not_regular) io.error(not_regular_file_text(request.name));
                 return false;
         }
     }
@@ -281,25 +301,50 @@ bool create_new_tax_file(TaxFileSession& s, std::string& directory, std::string_
     const int64_t new_file_bytes = record_offset(kFirstCellIndexRecordNumber + 1);
     if (!io.choose_new_file_place(directory, file, new_file_bytes)) return false;
     const std::string path = directory + std::string(file);
+    const std::string failed = "Unable to write the new tax file " + std::string(file) + "; nothing was created.";
+    // The new file is written whole under another name, synced and renamed
+    // into place: a crash or a full disk never leaves a part of it, nor an
+    // empty file the next start could not read, under its name; a file it
+    // replaces stays until then.
+    const std::string fresh = path + "-new";
     FileHandle handle;
-    if (!file_open(path, OpenMode::ReadWrite, handle)) {
+    int error = file_open_as(fresh, OpenKind::CreateNew, handle, s.files);
+    if (error == EEXIST) {
+        // Left by a crash before its rename (a link is removed, not followed).
+        file_remove(fresh, s.files);
+        error = file_open_as(fresh, OpenKind::CreateNew, handle, s.files);
+    }
+    if (error != 0) {
+        io.error(failed);
+        return false;
+    }
+    record_file_attach(tf.file, handle, free_space(path));
+    const int failures = tf.file.write_failures;
+    begin_transaction(tf.file);
+    bool ok = initialise_new_tax_file(tf, io);
+    ok = commit_transaction(tf.file, io) && ok && tf.file.write_failures == failures;
+    ok = ok && file_sync(tf.file.disk.handle);
+    record_file_close(tf.file);
+    ok = ok && file_rename(fresh, path, s.files);
+    if (!ok) {
+        file_remove(fresh, s.files);
+        s.open = false;
+        io.error(failed);
+        return false;
+    }
+    FileHandle opened;
+    if (!file_open(path, OpenMode::ReadWrite, opened, s.files)) {
         io.error("Found but cannot access file: " + std::string(file));
         return false;
     }
-    attach(s, handle, true, free_space(path), path);
-    // The new file's records reach the disk whole (written beside it, then
-    // renamed into place); a full disk leaves no empty file behind that
-    // the next start could not read.
-    const bool staged = begin_staging(tf.file, io);
-    bool ok = staged && initialise_new_tax_file(tf, io);
-    if (staged && !commit_staging(tf.file, io)) ok = false;
-    if (ok && tf.file.write_failures == 0) return true;
-    record_file_close(tf.file);
-    tf.file.handle = FileHandle{};
-    s.open = false;
-    file_remove(path);
-    io.error("Unable to write the new tax file " + std::string(file) + "; nothing was created.");
-    return false;
+    // The model stays as the new file's records made it.
+    if (!attach(s, opened, true, free_space(path), path) || s.read_only) {
+        if (s.open) record_file_close(tf.file);
+        s.open = false;
+        io.error(failed);
+        return false;
+    }
+    return true;
 }
 
 TaxFileOutcome read_header_and_directories(TaxFileSession& s) {
@@ -378,7 +423,10 @@ TaxFileOutcome read_header_and_directories(TaxFileSession& s) {
         }
         load_tables(tf, io);
     }
-    if (damaged) io.warning(kTaxFileDamaged);
+    if (damaged) {
+        io.warning(kTaxFileDamaged);
+        s.damage_warned = true;
+    }
     return TaxFileOutcome::Opened;
 }
 
@@ -407,7 +455,7 @@ TaxFileOutcome load_cells(TaxFileSession& s) {
             break;
         }
         RecordBytes bytes;
-        if (!image.read(tf, io, record, bytes)) {
+        if (!image.read(record, bytes)) {
             complete = false;
             break;
         }
@@ -428,7 +476,7 @@ TaxFileOutcome load_cells(TaxFileSession& s) {
             io.progress_count(ProgressKind::ReadingCells, 0, count - n);
             const uint8_t* cell_bytes = image.at(entry);
             RecordBytes read_alone;
-            if (cell_bytes == nullptr && image.read(tf, io, entry, read_alone)) cell_bytes = read_alone.data();
+            if (cell_bytes == nullptr && image.read(entry, read_alone)) cell_bytes = read_alone.data();
             if (cell_bytes == nullptr) {
                 // Nothing usable at that record: the number is treated as
                 // free in memory; the file keeps its entry until saved.
@@ -450,6 +498,10 @@ TaxFileOutcome load_cells(TaxFileSession& s) {
     io.progress_end(ProgressKind::ReadingCells);
     image.release();  // before the recalculation takes its own memory
 
+    if (!s.damage_warned && cut_short(tf, io)) {
+        io.warning(kTaxFileDamaged);
+        s.damage_warned = true;
+    }
     if (s.conversion_pending) convert_version_a(s);
     recalculate_all(ctx);
     return complete ? TaxFileOutcome::Opened : TaxFileOutcome::Damaged;
@@ -475,19 +527,18 @@ bool close_tax_file(TaxFileSession& s) {
     TaxFile& tf = *s.tax;
     bool ok = true;
     // The save reaches the file whole or not at all.
-    if (!tf.file.writes_disabled && begin_staging(tf.file, *s.io)) {
+    if (!tf.file.writes_disabled) {
+        begin_transaction(tf.file);
         ok = save_all(tf, *s.io);
-        if (!commit_staging(tf.file, *s.io)) {
-            s.io->error(kTaxFileNotWritten);
+        if (!commit_transaction(tf.file, *s.io)) {
+            if (!tf.file.changed_elsewhere) s.io->error(kTaxFileNotWritten);
             tf.file.writes_disabled = true;
             ok = false;
         }
-    } else if (!tf.file.writes_disabled) {
-        ok = false;  // the user refused to write over a file another program changed
     }
-    if (!tf.file.path.empty()) s.name = tf.file.path;
+    if (!tf.file.disk.path.empty()) s.name = tf.file.disk.path;
     if (!record_file_close(tf.file)) ok = false;
-    tf.file.handle = FileHandle{};
+    tf.file.disk.handle = FileHandle{};
     s.open = false;
     return ok;
 }
@@ -510,12 +561,22 @@ SaveOutcome intermediate_save(TaxFileSession& s) {
     io.status("Intermediate file save in progress");
     const bool ok = close_tax_file(s);
     const std::string name = s.name;
+    // The file as this program last wrote or read it: the model stays in
+    // memory, so a file another program changed meanwhile is not this one.
+    RecordFile& file = s.tax->file;
+    const FileIdentity last = file.identity;
+    const bool last_known = file.identity_known && !file.changed_elsewhere;
     const bool reopened = find_and_open(s, false, false, name);
     io.status_clear();
     if (!reopened) {
         io.error("Unable to re-open file: " + name);
         release_cell_store(*s.tax);
         return SaveOutcome::ReopenFailed;
+    }
+    if (last_known && file.identity_known && !(file.identity == last) && !file.writes_disabled) {
+        file.identity = last;
+        guard_file_identity(file, io);
+        return SaveOutcome::NotSaved;
     }
     return ok ? SaveOutcome::Saved : SaveOutcome::NotSaved;
 }

@@ -17,7 +17,7 @@
 namespace orvek {
 
 constexpr const char* kTaxFileName = "TELMIR.TAX";
-// A save, validation or conversion whose new file could not be put in place.
+// A command, save, validation or conversion whose writes could not reach the file.
 constexpr const char* kTaxFileNotWritten =
     "The tax file could not be written; it is left as it was before. Nothing more will be written to it in "
     "this run.";
@@ -74,12 +74,18 @@ struct TaxFileSession {
     bool validate_after_conversion = false;
     // The preference for the tax file's drive and path; empty when none.
     std::string preferred_location;
+    // Files are opened through this service (null: the system's).
+    FileService* files = nullptr;
 
     std::string name;             // full name of the open file, for re-opening
     bool open = false;            // a file handle is attached
     bool read_only = false;       // opened read-only: nothing is written to it
     bool want_read_only = false;  // open read-only whatever the file allows
+    // Who holds the file, when the last open stopped because another
+    // program had it and the user chose not to open it read-only.
+    std::string held_by;
     bool conversion_pending = false;
+    bool damage_warned = false;  // the damaged-file warning was shown for this open
     std::array<EditorPosition, kMaxForms + 1> editor_positions{};
 };
 
@@ -97,7 +103,8 @@ struct TaxFileNameParts {
 TaxFileNameParts split_tax_file_name(std::string_view text);
 
 // Finds the file (asking when interactive) and attaches it to the session's
-// model. allow_create offers "Create new file". False when nothing was opened.
+// model: locked, and its journal dealt with, before anything is read.
+// allow_create offers "Create new file". False when nothing was opened.
 bool find_and_open(TaxFileSession& s, bool interactive, bool allow_create, std::string_view name);
 
 // Attaches a file opened elsewhere (a memory file, for fuzzing and
@@ -106,6 +113,7 @@ void attach_tax_file(TaxFileSession& s, FileHandle handle, bool writable, std::s
 
 // The new-file dialog, then an empty file written through the record layer.
 // directory is the place proposed first and comes back as the place used.
+// Any failure removes the file again.
 bool create_new_tax_file(TaxFileSession& s, std::string& directory, std::string_view file);
 
 // Record 0, the free-list head, the form directory and form records, the
@@ -119,7 +127,9 @@ TaxFileOutcome read_header_and_directories(TaxFileSession& s);
 // Builds the cell store and reads every cell through the index chain with
 // the progress window, converts a version "A" file, then recalculates.
 // Damaged when the chain or a cell could not be read completely (nothing
-// said); NoMemory when the store cannot be built.
+// said); NoMemory when the store cannot be built. A file too short for
+// the records its forms, tables and cells use shows the kTaxFileDamaged
+// warning.
 TaxFileOutcome load_cells(TaxFileSession& s);
 
 // The header and the cells; report: with the program's messages, "Unable
@@ -131,7 +141,8 @@ TaxFileOutcome read_and_load(TaxFileSession& s, bool report);
 // then read_and_load. Missing when no file was opened.
 TaxFileOutcome open_and_load(TaxFileSession& s, std::string_view name);
 
-// save_all unless writes are disabled, then the file is closed.
+// save_all in one transaction unless writes are disabled, then the file is
+// closed.
 bool close_tax_file(TaxFileSession& s);
 
 // File menu: "Change Tax File", once the user confirmed it: the file is

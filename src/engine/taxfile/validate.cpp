@@ -539,7 +539,8 @@ ValidationOutcome validate_tax_file(EvaluationContext& outer, bool ask) {
     TaxFile& tf = *outer.tax;
     // The repair reaches the file whole or not at all, so an interruption
     // never leaves it half repaired.
-    if (!begin_staging(tf.file, user)) return none;
+    if (tf.file.writes_disabled) return none;
+    begin_transaction(tf.file);
     tf.file.header.needs_validation = false;
     tf.file.header_changed = true;
     save_all(tf, user);
@@ -561,8 +562,8 @@ ValidationOutcome validate_tax_file(EvaluationContext& outer, bool ask) {
     v.form_references();
     v.unreferenced_cells();
     v.finish();
-    if (!commit_staging(tf.file, user)) {
-        user.error(kTaxFileNotWritten);
+    if (!commit_transaction(tf.file, user)) {
+        if (!tf.file.changed_elsewhere) user.error(kTaxFileNotWritten);
         tf.file.writes_disabled = true;
         v.out.write_failed = true;
     }

@@ -21,24 +21,28 @@ std::string folder_of(std::string_view path) {
 bool open_found(const FileRequest& request, const std::string& path, bool writable, FileHandle& handle) {
     bool opened;
     if (!writable)
-        opened = file_open(path, OpenMode::ReadOnly, handle);
+        opened = file_open(path, OpenMode::ReadOnly, handle, request.files);
     else if (request.replace)
-        opened = file_create(path, handle);
+        opened = file_create(path, handle, request.files);
     else if (request.append)
-        opened = file_open_append(path, handle);
+        opened = file_open_append(path, handle, request.files);
     else
-        opened = file_open(path, OpenMode::ReadWrite, handle);
+        opened = file_open(path, OpenMode::ReadWrite, handle, request.files);
     if (opened) file_seek(handle, 0);
     return opened;
 }
 
 FileProbe probe_file(std::string_view path) {
     FileProbe probe;
-    bool exists = false;
+    bool exists = false, regular = false;
     int64_t size = 0;
     // The file services report device errors and names that mean nothing
     // here as failures; both count as a missing file.
-    if (!file_lookup(path, exists, size) || !exists) return probe;
+    if (!file_lookup(path, exists, size, regular) || !exists) return probe;
+    if (!regular) {
+        probe.not_regular = true;
+        return probe;
+    }
     probe.exists = true;
     probe.size = size;
     // A file in a write-protected folder is as good as a write-protected disk.
@@ -47,19 +51,30 @@ FileProbe probe_file(std::string_view path) {
     return probe;
 }
 
-bool create_probe(std::string_view path, int64_t offset) {
+bool create_probe(std::string_view path, int64_t offset, FileService* files) {
     FileHandle handle;
-    if (!file_create(path, handle)) return false;
+    if (!file_create(path, handle, files)) return false;
     const int64_t reached = file_seek(handle, offset);
     const bool closed = file_close(handle);
-    if (!closed || reached != offset) return false;
     // Positioning past the end reserves nothing here; ask the disk whether
     // the room is there.
-    if (offset > 0) {
-        const int64_t free = free_space(path);
-        if (free >= 0 && free < offset) return false;
-    }
-    return true;
+    const int64_t free = offset > 0 ? free_space(path) : -1;
+    if (closed && reached == offset && (free < 0 || free >= offset)) return true;
+    // An empty file left behind would be taken for a damaged one next time.
+    file_remove(path, files);
+    return false;
+}
+
+bool new_file_fits(std::string_view path, int64_t bytes) {
+    std::string resolved;
+    if (!resolve_path(path, resolved) || resolved.back() == '/') return false;
+    if (!directory_writable(folder_of(path)) || probe_file(path).not_regular) return false;
+    const int64_t free = free_space(path);
+    return free < 0 || free >= bytes;
+}
+
+std::string not_regular_file_text(std::string_view name) {
+    return std::string(name) + " is not a plain file (a folder, a device or a pipe); ORVEK does not open it.";
 }
 
 std::string normalize_directory(std::string_view text) {
@@ -76,8 +91,15 @@ FileOutcome open_located(const FileRequest& request) {
     FileOutcome out;
     const std::string path = request.directory + request.name;
     FileProbe probe = probe_file(path);
+    if (probe.not_regular) {
+        out.not_regular = true;
+        return out;
+    }
     if (!probe.exists && request.append && (request.replace || (request.offers & kOfferCreate))) {
-        if (!create_probe(path, 1)) return out;
+        if (!create_probe(path, 1, request.files)) {
+            out.create_failed = true;
+            return out;
+        }
         probe = probe_file(path);
     }
     if (!probe.exists) return out;

@@ -14,6 +14,9 @@ namespace orvek {
 
 struct FileProbe {
     bool exists = false;
+    // Something of that name that is not a plain file (a folder, a device, a
+    // pipe): never opened, so that nothing waits on it.
+    bool not_regular = false;
     bool writable = false;     // the file and the folder holding it may be written
     int64_t size = 0;
     int64_t free_bytes = -1;   // on its file system; -1 when unknown
@@ -23,8 +26,18 @@ struct FileProbe {
 FileProbe probe_file(std::string_view path);
 
 // Creates the file (an existing one is emptied) and positions it at offset;
-// true when that position was reached and the disk has room for it.
-bool create_probe(std::string_view path, int64_t offset);
+// true when that position was reached and the disk has room for it. The
+// file is removed again when it was not.
+bool create_probe(std::string_view path, int64_t offset, FileService* files = nullptr);
+
+// Whether a new file of this many bytes may be made at path: its folder
+// exists and takes new files, the disk has the room, and nothing that is
+// not a plain file has the name. Nothing is created: the new file is put
+// there whole by whoever writes it.
+bool new_file_fits(std::string_view path, int64_t bytes);
+
+// What the user is told of a name that is not a plain file.
+std::string not_regular_file_text(std::string_view name);
 
 // Trimmed; a non-empty text gets ":" after a lone drive letter, otherwise a
 // separator unless it already ends in ":", "\" or "/".
@@ -48,6 +61,7 @@ struct FileRequest {
     bool read_only = false;         // opened read-only whatever the file allows, without asking
     int offers = 0;         // FileOffers
     int exits = 0;          // ExitCommand bits for the menus
+    FileService* files = nullptr;  // opened through this service (null: the system's)
 };
 
 enum FileOutcomeCode {
@@ -64,6 +78,10 @@ struct FileOutcome {
     int64_t free_bytes = -1;
     bool cancelled = false;    // the user gave up (Cancel, Esc, the abort row, a caller's exit)
     int exit = 0;              // the caller's exit command that ended the menu, if any
+    // Given up because the name is not a plain file, or because a missing
+    // file to be created could not be; the caller says so.
+    bool not_regular = false;
+    bool create_failed = false;
 };
 
 // Opens a file the probe found, read-write only when it may be written.

@@ -16,6 +16,10 @@ struct TextSink {
     // Flushed before each write to file, so that messages on standard
     // error come after the output before them when both go to one place.
     std::FILE* flush_first = nullptr;
+    // A write to file failed (a full disk, a closed pipe): what was written
+    // is not all there. The errno value of the first failure.
+    bool failed = false;
+    int error = 0;
 };
 
 inline TextSink file_sink(std::FILE* file, std::FILE* flush_first = nullptr) {
@@ -25,5 +29,8 @@ inline TextSink string_sink(std::string& text) { return TextSink{nullptr, &text,
 
 TextSink& operator<<(TextSink& sink, std::string_view text);
 TextSink& operator<<(TextSink& sink, char c);
+// Everything written so far handed to the system; false when any write
+// or this flush failed.
+bool flush_sink(TextSink& sink);
 
 }  // namespace orvek

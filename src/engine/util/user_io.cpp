@@ -59,7 +59,9 @@ FileOutcome PlainIo::locate_file(FileRequest& request) {
     if (read_only) {
         FileOutcome out;
         const std::string path = request.directory + request.name;
-        if (!probe_file(path).exists || !file_open(path, OpenMode::ReadOnly, out.handle)) {
+        const FileProbe probe = probe_file(path);
+        out.not_regular = probe.not_regular;
+        if (!probe.exists || !file_open(path, OpenMode::ReadOnly, out.handle, request.files)) {
             out.cancelled = true;
             return out;
         }
@@ -112,7 +114,7 @@ FileOutcome RecordingIo::locate_file(FileRequest& request) {
     return found;
 }
 bool RecordingIo::choose_new_file_place(std::string& directory, std::string_view name, int64_t offset) {
-    return create_probe(directory + std::string(name), offset);
+    return new_file_fits(directory + std::string(name), offset);
 }
 void RecordingIo::status(std::string_view text) { messages.emplace_back(MessageKind::Status, std::string(text)); }
 

@@ -168,7 +168,7 @@ void draw_status(Editor& e) {
     Ui& ui = e.ui;
     put_str(ui, 2, kStatusColumn, normal_colour(ui),
             status_line_1(e.tf.calc, e.mode, e.box.cursor_row, e.box.cursor_col, e.line_count(),
-                          e.env.eval != nullptr && e.env.eval->exact_cents)
+                          e.s.eval.exact_cents)
                 .substr(kStatusColumn - 1, kFormTextColumns));
     std::string second(kFormTextColumns, ' ');
     if (e.mode != EditMode::PrintingFmt) {

@@ -179,6 +179,7 @@ int edit_accounts(Ui& ui, Session& s, const Clock& clock, int top, int rows, boo
 
     if (!run_editor_box(ui, box, EditorRun{"account editor", kStatus1, kStatus2, e.help(), top, rows, saved}, e.stop, e.done))
         return 0;
+    // The records and the header together, or not at all.
     save_accounts(s);
     return e.result;
 }

@@ -232,6 +232,7 @@ int edit_categories(Ui& ui, Session& s, int kind, int top, int rows, bool save_s
 
     if (!run_editor_box(ui, box, EditorRun{"category editor", kStatus1, kStatus2, e.help(), top, rows, saved}, e.stop, e.done))
         return 0;
+    // The records and the header together, or not at all.
     save_categories(s, true);
     return e.result;
 }

@@ -31,6 +31,11 @@ FileOutcome locate_file(Ui& ui, FileRequest& request) {
         const std::string path = request.directory + request.name;
         FileProbe probe = probe_file(path);
         if (request.read_only) probe.writable = false;
+        // Never opened, never waited on: the caller says so.
+        if (probe.not_regular) {
+            out.not_regular = true;
+            return out;
+        }
 
         while (probe.exists && !probe.writable && !request.accept_read_only && !request.read_only) {
             int special = 0;
@@ -59,7 +64,10 @@ FileOutcome locate_file(Ui& ui, FileRequest& request) {
 
         if (request.append && (request.replace || (request.offers & kOfferCreate)) && !created) {
             created = true;
-            if (!create_probe(path, 1)) return out;
+            if (!create_probe(path, 1, request.files)) {
+                out.create_failed = true;
+                return out;
+            }
             continue;
         }
 
@@ -157,7 +165,9 @@ bool choose_new_file_place(Ui& ui, std::string& directory, std::string_view name
 
         directory = answer;
         const std::string path = directory + std::string(name);
-        if (create_probe(path, offset)) return true;
+        // Only the place is tried: the new file takes the old one's place
+        // whole once it is written, so nothing is destroyed before that.
+        if (new_file_fits(path, offset)) return true;
         error_box(ui, "Could not create file: " + path + ".");
     }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/faulty_files.h"
 
 namespace orvek {
 namespace {
@@ -22,10 +25,8 @@ protected:
         char pattern[] = "/tmp/orvek_files_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
-        clear_faults();
     }
     void TearDown() override {
-        clear_faults();
         std::error_code ec;
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(dir, ec);
@@ -159,8 +160,9 @@ TEST_F(FilesTest, CreateNewRefusesATakenName) {
     ASSERT_EQ(file_write(h, "new", 3), 3);
     EXPECT_TRUE(file_close(h));
     EXPECT_EQ(slurp("OTHER.TAX"), "new");
-    inject_fault(FaultOp::Create, 1, FaultKind::Fail);
-    EXPECT_FALSE(file_create_new(dos("THIRD.TAX"), h));
+    FaultyFiles faults;
+    faults.arm(FaultOp::Create, 1, FaultKind::Fail);
+    EXPECT_FALSE(file_create_new(dos("THIRD.TAX"), h, &faults));
     EXPECT_FALSE(fs::exists(dir + "/THIRD.TAX"));
 }
 
@@ -268,20 +270,22 @@ TEST_F(FilesTest, FreeSpaceOfFilesAndOfFilesNotYetCreated) {
 }
 
 TEST_F(FilesTest, InjectedFaultsHitTheNthCallOnly) {
+    FaultyFiles faults;
     FileHandle h;
-    ASSERT_TRUE(file_create(dos("f"), h));
+    ASSERT_TRUE(file_create(dos("f"), h, &faults));
+    EXPECT_EQ(h.service, &faults);  // later calls pass through the wrapper too
     ASSERT_EQ(file_write(h, "abcdefgh", 8), 8);
 
-    inject_fault(FaultOp::Write, 2, FaultKind::Fail);
-    inject_fault(FaultOp::Write, 3, FaultKind::Short);
+    faults.arm(FaultOp::Write, 2, FaultKind::Fail);
+    faults.arm(FaultOp::Write, 3, FaultKind::Short);
     EXPECT_EQ(file_write(h, "12", 2), 2);
     EXPECT_EQ(file_write(h, "34", 2), -1);
     EXPECT_EQ(file_write(h, "5678", 4), 2);  // comes back short, as on a full disk
     EXPECT_EQ(file_write(h, "9", 1), 1);
     EXPECT_EQ(file_size(h), 13);
 
-    inject_fault(FaultOp::Read, 1, FaultKind::Fail);
-    inject_fault(FaultOp::Read, 2, FaultKind::Short);
+    faults.arm(FaultOp::Read, 1, FaultKind::Fail);
+    faults.arm(FaultOp::Read, 2, FaultKind::Short);
     char buf[8];
     file_seek(h, 0);
     EXPECT_EQ(file_read(h, buf, 4), -1);
@@ -289,18 +293,128 @@ TEST_F(FilesTest, InjectedFaultsHitTheNthCallOnly) {
     EXPECT_EQ(std::string(buf, 2), "ab");
     EXPECT_EQ(file_read(h, buf, 4), 4);
 
-    inject_fault(FaultOp::Seek, 1, FaultKind::Fail);
-    inject_fault(FaultOp::Seek, 2, FaultKind::Short);
+    faults.arm(FaultOp::Seek, 1, FaultKind::Fail);
+    faults.arm(FaultOp::Seek, 2, FaultKind::Short);
     EXPECT_EQ(file_seek(h, 5), -1);
     int64_t reached = file_seek(h, 5);
     EXPECT_NE(reached, 5);
     EXPECT_GE(reached, 0);
     EXPECT_EQ(file_seek(h, 5), 5);
 
-    inject_fault(FaultOp::Read, 1, FaultKind::Fail);
-    clear_faults();
+    faults.arm(FaultOp::Read, 1, FaultKind::Fail);
+    faults.clear();
     EXPECT_EQ(file_read(h, buf, 1), 1);
+
+    // A fault for another file's name leaves this one alone.
+    faults.arm(FaultOp::Write, 1, FaultKind::Fail, "other");
+    EXPECT_EQ(file_write(h, "x", 1), 1);
+    faults.clear();
     file_close(h);
+
+    // The creating opens, syncs and removals meet theirs; a file opened
+    // without the wrapper meets none.
+    faults.arm(FaultOp::Create, 1, FaultKind::Fail);
+    EXPECT_FALSE(file_create(dos("g"), h, &faults));
+    EXPECT_FALSE(fs::exists(dir + "/g"));
+    ASSERT_TRUE(file_create(dos("g"), h, &faults));
+    faults.arm(FaultOp::Sync, 1, FaultKind::Fail);
+    EXPECT_FALSE(file_sync(h));
+    EXPECT_TRUE(file_sync(h));
+    file_close(h);
+    faults.arm(FaultOp::Remove, 1, FaultKind::Fail);
+    EXPECT_FALSE(file_remove(dos("g"), &faults));
+    EXPECT_TRUE(fs::exists(dir + "/g"));
+    faults.arm(FaultOp::Write, 1, FaultKind::Fail);
+    ASSERT_TRUE(file_open(dos("g"), OpenMode::ReadWrite, h));
+    EXPECT_EQ(file_write(h, "y", 1), 1);
+    file_close(h);
+}
+
+// Kill ends the process before the call does anything, as kill -9 would;
+// Change counts every call that changes the disk, on any file.
+TEST_F(FilesTest, KillEndsTheProcessBeforeTheNthChange) {
+    for (int nth = 1; nth <= 3; ++nth) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            FaultyFiles faults;
+            faults.arm(FaultOp::Change, nth, FaultKind::Kill);
+            FileHandle h;
+            if (!file_create(dos("k"), h, &faults)) _exit(1);  // change 1
+            file_write(h, "ab", 2);                             // change 2
+            file_write(h, "cd", 2);                             // change 3
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 137) << nth;
+        EXPECT_EQ(fs::exists(dir + "/k"), nth > 1) << nth;
+        if (nth > 1) EXPECT_EQ(slurp("k"), std::string("abcd").substr(0, 2 * (nth - 2)));
+        fs::remove(dir + "/k");
+    }
+}
+
+TEST_F(FilesTest, NamesThatAreNoPlainFileAreRefusedWithoutWaiting) {
+    ASSERT_EQ(mkfifo((dir + "/TELMIR.CFG").c_str(), 0600), 0);
+    fs::create_directory(dir + "/TELMIR.TAX");
+    struct Row {
+        const char* name;
+        OpenKind kind;
+    } rows[] = {
+        {"TELMIR.CFG", OpenKind::ReadOnly}, {"TELMIR.CFG", OpenKind::ReadWrite}, {"TELMIR.CFG", OpenKind::Append},
+        {"TELMIR.CFG", OpenKind::Create},   {"TELMIR.TAX", OpenKind::ReadWrite}, {"TELMIR.TAX", OpenKind::Create},
+    };
+    for (const Row& row : rows) {
+        FileHandle h;
+        const int error = file_open_as(dos(row.name), row.kind, h);
+        EXPECT_NE(error, 0) << row.name << " " << static_cast<int>(row.kind);
+        EXPECT_FALSE(h.is_open());
+    }
+    bool exists = false, regular = true;
+    int64_t size = -1;
+    EXPECT_TRUE(file_lookup(dos("TELMIR.CFG"), exists, size, regular));
+    EXPECT_TRUE(exists);
+    EXPECT_FALSE(regular);
+    FileHandle h;
+    EXPECT_FALSE(file_open_as("/dev/null", OpenKind::ReadOnly, h) == 0);
+}
+
+TEST_F(FilesTest, CreateNewNeitherEmptiesAFileNorFollowsALink) {
+    put("target", "kept");
+    fs::create_symlink(dir + "/target", dir + "/link");
+    FileHandle h;
+    EXPECT_EQ(file_open_as(dos("target"), OpenKind::CreateNew, h), EEXIST);
+    EXPECT_NE(file_open_as(dos("link"), OpenKind::CreateNew, h), 0);
+    EXPECT_NE(file_open_as(dos("link"), OpenKind::ReadNoLink, h), 0);
+    EXPECT_EQ(slurp("target"), "kept");
+    ASSERT_EQ(file_open_as(dos("fresh"), OpenKind::CreateNew, h), 0);
+    EXPECT_TRUE(file_truncate(h, 7));
+    EXPECT_EQ(file_size(h), 7);
+    file_close(h);
+}
+
+// The lock belongs to the open file: a second open of the same file (as a
+// second copy of the program makes) finds it held, and can name who holds it.
+TEST_F(FilesTest, LockIsHeldAgainstASecondOpenUntilClosed) {
+    put("TELMIR.TAX", "x");
+    FileHandle first, second, reader;
+    ASSERT_TRUE(file_open(dos("TELMIR.TAX"), OpenMode::ReadWrite, first));
+    ASSERT_TRUE(file_open(dos("TELMIR.TAX"), OpenMode::ReadWrite, second));
+    ASSERT_TRUE(file_open(dos("TELMIR.TAX"), OpenMode::ReadOnly, reader));
+    const LockState taken = file_lock(first);
+    if (taken == LockState::Unsupported) GTEST_SKIP() << "no locks on this file system";
+    EXPECT_EQ(taken, LockState::Taken);
+    EXPECT_EQ(file_lock(second), LockState::Held);
+    EXPECT_TRUE(file_lock_held(reader));
+    EXPECT_EQ(lock_holder(second).rfind("process " + std::to_string(getpid()), 0), 0u) << lock_holder(second);
+    file_close(first);
+    EXPECT_FALSE(file_lock_held(reader));
+    EXPECT_EQ(file_lock(second), LockState::Taken);
+    file_close(second);
+    file_close(reader);
+    MemoryFile memory;
+    FileHandle m = memory_handle(memory);
+    EXPECT_EQ(file_lock(m), LockState::Taken);
 }
 
 TEST_F(FilesTest, MappingGivesTheBytesOrRefuses) {
@@ -320,10 +434,13 @@ TEST_F(FilesTest, MappingGivesTheBytesOrRefuses) {
     FileMapping too_long, none, faulted;
     EXPECT_FALSE(file_map(h, 11, too_long));  // past the end: the caller reads instead
     EXPECT_FALSE(file_map(h, 0, none));
-    inject_fault(FaultOp::Seek, 5, FaultKind::Fail);  // any armed fault: the reads stay reads
+    file_close(h);
+    FaultyFiles faults;
+    ASSERT_TRUE(file_open(dir + "/M.BIN", OpenMode::ReadWrite, h, &faults));
+    faults.arm(FaultOp::Seek, 5, FaultKind::Fail);  // any armed fault: the reads stay reads
     EXPECT_FALSE(file_map(h, 10, faulted));
     EXPECT_EQ(faulted.data, nullptr);
-    clear_faults();
+    faults.clear();
     file_close(h);
     FileMapping closed;
     EXPECT_FALSE(file_map(h, 10, closed));

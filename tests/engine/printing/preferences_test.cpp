@@ -1,6 +1,7 @@
 #include "printing/preferences.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -236,6 +237,20 @@ TEST(Preferences, LoadWithoutFileGivesStartValuesQuietly) {
     load_preferences(p, io, dir.path);
     EXPECT_TRUE(io.messages.empty()) << io.joined();
     EXPECT_EQ(config_text(p), config_text(Preferences{}));
+}
+
+// A pipe named TELMIR.CFG would keep the start waiting for good: it is not
+// read, the user is told, and the start values hold.
+TEST(Preferences, APipeNamedLikeTheFileIsNotRead) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo((dir.path + "TELMIR.CFG").c_str(), 0600), 0);
+    Preferences p;
+    p.indent = 7;
+    RecordingIo io;
+    load_preferences(p, io, dir.path);
+    EXPECT_EQ(io.of(MessageKind::Error), std::vector<std::string>{not_regular_file_text("TELMIR.CFG")});
+    EXPECT_EQ(config_text(p), config_text(Preferences{}));
+    EXPECT_FALSE(save_preferences(p, io, dir.path));
 }
 
 TEST(Preferences, SaveThenLoadRoundTrip) {

@@ -1,8 +1,10 @@
 #include "printing/print_output.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "support/print_rig.h"
@@ -390,6 +392,27 @@ TEST(PrintOutput, SuspendedPaginationLastsForTheJob) {
     for (int n = 1; n <= 11; ++n) print_text_line(rig.job, numbered(n), ok);
     EXPECT_NE(rig.printer.paper.find("line 10\f\rline 11"), std::string::npos);
     end_print(rig.job, ok);
+}
+
+// A print file that cannot be made (its name a dangling link into a folder
+// that is not there) or that is a pipe stops the job, and says why.
+TEST(PrintOutput, APrintFileThatCannotBeMadeOrIsAPipeStopsTheJobAndSaysSo) {
+    {
+        PrintRig rig;
+        rig.prefs.destination = kDestFile;
+        std::filesystem::create_symlink(rig.dir.path + "gone/TELMIR.OUT", rig.dir.path + "TELMIR.OUT");
+        EXPECT_FALSE(begin_print(rig.job));
+        EXPECT_EQ(rig.io.of(MessageKind::Error), std::vector<std::string>{"Unable to create TELMIR.OUT."});
+        EXPECT_FALSE(rig.job.active);
+    }
+    {
+        PrintRig rig;
+        rig.prefs.destination = kDestFile;
+        ASSERT_EQ(mkfifo((rig.dir.path + "TELMIR.OUT").c_str(), 0600), 0);
+        EXPECT_FALSE(begin_print(rig.job));
+        EXPECT_EQ(rig.io.of(MessageKind::Error), std::vector<std::string>{not_regular_file_text("TELMIR.OUT")});
+        EXPECT_FALSE(rig.job.active);
+    }
 }
 
 TEST(PrintOutput, WriteProtectedPrintFileStopsTheJob) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "records/free_list.h"
+#include "support/faulty_files.h"
 #include "util/user_io.h"
 
 namespace orvek {
@@ -23,14 +24,13 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
         path = dir + "/TELMIR.TAX";
-        clear_faults();
         FileHandle h;
-        ASSERT_TRUE(file_create(path, h));
+        ASSERT_TRUE(file_create(path, h, &faults));
         ASSERT_TRUE(record_file_attach(rf, h, 1000000));
         ASSERT_TRUE(write_empty_tax_file(rf, io));
     }
     void TearDown() override {
-        clear_faults();
+        faults.clear();
         record_file_close(rf);
         std::filesystem::remove_all(dir);
     }
@@ -71,6 +71,7 @@ protected:
     int messages() const { return static_cast<int>(io.messages.size()); }
 
     std::string dir, path;
+    FaultyFiles faults;
     RecordingIo io;
     RecordFile rf;
 };
@@ -132,18 +133,18 @@ TEST_F(RecordIoTest, ReadsOutsideTheFile) {
 
 TEST_F(RecordIoTest, PositioningIsRetriedOnceAndReportedOnce) {
     RecordBytes rec;
-    inject_fault(FaultOp::Seek, 1, FaultKind::Short);
+    faults.arm(FaultOp::Seek, 1, FaultKind::Short);
     EXPECT_TRUE(read_record(rf, io, 1, rec));  // the second attempt lands
     EXPECT_EQ(messages(), 1);
     EXPECT_EQ(shown("Lseek on read failed. Sought=100 found=99"), 1);
 
-    inject_fault(FaultOp::Seek, 1, FaultKind::Fail);
-    inject_fault(FaultOp::Seek, 2, FaultKind::Fail);
+    faults.arm(FaultOp::Seek, 1, FaultKind::Fail);
+    faults.arm(FaultOp::Seek, 2, FaultKind::Fail);
     EXPECT_FALSE(read_record(rf, io, 2, rec));
     EXPECT_EQ(messages(), 2);
     EXPECT_EQ(shown("Lseek on read failed. Sought=200 found=-1"), 1);
 
-    inject_fault(FaultOp::Seek, 1, FaultKind::Fail);
+    faults.arm(FaultOp::Seek, 1, FaultKind::Fail);
     rec.fill(7);
     EXPECT_TRUE(write_record(rf, io, 1, rec));
     EXPECT_EQ(shown("Lseek on write failed. Sought=100 found=-1"), 1);
@@ -154,7 +155,7 @@ TEST_F(RecordIoTest, PositioningIsRetriedOnceAndReportedOnce) {
 TEST_F(RecordIoTest, SecondFailedWriteDisablesWriting) {
     RecordBytes rec;
     rec.fill(0x11);
-    inject_fault(FaultOp::Write, 1, FaultKind::Short);
+    faults.arm(FaultOp::Write, 1, FaultKind::Short);
     EXPECT_FALSE(write_record(rf, io, 1, rec));
     EXPECT_EQ(messages(), 1);  // only the internal error
     EXPECT_EQ(shown("Incomplete write: num requested=100;  num written=50;  offset=100"), 1);
@@ -166,8 +167,8 @@ TEST_F(RecordIoTest, SecondFailedWriteDisablesWriting) {
     EXPECT_TRUE(write_record(rf, io, 1, rec));  // a good write does not reset the count
     EXPECT_EQ(rf.write_failures, 1);
 
-    inject_fault(FaultOp::Seek, 1, FaultKind::Fail);
-    inject_fault(FaultOp::Seek, 2, FaultKind::Fail);
+    faults.arm(FaultOp::Seek, 1, FaultKind::Fail);
+    faults.arm(FaultOp::Seek, 2, FaultKind::Fail);
     EXPECT_FALSE(write_record(rf, io, 2, rec));
     EXPECT_EQ(rf.write_failures, 2);
     EXPECT_TRUE(rf.writes_disabled);

@@ -96,7 +96,7 @@ TEST_F(RegisterFileTest, VersionsAcceptedAndRejected) {
         EXPECT_EQ(exits, r.accepted ? 0 : 1);
         if (r.warning) {
             EXPECT_TRUE(has_message(RegisterMessage::Warning, r.warning));
-            EXPECT_FALSE(reg.file.is_open());
+            EXPECT_FALSE(reg.disk.handle.is_open());
         } else {
             EXPECT_TRUE(messages.empty());
             close_register_file(reg);
@@ -198,8 +198,9 @@ TEST_F(RegisterFileTest, SessionThatChangesNothingLeavesFileIdentical) {
     load_loans_savings(reg);
     for (int n = 1; n <= kLoanEntries; ++n) compute_entry(reg.loans.entries[n], reg.today);
     compute_tax_year_amounts(reg);
-    // Any write at all would now be reported: identical bytes are not enough.
-    inject_fault(FaultOp::Write, 1, FaultKind::Fail);
+    // Any write at all would now be reported, a journal's too: identical
+    // bytes are not enough.
+    faults.arm(FaultOp::Change, 1, FaultKind::Fail);
     intermediate_save(reg, false);
     EXPECT_TRUE(reg.register_open);
     save_loans_savings(reg);
@@ -258,8 +259,13 @@ TEST_F(RegisterFileTest, SecondFailedPositioningMakesTheFileReadOnly) {
         reg.incomes[r].use_count = 99;
         reg.incomes[r].changed = 1;
     }
-    inject_fault(FaultOp::Seek, 1, FaultKind::Fail);
-    inject_fault(FaultOp::Seek, 2, FaultKind::Fail);
+    // Each write-back is one transaction: its failed positioning counts once.
+    faults.arm(FaultOp::Seek, 1, FaultKind::Fail, kRegisterFileName);
+    save_changed_categories(reg);
+    EXPECT_EQ(reg.write_failures, 1);
+    EXPECT_FALSE(reg.register_read_only);
+    EXPECT_EQ(reg.incomes[1].changed, 1);  // not written, so still to write
+    faults.arm(FaultOp::Seek, 1, FaultKind::Fail, kRegisterFileName);
     close_register_file(reg);
     EXPECT_EQ(reg.write_failures, 2);
     EXPECT_TRUE(reg.register_read_only);
@@ -268,16 +274,18 @@ TEST_F(RegisterFileTest, SecondFailedPositioningMakesTheFileReadOnly) {
     EXPECT_EQ(count_kind(RegisterMessage::Error), 1);
     EXPECT_TRUE(has_message(RegisterMessage::Error,
                             "Error during writing to TELMIR.REG file. Please exit, make copy of file, and retry operation."));
-    // The third record was never written, nor anything after it.
+    // Nothing was written, and every record is still marked to be.
     EXPECT_EQ(file_bytes(), before);
-    EXPECT_EQ(reg.incomes[3].changed, 1);
+    EXPECT_FALSE(std::filesystem::exists(journal_name(path_)));
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(reg.incomes[r].changed, 1) << r;
 }
 
 TEST_F(RegisterFileTest, IncompleteWriteIsReportedButNotCounted) {
     write(sample_description());
     load();
+    reg.accounts[1].confirmed_balance += 1;  // a record that does not change is not written
     reg.accounts[1].changed = 1;
-    inject_fault(FaultOp::Write, 1, FaultKind::Short);
+    faults.arm(FaultOp::Write, 1, FaultKind::Short, kRegisterFileName);
     ASSERT_TRUE(close_register_file(reg));
     EXPECT_EQ(reg.write_failures, 0);
     EXPECT_FALSE(reg.register_read_only);
@@ -289,8 +297,8 @@ TEST_F(RegisterFileTest, IncompleteWriteIsReportedButNotCounted) {
 TEST_F(RegisterFileTest, ReadFailuresAreReportedOncePerLoadAndLoadingGoesOn) {
     write(sample_description());
     ASSERT_EQ(open_register_file(reg), RegisterOutcome::Loaded);
-    inject_fault(FaultOp::Read, 1, FaultKind::Short);
-    inject_fault(FaultOp::Read, 2, FaultKind::Fail);
+    faults.arm(FaultOp::Read, 1, FaultKind::Short, kRegisterFileName);
+    faults.arm(FaultOp::Read, 2, FaultKind::Fail, kRegisterFileName);
     load_accounts(reg);
     EXPECT_EQ(reg.read_failures, 2);
     // One report; the two records that could not be read leave the display
@@ -469,7 +477,7 @@ TEST_F(RegisterFileTest, NoMemoryForTablesGivesTheMessageAndTheProceedScreen) {
     EXPECT_TRUE(has_message(RegisterMessage::Error,
                             "Insufficient memory to load accounts and categories - Register file not opened."));
     EXPECT_FALSE(reg.register_loaded);
-    EXPECT_FALSE(reg.file.is_open());
+    EXPECT_FALSE(reg.disk.handle.is_open());
     EXPECT_EQ(questions.size(), 1u);
 }
 

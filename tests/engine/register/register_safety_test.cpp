@@ -2,6 +2,9 @@
 // changed or replaced it, and no edit is dropped without a word.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 
@@ -68,7 +71,7 @@ TEST_F(RegisterSafety, WritesRefusedWhenTheFileChangedBehindIt) {
 TEST_F(RegisterSafety, WritePastTheEndIsRefused) {
     ASSERT_NO_FATAL_FAILURE(load_and_edit());
     std::filesystem::resize_file(path_, 100);
-    reg.identity_known = file_identity(reg.file, reg.identity);
+    reg.identity_known = file_identity(reg.disk.handle, reg.identity);
     save_loans_savings(reg);
     EXPECT_TRUE(has_message(RegisterMessage::Error, kRegisterTooShort));
     EXPECT_EQ(std::filesystem::file_size(path_), 100u);
@@ -93,9 +96,9 @@ TEST_F(RegisterSafety, FailedWritesAreToldAndKeepTheirEdits) {
         reset();
         std::filesystem::remove(path_);
         ASSERT_NO_FATAL_FAILURE(load_and_edit());
-        inject_fault(FaultOp::Write, 1, kind);
+        faults.arm(FaultOp::Write, 1, kind, kRegisterFileName);
         save_loans_savings(reg);
-        clear_faults();
+        faults.clear();
         EXPECT_EQ(count_kind(RegisterMessage::Internal), 1);
         EXPECT_TRUE(reg.loans.entries[1].changed);
         // The next save writes it.
@@ -103,6 +106,81 @@ TEST_F(RegisterSafety, FailedWritesAreToldAndKeepTheirEdits) {
         EXPECT_FALSE(reg.loans.entries[1].changed);
         close_register_file(reg);
     }
+}
+
+// The register file is locked while it is open for writing: a second
+// opener is asked whether to read it only, and told who has it.
+TEST_F(RegisterSafety, ASecondOpenerIsOfferedTheFileReadOnly) {
+    ASSERT_NO_FATAL_FAILURE(load_and_edit());
+    if (!reg.disk.locked) GTEST_SKIP() << "no locks on this file system";
+    RegisterData second;
+    second.directory = dir_;
+    second.io = &rig_io;
+    answers.push_back(1);  // yes: read-only
+    ASSERT_EQ(load_register_data(second), RegisterOutcome::Loaded);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].rfind("TELMIR.REG is in use by process " + std::to_string(getpid()), 0), 0u) << questions[0];
+    EXPECT_TRUE(second.register_read_only);
+    second.expenses[1].budget[4] = 1;
+    second.expenses[1].changed = 1;
+    const std::vector<uint8_t> before = file_bytes();
+    save_changed_categories(second);
+    EXPECT_EQ(file_bytes(), before);
+    close_register_file(second);
+    release_register_tables(second);
+    // The first one's save still goes through.
+    save_changed_categories(reg);
+    EXPECT_FALSE(reg.expenses[1].changed);
+    EXPECT_NE(file_bytes(), before);
+}
+
+// A write-back killed in the middle: the next open puts the file back as
+// it was and says so once; a journal of another file is refused and the
+// file opened read-only.
+TEST_F(RegisterSafety, AJournalLeftBehindIsPlayedBackOrRefused) {
+    write(sample_description());
+    const std::vector<uint8_t> before = file_bytes();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        load();
+        reg.expenses[1].budget[3] = 999;
+        reg.expenses[1].changed = 1;
+        reg.accounts[1].confirmed_balance = 5;
+        reg.accounts[1].changed = 1;
+        faults.arm(FaultOp::Write, 2, FaultKind::Kill, kRegisterFileName);  // after the first range
+        close_register_file(reg);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 137);
+    ASSERT_NE(file_bytes(), before);
+    ASSERT_TRUE(std::filesystem::exists(journal_name(path_)));
+    const std::vector<uint8_t> journal = [&] {
+        std::vector<uint8_t> b;
+        read_bytes_file(journal_name(path_), b);
+        return b;
+    }();
+    load();
+    EXPECT_EQ(file_bytes(), before);
+    EXPECT_FALSE(std::filesystem::exists(journal_name(path_)));
+    EXPECT_TRUE(has_message(RegisterMessage::Warning, restored_text(kRegisterFileName)));
+    EXPECT_FALSE(reg.register_read_only);
+    close_register_file(reg);
+
+    // The same journal beside a copy of the file: another inode (made while
+    // the first still exists, so it cannot take its number).
+    reset();
+    ASSERT_TRUE(write_bytes_file(path_ + ".copy", before));
+    std::filesystem::rename(path_ + ".copy", path_);
+    write_bytes_file(journal_name(path_), journal);
+    load();
+    EXPECT_TRUE(reg.register_loaded);
+    EXPECT_TRUE(reg.register_read_only);
+    EXPECT_EQ(count_kind(RegisterMessage::Warning), 1);
+    EXPECT_TRUE(std::filesystem::exists(journal_name(path_)));
+    EXPECT_EQ(file_bytes(), before);
 }
 
 TEST_F(RegisterSafety, UnchangedFileTakesTheWrites) {

@@ -26,7 +26,6 @@ protected:
     }
     // The register as a fresh load reads it from the file.
     void reload() {
-        if (reg.file.is_open()) file_close(reg.file);
         reset();
         ASSERT_EQ(load(), RegisterOutcome::Loaded);
         load_loans_savings(reg);

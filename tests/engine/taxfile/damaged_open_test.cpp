@@ -2,6 +2,7 @@
 // without a change leaves every byte as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,48 @@ TEST(DamagedOpen, RepairsAtLoadStayInMemory) {
 
 // A change the user makes writes the header, but only the fields it owns:
 // reserved bytes and an odd needs_validation word come back as read.
+// A file cut short loses records it still uses: the open says so with the
+// damaged-file warning, whatever it lost. A file that ends early only where
+// nothing is used (the reserved records of a new file, the unwritten end of
+// a line index) opens without a word.
+TEST(DamagedOpen, AFileCutShortIsDamaged) {
+    TaxFileDescription d = small_file();
+    d.tables.push_back({"RATES", {{0, 0}, {100, 10}}});
+    d.forms[0].lines.push_back(built_line("Two", {built_cell("C", 10, "A+B+A+B")}));
+    TaxFolder folder;
+    std::string error;
+    ASSERT_TRUE(build_tax_file(folder.path(), d, error)) << error;
+    const std::vector<uint8_t> whole = folder.bytes();
+    {
+        OpenTaxFile f;
+        ASSERT_TRUE(f.open(folder.path()));
+        EXPECT_TRUE(f.io.of(MessageKind::Warning).empty()) << f.io.joined();
+    }
+    for (size_t cut : {size_t{1}, size_t{100}, size_t{200}, whole.size() - 450}) {
+        SCOPED_TRACE(cut);
+        folder.put(std::vector<uint8_t>(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(cut)));
+        OpenTaxFile f;
+        ASSERT_TRUE(f.open(folder.path()));
+        const std::vector<std::string> w = f.io.of(MessageKind::Warning);
+        EXPECT_EQ(std::count(w.begin(), w.end(), std::string(kTaxFileDamaged)), 1) << f.io.joined();
+    }
+    // A new file: 400 bytes for record_count 6.
+    const std::string fresh = folder.path("NEW.TAX");
+    {
+        RecordingIo io;
+        TaxFile tf;
+        TaxFileSession s;
+        s.tax = &tf;
+        s.io = &io;
+        std::string directory = folder.dir;
+        ASSERT_TRUE(create_new_tax_file(s, directory, "NEW.TAX"));
+        close_tax_file(s);
+    }
+    OpenTaxFile f;
+    ASSERT_TRUE(f.open(fresh));
+    EXPECT_TRUE(f.io.of(MessageKind::Warning).empty()) << f.io.joined();
+}
+
 TEST(DamagedOpen, HeaderWriteKeepsBytesItDoesNotOwn) {
     TaxFolder folder;
     std::string error;

@@ -1,10 +1,13 @@
 // The tax file survives crashes, full disks and other programs: a
-// conversion, a validation or a save reaches it whole or not at all, and a
-// file changed behind the program's back is never written into blindly.
+// conversion, a validation, a create and a save reach it whole or not at
+// all, a journal left behind is played back or refused, and a file changed
+// behind the program's back is never written into.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -22,6 +25,8 @@ using testing::OpenTaxFile;
 using testing::TaxFolder;
 using testing::built_cell;
 using testing::built_line;
+
+namespace fs = std::filesystem;
 
 TaxFileDescription formats_file() {
     TaxFileDescription d;
@@ -48,34 +53,52 @@ struct Converting : OpenTaxFile {
     }
 };
 
+// The steps of a commit that can fail: the journal's creation, its writes
+// and its sync, then the file's own writes and its sync.
 struct Step {
     FaultOp op;
     FaultKind kind;
-    int nth;
+    const char* only;  // the file whose calls count; null: any
 };
 
 const std::vector<Step>& commit_steps() {
     static const std::vector<Step> steps = {
-        {FaultOp::Create, FaultKind::Fail, 1}, {FaultOp::Write, FaultKind::Fail, 1},
-        {FaultOp::Write, FaultKind::Short, 1}, {FaultOp::Write, FaultKind::NoSpace, 1},
-        {FaultOp::Sync, FaultKind::Fail, 1},   {FaultOp::Rename, FaultKind::Fail, 1},
+        {FaultOp::Create, FaultKind::Fail, nullptr},      {FaultOp::Write, FaultKind::Fail, nullptr},
+        {FaultOp::Write, FaultKind::Short, nullptr},      {FaultOp::Write, FaultKind::NoSpace, nullptr},
+        {FaultOp::Sync, FaultKind::Fail, nullptr},        {FaultOp::Write, FaultKind::Fail, kTaxFileName},
+        {FaultOp::Write, FaultKind::Short, kTaxFileName}, {FaultOp::Write, FaultKind::NoSpace, kTaxFileName},
+        {FaultOp::Sync, FaultKind::Fail, kTaxFileName},
     };
     return steps;
 }
 
-// Runs body in a child process with a Kill fault armed; the child ends at
-// that call (exit code 137) or finishes (0).
-int run_killed_at(FaultOp op, int nth, const std::function<void()>& body) {
+void arm(FaultyFiles& faults, const Step& step) { faults.arm(step.op, 1, step.kind, step.only ? step.only : ""); }
+
+std::string trace(const Step& step) {
+    return std::to_string(static_cast<int>(step.op)) + "/" + std::to_string(static_cast<int>(step.kind)) +
+           (step.only ? std::string(" on ") + step.only : std::string());
+}
+
+// Runs body in a child process: its exit code, 137 when a fault ended it.
+int in_child(const std::function<void()>& body) {
+    std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        clear_faults();
-        inject_fault(op, nth, FaultKind::Kill);
         body();
         _exit(0);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Opens the file for writing and gives up before loading it (a version "A"
+// file: at the conversion question), as the next start would: a journal
+// beside it is dealt with. Whether the user was told it was restored.
+bool put_right(const TaxFolder& folder) {
+    OpenTaxFile look;
+    look.open(folder.path());
+    return look.io.joined().find(restored_text(kTaxFileName)) != std::string::npos;
 }
 
 class FileSafety : public ::testing::Test {
@@ -85,7 +108,6 @@ protected:
     std::vector<uint8_t> converted_file;  // what a clean conversion leaves
 
     void SetUp() override {
-        clear_faults();
         std::string error;
         ASSERT_TRUE(build_tax_file(folder.path(), formats_file(), error)) << error;
         ASSERT_TRUE(make_version_a(folder.path(), error)) << error;
@@ -100,54 +122,60 @@ protected:
         ASSERT_EQ(converted_file[0], 'B');
         folder.put(old_file);
     }
-    void TearDown() override { clear_faults(); }
 };
 
 TEST_F(FileSafety, ConversionFailingAtAnyStepLeavesTheOldFile) {
     for (const Step& step : commit_steps()) {
-        SCOPED_TRACE(static_cast<int>(step.op) * 10 + static_cast<int>(step.kind));
+        SCOPED_TRACE(trace(step));
         folder.put(old_file);
         {
             Converting f;
-            inject_fault(step.op, step.nth, step.kind);
+            arm(f.faults, step);
             ASSERT_TRUE(f.open(folder.path()));
-            clear_faults();
+            f.faults.clear();
             EXPECT_EQ(f.io.of(MessageKind::Error), std::vector<std::string>{kConversionFailed}) << f.io.joined();
             EXPECT_TRUE(f.tf.file.writes_disabled);
         }
         EXPECT_EQ(folder.bytes(), old_file);
-        EXPECT_FALSE(std::filesystem::exists(staging_name(folder.path())));
+        EXPECT_FALSE(fs::exists(journal_name(folder.path())));
         // The next open converts the old file once, as if nothing had happened.
         {
             Converting f;
             ASSERT_TRUE(f.open(folder.path()));
+            EXPECT_EQ(f.io.joined().find("restored"), std::string::npos);
         }
         EXPECT_EQ(folder.bytes(), converted_file);
     }
 }
 
-TEST_F(FileSafety, ConversionKilledAtAnyStepLeavesTheOldOrTheNewFile) {
-    int killed = 0;
-    for (FaultOp op : {FaultOp::Create, FaultOp::Write, FaultOp::Sync, FaultOp::Rename, FaultOp::Read}) {
-        for (int nth = 1; nth <= (op == FaultOp::Read ? 12 : 2); ++nth) {
-            SCOPED_TRACE(static_cast<int>(op) * 100 + nth);
-            folder.put(old_file);
-            const int code = run_killed_at(op, nth, [&] {
-                Converting f;
-                f.open(folder.path());
-            });
-            if (code == 137) ++killed;
-            ASSERT_TRUE(code == 137 || code == 0) << code;
-            const std::vector<uint8_t> after = folder.bytes();
-            EXPECT_TRUE(after == old_file || after == converted_file);
-            std::filesystem::remove(staging_name(folder.path()));
+TEST_F(FileSafety, ConversionKilledAtAnyChangeLeavesTheOldOrTheNewFile) {
+    int killed = 0, restored = 0;
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        folder.put(old_file);
+        const int code = in_child([&] {
+            Converting f;
+            f.faults.arm(FaultOp::Change, nth, FaultKind::Kill);
+            f.open(folder.path());
+        });
+        ASSERT_TRUE(code == 137 || code == 0) << code;
+        if (put_right(folder)) ++restored;
+        EXPECT_FALSE(fs::exists(journal_name(folder.path())));
+        const std::vector<uint8_t> after = folder.bytes();
+        EXPECT_TRUE(after == old_file || after == converted_file);
+        {
             Converting f;
             ASSERT_TRUE(f.open(folder.path()));
-            f.close();
-            EXPECT_EQ(folder.bytes(), converted_file);
         }
+        EXPECT_EQ(folder.bytes(), converted_file);
+        if (code == 0) break;
+        ++killed;
+        ASSERT_LT(nth, 100) << "the conversion never finished";
     }
-    EXPECT_GE(killed, 6);
+    // The journal's creation, its writes and syncs, the file's writes and
+    // sync, the journal's removal.
+    EXPECT_GE(killed, 8);
+    EXPECT_GE(restored, 1);
 }
 
 TEST_F(FileSafety, ValidationKilledOrFailingLeavesTheFileBeforeOrAfter) {
@@ -169,123 +197,256 @@ TEST_F(FileSafety, ValidationKilledOrFailingLeavesTheFileBeforeOrAfter) {
     const std::vector<uint8_t> repaired = folder.bytes();
     ASSERT_NE(repaired, damaged);
     for (const Step& step : commit_steps()) {
+        SCOPED_TRACE(trace(step));
         folder.put(damaged);
         OpenTaxFile f;
         ASSERT_TRUE(f.open(folder.path()));
-        inject_fault(step.op, step.nth, step.kind);
+        arm(f.faults, step);
         const ValidationOutcome out = validate_tax_file(f.ctx, false);
-        clear_faults();
+        f.faults.clear();
         EXPECT_TRUE(out.write_failed);
         EXPECT_NE(f.io.joined().find(kTaxFileNotWritten), std::string::npos);
         f.close();
         EXPECT_EQ(folder.bytes(), damaged);
+        EXPECT_FALSE(fs::exists(journal_name(folder.path())));
     }
-    for (FaultOp op : {FaultOp::Create, FaultOp::Write, FaultOp::Sync, FaultOp::Rename}) {
+    int killed = 0;
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
         folder.put(damaged);
-        const int code = run_killed_at(op, 1, [&] {
+        const int code = in_child([&] {
             OpenTaxFile f;
             f.open(folder.path());
+            f.faults.arm(FaultOp::Change, nth, FaultKind::Kill);
             validate_tax_file(f.ctx, false);
+            f.faults.clear();
         });
-        EXPECT_EQ(code, 137);
+        ASSERT_TRUE(code == 137 || code == 0) << code;
+        put_right(folder);
         const std::vector<uint8_t> after = folder.bytes();
-        EXPECT_TRUE(after == damaged || after == repaired) << static_cast<int>(op);
+        EXPECT_TRUE(after == damaged || after == repaired);
+        if (code == 0) break;
+        ++killed;
+        ASSERT_LT(nth, 100);
     }
+    EXPECT_GE(killed, 8);
 }
 
-TEST_F(FileSafety, CreatingOnAFullDiskLeavesNothingBehind) {
+// A new file is written whole under another name and renamed into place:
+// whatever fails, nothing is left under either name, and a file it was to
+// replace is still there.
+TEST_F(FileSafety, CreatingThatFailsLeavesNothingBehind) {
     const std::string path = folder.path("NEW.TAX");
-    for (FaultKind kind : {FaultKind::NoSpace, FaultKind::Short, FaultKind::Fail}) {
-        RecordingIo io;
-        TaxFile tf;
-        TaxFileSession s;
-        s.tax = &tf;
-        s.io = &io;
-        std::string directory = folder.dir;
-        inject_fault(FaultOp::Write, 1, kind);
-        EXPECT_FALSE(create_new_tax_file(s, directory, "NEW.TAX"));
-        clear_faults();
-        EXPECT_FALSE(std::filesystem::exists(path)) << static_cast<int>(kind);
-        EXPECT_FALSE(std::filesystem::exists(staging_name(path)));
-        EXPECT_FALSE(io.of(MessageKind::Error).empty());
+    struct Row {
+        const char* what;
+        FaultOp op;
+        FaultKind kind;
+    } rows[] = {
+        {"the new file cannot be made", FaultOp::Create, FaultKind::Fail},
+        {"full disk", FaultOp::Write, FaultKind::NoSpace},
+        {"short write", FaultOp::Write, FaultKind::Short},
+        {"failed write", FaultOp::Write, FaultKind::Fail},
+        {"failed sync", FaultOp::Sync, FaultKind::Fail},
+        {"failed rename", FaultOp::Rename, FaultKind::Fail},
+    };
+    for (bool replacing : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (replacing ? ", over an old file" : ""));
+            fs::remove(path);
+            if (replacing) folder.put({'o', 'l', 'd'}, "NEW.TAX");
+            FaultyFiles faults;
+            RecordingIo io;
+            TaxFile tf;
+            TaxFileSession s;
+            s.tax = &tf;
+            s.io = &io;
+            s.files = &faults;
+            std::string directory = folder.dir;
+            faults.arm(row.op, 1, row.kind);
+            EXPECT_FALSE(create_new_tax_file(s, directory, "NEW.TAX"));
+            faults.clear();
+            EXPECT_EQ(fs::exists(path), replacing);
+            if (replacing) {
+                EXPECT_EQ(folder.bytes("NEW.TAX"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+            }
+            EXPECT_FALSE(fs::exists(path + "-new"));
+            EXPECT_FALSE(fs::exists(journal_name(path)));
+            EXPECT_EQ(io.of(MessageKind::Error),
+                      std::vector<std::string>{"Unable to write the new tax file NEW.TAX; nothing was created."});
+        }
     }
+    // Killed at any change: no file, or the whole new one.
+    int killed = 0;
+    for (int nth = 1;; ++nth) {
+        fs::remove(path);
+        const int code = in_child([&] {
+            FaultyFiles faults;
+            RecordingIo io;
+            TaxFile tf;
+            TaxFileSession s;
+            s.tax = &tf;
+            s.io = &io;
+            s.files = &faults;
+            std::string directory = folder.dir;
+            faults.arm(FaultOp::Change, nth, FaultKind::Kill);
+            if (!create_new_tax_file(s, directory, "NEW.TAX")) _exit(1);
+        });
+        ASSERT_TRUE(code == 0 || code == 137) << code;
+        if (fs::exists(path)) {
+            EXPECT_EQ(fs::file_size(path), 400u) << nth;
+        }
+        if (code == 0) break;
+        ++killed;
+        ASSERT_LT(nth, 50);
+    }
+    EXPECT_GE(killed, 3);
     RecordingIo io;
     TaxFile tf;
     TaxFileSession s;
     s.tax = &tf;
     s.io = &io;
     std::string directory = folder.dir;
+    fs::remove(path);
+    fs::create_symlink(folder.path("ELSEWHERE"), path + "-new");  // left behind: removed, not followed
     ASSERT_TRUE(create_new_tax_file(s, directory, "NEW.TAX"));
     close_tax_file(s);
-    EXPECT_EQ(std::filesystem::file_size(path), 400u);
+    EXPECT_EQ(fs::file_size(path), 400u);
+    EXPECT_FALSE(fs::exists(folder.path("ELSEWHERE")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path + "-new")));
 }
 
 // Another program truncates, replaces or removes the file under the
-// running program: the save notices, warns, and writes the file back, to
-// a new name, or not at all, as the user chooses.
-TEST_F(FileSafety, SaveNoticesAFileChangedBehindItsBack) {
-    folder.put(converted_file);
+// running program: the change after it is not written, the user is told
+// once, and nothing more is written to the file in the run. Without a copy
+// of the whole file in memory there is nothing to write back.
+TEST_F(FileSafety, AFileChangedBehindItsBackIsNotWrittenAgain) {
     struct Row {
         const char* what;
         std::function<void(const TaxFolder&)> meddle;
-        Answer answer;
-        const char* new_name;  // for Answer::No
     } rows[] = {
-        {"truncated, written back", [](const TaxFolder& f) { std::filesystem::resize_file(f.path(), 0); },
-         Answer::Yes, nullptr},
-        {"replaced, written back",
+        {"truncated", [](const TaxFolder& f) { fs::resize_file(f.path(), 0); }},
+        {"grown", [](const TaxFolder& f) { fs::resize_file(f.path(), fs::file_size(f.path()) + 100); }},
+        {"replaced",
          [](const TaxFolder& f) {
              f.put({1, 2, 3}, "OTHER");
-             std::filesystem::rename(f.path("OTHER"), f.path());
-         },
-         Answer::Yes, nullptr},
-        {"removed, written back", [](const TaxFolder& f) { std::filesystem::remove(f.path()); }, Answer::Yes,
-         nullptr},
-        {"truncated, to a new name", [](const TaxFolder& f) { std::filesystem::resize_file(f.path(), 0); },
-         Answer::No, "COPY.TAX"},
-        {"truncated, refused", [](const TaxFolder& f) { std::filesystem::resize_file(f.path(), 0); },
-         Answer::Cancel, nullptr},
+             fs::rename(f.path("OTHER"), f.path());
+         }},
+        {"removed", [](const TaxFolder& f) { fs::remove(f.path()); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         folder.put(converted_file);
-        std::filesystem::remove(folder.path("COPY.TAX"));
         OpenTaxFile f;
         ASSERT_TRUE(f.open(folder.path()));
         const int a = f.cell("Form1", "C0");
         ASSERT_GT(a, 0);
         row.meddle(folder);
-        const std::vector<uint8_t> meddled =
-            std::filesystem::exists(folder.path()) ? folder.bytes() : std::vector<uint8_t>{};
+        const std::vector<uint8_t> meddled = fs::exists(folder.path()) ? folder.bytes() : std::vector<uint8_t>{};
         f.io.messages.clear();
-        f.io.answers.push_back(row.answer);
-        if (row.new_name) f.io.texts.push_back(folder.path(row.new_name));
-        // A change the user makes, then the save.
-        ASSERT_EQ(change_cell_content(f.ctx, a, "11").status,
-                  row.answer == Answer::Cancel ? ChangeStatus::WriteFailed : ChangeStatus::Changed)
-            << f.io.joined();
-        const bool saved = close_tax_file(f.s);
-        const std::vector<std::string> w = f.io.of(MessageKind::Warning);
-        ASSERT_FALSE(w.empty());
-        EXPECT_EQ(w[0], "TELMIR.TAX has been changed by another program since ORVEK last read or wrote it.");
-        const std::string written = row.new_name ? folder.path(row.new_name) : folder.path();
-        if (row.answer == Answer::Cancel) {
-            EXPECT_NE(f.io.joined().find("Nothing more will be written to TELMIR.TAX in this run."), std::string::npos);
-            EXPECT_TRUE(f.tf.file.writes_disabled);
-            EXPECT_EQ(folder.bytes(), meddled);
-            continue;
+        EXPECT_EQ(change_content(f.session, a, "11").status, ChangeStatus::WriteFailed);
+        EXPECT_EQ(f.io.of(MessageKind::Warning),
+                  std::vector<std::string>{"TELMIR.TAX has been changed by another program since ORVEK last read or wrote it."});
+        EXPECT_EQ(f.io.of(MessageKind::Error),
+                  std::vector<std::string>{"Nothing more will be written to TELMIR.TAX in this run."});
+        EXPECT_TRUE(f.tf.file.writes_disabled);
+        f.close();
+        EXPECT_EQ(fs::exists(folder.path()) ? folder.bytes() : std::vector<uint8_t>{}, meddled);
+        EXPECT_FALSE(fs::exists(journal_name(folder.path())));
+    }
+}
+
+// A journal the program did not leave: a link (its target is never
+// touched), a folder, another file's journal, one that does not check.
+// Each is left alone, said so, and the file opens read-only.
+TEST_F(FileSafety, AForeignJournalIsRefusedAndNeverFollowed) {
+    folder.put(converted_file);
+    // A real journal of another file: one a crash left beside a copy.
+    TaxFolder elsewhere;
+    elsewhere.put(converted_file);
+    ASSERT_EQ(in_child([&] {
+                  OpenTaxFile f;
+                  if (!f.open(elsewhere.path())) _exit(1);
+                  f.faults.arm(FaultOp::Write, 1, FaultKind::Kill, kTaxFileName);
+                  change_content(f.session, f.cell("Form1", "C0"), "55");
+              }),
+              137);
+    ASSERT_TRUE(fs::exists(journal_name(elsewhere.path())));
+    const std::vector<uint8_t> foreign = elsewhere.bytes(std::string(kTaxFileName) + "-journal");
+
+    const std::string journal = journal_name(folder.path());
+    struct Row {
+        const char* what;
+        std::function<void()> plant;
+    } rows[] = {
+        {"a link to a file", [&] { fs::create_symlink(folder.path("PRECIOUS"), journal); }},
+        {"a dangling link", [&] { fs::create_symlink(folder.path("NOWHERE"), journal); }},
+        {"a folder", [&] { fs::create_directory(journal); }},
+        {"another file's journal", [&] { folder.put(foreign, fs::path(journal).filename().string()); }},
+        {"not a journal", [&] { folder.put(std::vector<uint8_t>(200, 'x'), fs::path(journal).filename().string()); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        folder.put(converted_file);
+        folder.put({'k', 'e', 'p', 't'}, "PRECIOUS");
+        fs::remove_all(journal);
+        row.plant();
+        {
+            OpenTaxFile f;
+            ASSERT_TRUE(f.open(folder.path()));
+            EXPECT_TRUE(f.loaded);
+            const std::vector<std::string> w = f.io.of(MessageKind::Warning);
+            ASSERT_EQ(w.size(), 1u) << f.io.joined();
+            EXPECT_EQ(w[0], "TELMIR.TAX-journal is not a journal of TELMIR.TAX; it is left alone and TELMIR.TAX is "
+                            "opened read-only. Remove TELMIR.TAX-journal to write to TELMIR.TAX again.");
+            EXPECT_TRUE(f.s.read_only);
+            EXPECT_EQ(change_content(f.session, f.cell("Form1", "C0"), "66").status, ChangeStatus::WriteFailed);
         }
-        EXPECT_TRUE(saved) << f.io.joined();
-        if (row.new_name) {
-            EXPECT_EQ(folder.bytes(), meddled);  // the meddled file is left alone
+        EXPECT_EQ(folder.bytes(), converted_file);
+        EXPECT_EQ(folder.bytes("PRECIOUS"), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(journal)));
+        EXPECT_FALSE(fs::exists(folder.path("NOWHERE")));
+    }
+}
+
+// A journal whose count was never written was torn before the file was
+// touched: it goes without a word. One with its count is played back, and
+// the user told once.
+TEST_F(FileSafety, AJournalLeftByACrashIsDeletedOrPlayedBack) {
+    folder.put(converted_file);
+    struct Row {
+        const char* what;
+        FaultOp op;
+        const char* only;
+        bool restored;
+    } rows[] = {
+        {"killed at the journal's records", FaultOp::Write, "TELMIR.TAX-journal", false},
+        {"killed at the journal's first sync", FaultOp::Sync, "TELMIR.TAX-journal", false},
+        {"killed at the file's first write", FaultOp::Write, kTaxFileName, true},
+        {"killed at the file's sync", FaultOp::Sync, kTaxFileName, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        folder.put(converted_file);
+        const int nth = row.op == FaultOp::Write && !row.restored ? 2 : 1;  // the header is the first write
+        ASSERT_EQ(in_child([&] {
+                      OpenTaxFile f;
+                      if (!f.open(folder.path())) _exit(1);
+                      f.faults.arm(row.op, nth, FaultKind::Kill, row.only);
+                      change_content(f.session, f.cell("Form1", "C0"), "55");
+                  }),
+                  137);
+        ASSERT_TRUE(fs::exists(journal_name(folder.path())));
+        {
+            OpenTaxFile f;
+            ASSERT_TRUE(f.open(folder.path()));
+            const std::string said = f.io.joined();
+            EXPECT_EQ(said.find(restored_text(kTaxFileName)) != std::string::npos, row.restored) << said;
+            EXPECT_FALSE(f.s.read_only);
+            EXPECT_EQ(cell_at(f.tf, f.cell("Form1", "C0"))->rec.content, "10");
+            EXPECT_TRUE(f.check().ok());
         }
-        OpenTaxFile back;
-        ASSERT_TRUE(back.open(written));
-        EXPECT_TRUE(back.loaded);
-        EXPECT_EQ(cell_at(back.tf, a)->rec.content, "11");
-        EXPECT_EQ(cell_count(back.tf), 10);
-        const StructureReport report = back.check();
-        EXPECT_TRUE(report.ok()) << report.describe();
+        EXPECT_FALSE(fs::exists(journal_name(folder.path())));
+        EXPECT_EQ(folder.bytes(), converted_file);
     }
 }
 
@@ -295,37 +456,126 @@ TEST_F(FileSafety, SaveNoticesAFileChangedBehindItsBack) {
 namespace orvek {
 namespace {
 
-// A save that puts a new file in place keeps the old file's permissions;
-// in a folder that takes no new file it writes the file in place instead.
-void save_a_change(bool read_only_folder) {
+// Saves write in place: a link stays a link, hard links share the change,
+// the mode and the owner stay.
+TEST(SaveInPlace, KeepsTheFileItsLinksItsModeAndItsOwner) {
     TaxFolder folder;
     std::string error;
     ASSERT_TRUE(build_tax_file(folder.path(), formats_file(), error)) << error;
-    const auto mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                      std::filesystem::perms::group_read;
-    std::filesystem::permissions(folder.path(), mode);
+    const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(folder.path(), mode);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(folder.path().c_str(), 4321, 4321), 0);
+    }
+    fs::create_hard_link(folder.path(), folder.path("HARD.TAX"));
+    fs::create_symlink(folder.path(), folder.path("LINK.TAX"));
+    struct stat before{};
+    ASSERT_EQ(stat(folder.path().c_str(), &before), 0);
     {
         OpenTaxFile f;
-        ASSERT_TRUE(f.open(folder.path()));
-        if (read_only_folder)
-            std::filesystem::permissions(folder.dir,
-                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-        const int c = f.cell("Form1", "C0");
-        ASSERT_EQ(change_cell_content(f.ctx, c, "77").status, ChangeStatus::Changed) << f.io.joined();
-        EXPECT_TRUE(close_tax_file(f.s)) << f.io.joined();
+        ASSERT_TRUE(f.open(folder.path("LINK.TAX")));
+        ASSERT_EQ(change_content(f.session, f.cell("Form1", "C0"), "77").status, ChangeStatus::Changed)
+            << f.io.joined();
+        EXPECT_EQ(save_tax_file(f.session), SaveOutcome::Saved);
     }
-    std::filesystem::permissions(folder.dir, std::filesystem::perms::owner_all);
-    EXPECT_EQ(std::filesystem::status(folder.path()).permissions(), mode);
+    EXPECT_TRUE(fs::is_symlink(folder.path("LINK.TAX")));
+    struct stat after{};
+    ASSERT_EQ(stat(folder.path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(fs::status(folder.path()).permissions(), mode);
+    if (root) {
+        EXPECT_EQ(after.st_uid, 4321u);
+        EXPECT_EQ(after.st_gid, 4321u);
+    }
+    EXPECT_EQ(folder.bytes("HARD.TAX"), folder.bytes());
+    EXPECT_FALSE(fs::exists(folder.path("LINK.TAX-journal")));
     OpenTaxFile back;
-    ASSERT_TRUE(back.open(folder.path()));
+    ASSERT_TRUE(back.open(folder.path("HARD.TAX")));
     EXPECT_EQ(cell_at(back.tf, back.cell("Form1", "C0"))->rec.content, "77");
 }
 
-TEST(SaveInPlace, NewFileKeepsThePermissions) { save_a_change(false); }
-
-TEST(SaveInPlace, ReadOnlyFolderStillSaves) {
+// The journal goes beside the file: a folder that no longer takes a new
+// file lets nothing be written, and says so.
+TEST(SaveInPlace, AFolderThatTakesNoJournalLeavesTheFileAsItWas) {
     if (!orvek::test::run_as_ordinary_user()) return;  // root may create files in a 0555 folder
-    save_a_change(true);
+    TaxFolder folder;
+    std::string error;
+    ASSERT_TRUE(build_tax_file(folder.path(), formats_file(), error)) << error;
+    const std::vector<uint8_t> before = folder.bytes();
+    {
+        OpenTaxFile f;
+        ASSERT_TRUE(f.open(folder.path()));
+        fs::permissions(folder.dir, fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(change_content(f.session, f.cell("Form1", "C0"), "77").status, ChangeStatus::WriteFailed);
+        EXPECT_NE(f.io.joined().find(kTaxFileNotWritten), std::string::npos) << f.io.joined();
+    }
+    fs::permissions(folder.dir, fs::perms::owner_all);
+    EXPECT_EQ(folder.bytes(), before);
+}
+
+// Opening, reading every form and line, recalculating, the intermediate
+// save and the close of a file only looked at change nothing on the disk:
+// not a byte, not the time, not even a journal made and removed.
+TEST(LookingOnly, AFileOnlyLookedAtKeepsItsBytesAndItsTime) {
+    TaxFolder folder;
+    std::string error;
+    ASSERT_TRUE(build_tax_file(folder.path(), formats_file(), error)) << error;
+    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(folder.path(), long_ago);
+    const std::vector<uint8_t> before = folder.bytes();
+    {
+        OpenTaxFile f;
+        ASSERT_TRUE(f.open(folder.path()));
+        for (int p = 1; p <= form_count(f.tf); ++p) {
+            ASSERT_TRUE(make_form_current(f.session, p));
+            FormLine line;
+            for (int k = 1; k <= f.tf.current.line_count; ++k) ASSERT_TRUE(read_line(f.session, k, line));
+        }
+        recalculate(f.session);
+        EXPECT_EQ(save_tax_file(f.session), SaveOutcome::Saved);
+        EXPECT_EQ(f.faults.changes, 0);
+    }
+    EXPECT_EQ(folder.bytes(), before);
+    EXPECT_EQ(fs::last_write_time(folder.path()), long_ago);
+}
+
+// A second copy of the program on the same file is told who holds it; it
+// opens read-only or not at all, and neither loses the other's saved work.
+TEST(SecondCopy, IsOfferedTheFileReadOnlyOrNotAtAll) {
+    TaxFolder folder;
+    std::string error;
+    ASSERT_TRUE(build_tax_file(folder.path(), formats_file(), error)) << error;
+    OpenTaxFile first;
+    ASSERT_TRUE(first.open(folder.path()));
+    if (!first.tf.file.disk.locked) GTEST_SKIP() << "no locks on this file system";
+    const std::string in_use = "TELMIR.TAX is in use by process " + std::to_string(getpid());
+    {
+        OpenTaxFile second;
+        second.io.answers.push_back(Answer::No);
+        EXPECT_FALSE(second.open(folder.path()));
+        const std::vector<std::string> asked = second.io.of(MessageKind::Question);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].rfind(in_use, 0), 0u) << asked[0];
+        EXPECT_NE(asked[0].find("Open it read-only?"), std::string::npos);
+        EXPECT_EQ(second.s.held_by.rfind("process ", 0), 0u);
+    }
+    {
+        OpenTaxFile second;
+        second.io.answers.push_back(Answer::Yes);
+        ASSERT_TRUE(second.open(folder.path()));
+        EXPECT_TRUE(second.s.read_only);
+        EXPECT_EQ(change_content(first.session, first.cell("Form1", "C0"), "21").status, ChangeStatus::Changed);
+        EXPECT_EQ(change_content(second.session, second.cell("Form1", "C1"), "99").status, ChangeStatus::WriteFailed);
+        EXPECT_EQ(save_tax_file(second.session), SaveOutcome::NotSaved);
+    }
+    first.close();
+    OpenTaxFile after;
+    ASSERT_TRUE(after.open(folder.path()));
+    EXPECT_EQ(cell_at(after.tf, after.cell("Form1", "C0"))->rec.content, "21");
+    EXPECT_EQ(cell_at(after.tf, after.cell("Form1", "C1"))->rec.content, "C0+1");
+    EXPECT_TRUE(after.io.of(MessageKind::Question).empty());
 }
 
 }  // namespace

@@ -99,10 +99,11 @@ TEST(LargeLoad, ReadOnlyAndWritableLoadsHoldTheFileRecords) {
     ASSERT_TRUE(read_only.loaded);
     EXPECT_EQ(writable.io.errors + writable.io.warnings, 0);
     EXPECT_EQ(read_only.io.errors + read_only.io.warnings, 0);
-    // A file nothing is written to needs no copy of it in memory.
-    EXPECT_TRUE(writable.tf.file.mirror_known);
-    EXPECT_FALSE(read_only.tf.file.mirror_known);
-    EXPECT_TRUE(read_only.tf.file.mirror.empty());
+    // Neither keeps any of the file's pages once it is loaded: a writable
+    // file holds only what a transaction writes, until its commit.
+    EXPECT_TRUE(writable.tf.file.disk.pages.empty());
+    EXPECT_TRUE(read_only.tf.file.disk.pages.empty());
+    EXPECT_FALSE(in_transaction(writable.tf.file));
 
     ASSERT_EQ(cell_count(writable.tf), kForms * kPerForm);
     ASSERT_EQ(cell_count(read_only.tf), kForms * kPerForm);

@@ -151,11 +151,11 @@ protected:
     }
     // Byte offsets where the file now differs from the file as built.
     std::vector<size_t> changed_bytes() {
-        if (reg.file.is_open()) file_close(reg.file);
+        journal_close(reg.disk);
         return differences(before, file_bytes());
     }
     LoanEntry on_file(LoanKind kind, int n) {
-        if (reg.file.is_open()) file_close(reg.file);
+        journal_close(reg.disk);
         std::vector<uint8_t> bytes = file_bytes();
         LoanEntry e;
         size_t at = static_cast<size_t>(loan_record_offset(kind, n));

@@ -550,38 +550,43 @@ TEST(Faults, EveryWriteOfASaveFailingInTurn) {
         tf.changed.cell_index = true;
     };
 
-    // The save reaches the disk as one new file put in place of the old
-    // one: a failure at any step of that leaves the file exactly as it was,
-    // removes the new file and says so; without a fault the file holds
-    // everything.
+    // The save reaches the disk through a journal and then in place: a
+    // failure at any step of that (the journal's creation, its writes and
+    // syncs, the writes and the sync of the file itself) leaves the file
+    // exactly as it was, removes the journal and says so; without a fault
+    // the file holds everything.
     struct Step {
         FaultOp op;
         FaultKind kind;
+        const char* only;  // the file whose calls count; null: any
     } steps[] = {
-        {FaultOp::Create, FaultKind::Fail}, {FaultOp::Write, FaultKind::Fail},
-        {FaultOp::Write, FaultKind::Short}, {FaultOp::Write, FaultKind::NoSpace},
-        {FaultOp::Sync, FaultKind::Fail},   {FaultOp::Rename, FaultKind::Fail},
+        {FaultOp::Create, FaultKind::Fail, nullptr},      {FaultOp::Write, FaultKind::Fail, nullptr},
+        {FaultOp::Write, FaultKind::Short, nullptr},      {FaultOp::Write, FaultKind::NoSpace, nullptr},
+        {FaultOp::Sync, FaultKind::Fail, nullptr},        {FaultOp::Write, FaultKind::Fail, kTaxFileName},
+        {FaultOp::Write, FaultKind::Short, kTaxFileName}, {FaultOp::Write, FaultKind::NoSpace, kTaxFileName},
+        {FaultOp::Sync, FaultKind::Fail, kTaxFileName},
     };
     const std::vector<uint8_t> before = file_bytes(pristine);
     for (const Step& step : steps) {
-        SCOPED_TRACE(static_cast<int>(step.op) * 10 + static_cast<int>(step.kind));
+        SCOPED_TRACE(static_cast<int>(step.op) * 10 + static_cast<int>(step.kind) + (step.only ? 100 : 0));
         std::filesystem::copy_file(pristine, dir.file(), std::filesystem::copy_options::overwrite_existing);
         LoadRig rig;
         ASSERT_TRUE(rig.open_and_load(dir.file()));
         dirty_everything(rig);
-        clear_faults();
-        inject_fault(step.op, 1, step.kind);
+        rig.faults.clear();
+        rig.faults.arm(step.op, 1, step.kind, step.only ? step.only : "");
         const bool saved = close_tax_file(rig.s);
-        clear_faults();
+        rig.faults.clear();
         EXPECT_FALSE(saved);
         EXPECT_TRUE(rig.saw(kTaxFileNotWritten)) << rig.shown();
         EXPECT_TRUE(rig.tf.file.writes_disabled);
         EXPECT_EQ(file_bytes(dir.file()), before);
-        EXPECT_FALSE(std::filesystem::exists(staging_name(dir.file())));
+        EXPECT_FALSE(std::filesystem::exists(journal_name(dir.file())));
         LoadRig again;
         EXPECT_TRUE(again.open_and_load(dir.file()));
         EXPECT_EQ(cell_count(again.tf), 60);
         EXPECT_FALSE(again.saw("corruption"));
+        EXPECT_FALSE(again.saw("restored"));
     }
     std::filesystem::copy_file(pristine, dir.file(), std::filesystem::copy_options::overwrite_existing);
     {
@@ -650,8 +655,8 @@ TEST(Sessions, ReopenFailureEndsTheProgram) {
     LoadRig rig;
     ASSERT_TRUE(rig.open_and_load(dir.file()));
     std::filesystem::remove(dir.file());  // the open handle still writes
-    // At the save: the warning, then Cancel to the offer to write the file
-    // back, so nothing brings the file back.
+    // Nothing changed, so the save writes nothing; the file is not there
+    // to open again.
     rig.answers = {"<Enter>", "<Esc>"};
     rig.intermediate_save();
     EXPECT_EQ(rig.exits, 1);

@@ -178,7 +178,7 @@ protected:
         ASSERT_EQ(rig.exits, 0);
     }
     void TearDown() override {
-        if (reg.file.is_open()) close_register_file(reg);
+        if (reg.disk.handle.is_open()) close_register_file(reg);
     }
 
     int cell(const std::string& name) const { return cell_by_name(rig.tf, name, 0); }

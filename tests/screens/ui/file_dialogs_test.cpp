@@ -180,6 +180,7 @@ TEST(CreateProbe, FullDiskFails) {
         for (int i = 0; i < 64 && fill; ++i) fill << block;
     }
     EXPECT_FALSE(create_probe(dir + "new.dat", 1));
+    EXPECT_FALSE(exists(dir + "new.dat")) << "an empty file left behind would read as a damaged one";
     EXPECT_TRUE(create_probe(dir + "zero.dat", 0));
 }
 
@@ -373,6 +374,34 @@ TEST(LocateFile, AppendFileInMissingFolderGivesUp) {
     FileOutcome out = locate_file(rig.ui, req);
     EXPECT_EQ(rig.dev->exhausted_waits(), 0) << "the failed creation gives up";
     EXPECT_EQ(out.outcome, kFileGaveUp);
+    EXPECT_TRUE(out.create_failed) << "so that the caller can say so";
+    EXPECT_FALSE(out.cancelled);
+}
+
+// A pipe, a device or a folder under the file's name is never opened, so
+// nothing waits on it, and no question is asked about it: the caller says
+// what it is.
+TEST(LocateFile, ANameThatIsNoPlainFileIsGivenUpAtOnce) {
+    TempDir t;
+    ASSERT_EQ(mkfifo((t.path + "TELMIR.CFG").c_str(), 0600), 0);
+    t.mkdir("TELMIR.TAX");
+    struct Case {
+        const char* name;
+        bool append;
+    } cases[] = {{"TELMIR.CFG", false}, {"TELMIR.CFG", true}, {"TELMIR.TAX", false}};
+    for (const Case& c : cases) {
+        FieldsRig rig;
+        FileRequest req = request_for(t.path, c.name, kOfferMenu | kOfferCreate);
+        req.append = c.append;
+        FileOutcome out = locate_file(rig.ui, req);
+        EXPECT_EQ(rig.dev->exhausted_waits(), 0) << c.name;
+        EXPECT_EQ(out.outcome, kFileGaveUp) << c.name;
+        EXPECT_TRUE(out.not_regular) << c.name;
+        EXPECT_FALSE(out.handle.is_open()) << c.name;
+        EXPECT_EQ(open_located(req).not_regular, true) << c.name;
+    }
+    EXPECT_TRUE(probe_file(t.path + "TELMIR.CFG").not_regular);
+    EXPECT_FALSE(probe_file(t.path + "TELMIR.CFG").exists);
 }
 
 TEST(LocateFile, MenuEntriesFollowTheOffers) {
@@ -549,7 +578,8 @@ TEST(NewFilePlace, GivenDirectoryIsUsedWithoutAsking) {
     EXPECT_TRUE(choose_new_file_place(rig.ui, dir, "TELMIR.TAX", 1));
     EXPECT_EQ(rig.dev->exhausted_waits(), 0);
     EXPECT_EQ(dir, t.path);
-    EXPECT_TRUE(exists(t.path + "TELMIR.TAX"));
+    // Only the place is tried; the file is put there whole when it is written.
+    EXPECT_FALSE(exists(t.path + "TELMIR.TAX"));
 }
 
 TEST(NewFilePlace, EmptyDirectoryAsks) {
@@ -563,7 +593,7 @@ TEST(NewFilePlace, EmptyDirectoryAsks) {
     EXPECT_TRUE(choose_new_file_place(rig.ui, dir, "TELMIR.TAX", 1));
     EXPECT_TRUE(rig.steps_done());
     EXPECT_EQ(dir, t.path) << "the file name typed is cut off";
-    EXPECT_TRUE(exists(t.path + "TELMIR.TAX"));
+    EXPECT_FALSE(exists(t.path + "TELMIR.TAX"));
 }
 
 TEST(NewFilePlace, EscAtThePromptCreatesNothing) {
@@ -602,7 +632,8 @@ TEST(NewFilePlace, ExistingFile) {
         EXPECT_EQ(choose_new_file_place(rig.ui, dir, "TELMIR.TAX", 1), c.created) << c.answer;
         EXPECT_TRUE(rig.steps_done()) << c.answer;
         EXPECT_EQ(asked_again, c.asked_again) << c.answer;
-        EXPECT_EQ(contents(t.path + "TELMIR.TAX"), c.created ? "" : "precious") << c.answer;
+        // The old file stays until a new one takes its place whole.
+        EXPECT_EQ(contents(t.path + "TELMIR.TAX"), "precious") << c.answer;
     }
 }
 
@@ -629,7 +660,7 @@ TEST(NewFilePlace, FailedCreationSaysSoAndAsksAgain) {
     EXPECT_TRUE(choose_new_file_place(rig.ui, dir, "TELMIR.TAX", 1));
     EXPECT_TRUE(rig.steps_done());
     EXPECT_EQ(dir, t.path);
-    EXPECT_TRUE(exists(t.path + "TELMIR.TAX"));
+    EXPECT_FALSE(exists(t.path + "TELMIR.TAX"));
     EXPECT_EQ(rig.beeps(), 1);
 }
 
