@@ -379,8 +379,11 @@ TEST(Loans, TypedTermsTakenOrRefused) {
             EXPECT_TRUE(errors.empty()) << c.what << ": " << io.joined();
         c.check(e);
         // The other entries are left alone.
-        for (int n = 1; n <= kLoanEntries; ++n)
-            if (&reg.loans.entries[n] != &e) EXPECT_FALSE(reg.loans.entries[n].changed) << c.what << " " << n;
+        for (int n = 1; n <= kLoanEntries; ++n) {
+            if (&reg.loans.entries[n] != &e) {
+                EXPECT_FALSE(reg.loans.entries[n].changed) << c.what << " " << n;
+            }
+        }
     }
     RegisterData reg;
     DateContext dates;
