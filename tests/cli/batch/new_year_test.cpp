@@ -120,7 +120,9 @@ TEST_F(NewYear, KeepsTheFormsAndClearsWhatWasTyped) {
         const Cell& a = *cell_at(was.s.tax, n);
         const Cell& b = *cell_at(now.s.tax, n);
         EXPECT_EQ(b.rec.name, a.rec.name);
-        if (a.rec.protection != 0 || !holds_plain_value(a)) EXPECT_EQ(b.rec.content, a.rec.content) << a.rec.name;
+        if (a.rec.protection != 0 || !holds_plain_value(a)) {
+            EXPECT_EQ(b.rec.content, a.rec.content) << a.rec.name;
+        }
     }
     for (const char* name : {"NAME", "MARRIED", "SIGNED", "WAGES"})
         EXPECT_EQ(now.cell("Main", name).rec.content, "") << name;

@@ -197,7 +197,9 @@ TEST(ExplainDemo, EachCellIsExpandedOnceAndTheDepthLimitCuts) {
     for (const ExplainNode& n : cut.nodes) {
         if (n.kind != SourceKind::Cell) continue;
         EXPECT_LE(n.depth, 1);
-        if (n.depth == 1 && n.parent >= 0 && n.same_as < 0) EXPECT_TRUE(n.children.empty());
+        if (n.depth == 1 && n.parent >= 0 && n.same_as < 0) {
+            EXPECT_TRUE(n.children.empty());
+        }
     }
     EXPECT_TRUE(at(cut, cell_node(cut, cut.comes_from, "Summary.TOTALTAX")).cut);
     EXPECT_EQ(demo.bytes("TELMIR.TAX"), before);

@@ -349,7 +349,9 @@ TEST_F(FilesTest, KillEndsTheProcessBeforeTheNthChange) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 137) << nth;
         EXPECT_EQ(fs::exists(dir + "/k"), nth > 1) << nth;
-        if (nth > 1) EXPECT_EQ(slurp("k"), std::string("abcd").substr(0, 2 * (nth - 2)));
+        if (nth > 1) {
+            EXPECT_EQ(slurp("k"), std::string("abcd").substr(0, 2 * (nth - 2)));
+        }
         fs::remove(dir + "/k");
     }
 }
