@@ -98,6 +98,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (read_form_line(tf, io, k, line)) cell_at(tf, line.cells[0]);
             }
         }
+        // The explanation of the first and the last live cell, as the trace
+        // window and --explain read a file that may be damaged.
+        int first = 0, last = 0;
+        for (int n = 1; n <= cell_count(tf); ++n) {
+            const Cell* cell = cell_at(tf, n);
+            if (cell == nullptr || !is_live(*cell)) continue;
+            if (first == 0) first = n;
+            last = n;
+        }
+        for (int n : {first, last}) {
+            if (n == 0) continue;
+            ExplainOptions how;
+            how.depth = 4;
+            explain(session, n, how);
+        }
         std::vector<int16_t> dependents;
         for (int n = 1; n <= cell_count(tf); ++n) {
             Cell* cell = cell_at(tf, n);
