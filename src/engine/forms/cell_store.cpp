@@ -1,6 +1,8 @@
 // The cell store: cells live in a few large blocks reached through one
 // pointer array, and a name hash finds them by name.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -137,10 +139,25 @@ uint64_t upper_bytes(uint64_t x) {
     return x - (((from_a & ~above_z & ~x & kHighs)) >> 2);
 }
 
-// The first `length` (at most 8) bytes of a name as a key.
+// The first `length` (at most 8) bytes of a name as a key, byte i at bit
+// 8i. Two loads that may overlap instead of a loop over the bytes: every
+// look-up and every load of a cell packs a name, and the loop's branches
+// cost more than the rest of the hashing.
 uint64_t pack_bytes(std::string_view name, size_t length) {
+    const char* p = name.data();
     uint64_t key = 0;
-    for (size_t i = 0; i < length; ++i) key |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    if constexpr (std::endian::native != std::endian::little) {
+        for (size_t i = 0; i < length; ++i) key |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    } else if (length >= 4) {
+        uint32_t low, high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + length - 4, 4);
+        key = uint64_t{low} | uint64_t{high} << (8 * (length - 4));
+    } else if (length > 0) {
+        key = uint64_t{static_cast<unsigned char>(p[0])} |
+              uint64_t{static_cast<unsigned char>(p[length / 2])} << (8 * (length / 2)) |
+              uint64_t{static_cast<unsigned char>(p[length - 1])} << (8 * (length - 1));
+    }
     return upper_bytes(key);
 }
 
@@ -340,7 +357,7 @@ void unhash_cell(TaxFile& tf, int n) {
 void rehash_cell(TaxFile& tf, int n) {
     CellStore& store = tf.store;
     if (!in_store(store, n) || n >= store.hashed_size) return;
-    unhash_cell(tf, n);
+    if (store.hashed[n].chained_at != 0) unhash_cell(tf, n);  // a loaded cell was never hashed
     store.hashed[n].chained_at = ++store.chain_clock;
     ++store.index_changes;
     index_add(store, n, pack_name(store.cells[n]->rec.name));
