@@ -51,6 +51,13 @@ struct Frame {
     int slot;
 };
 
+// A cell's cleanliness in the scheduled passes, one word a cell: how many
+// inline slots of cells not yet clean hold it (at most three a cell, well
+// below the flags) and whether it is a source or clean.
+constexpr uint32_t kSource = 1u << 31;
+constexpr uint32_t kClean = 1u << 30;
+constexpr uint32_t kUncleanSlots = kClean - 1;
+
 struct Undo {
     int cell;
     CellValue value;
@@ -89,7 +96,7 @@ struct DueCells {
     void start(std::vector<int>& list) {
         listed.swap(list);
         list.clear();
-        if (!std::is_sorted(listed.begin(), listed.end())) std::sort(listed.begin(), listed.end());
+        if (listed.size() > 1 && !std::is_sorted(listed.begin(), listed.end())) std::sort(listed.begin(), listed.end());
         next = 0;
     }
     bool empty() const { return next == listed.size() && woken.empty(); }
@@ -123,8 +130,7 @@ struct Scratch {
     std::vector<std::vector<std::string>> stored_messages;
     ZeroedArray<int> watch_head;
     std::vector<Watch> watches;
-    std::vector<int> unclean_in;
-    std::vector<uint8_t> clean, source;
+    std::vector<uint32_t> cleanliness;
     std::vector<int> clean_queue;
     std::vector<Frame> frames;
     DueCells now;
@@ -324,49 +330,53 @@ private:
     // Also sets every mark B, counts the pending cells and lists the
     // triable ones ("sources") in increasing order.
     void build_cleanliness(std::vector<int>& sources) {
-        size_t n = static_cast<size_t>(count_) + 1;
-        unclean_in_.assign(n, 0);
-        clean_.assign(n, 0);
-        source_.assign(n, 0);
+        cleanliness_.assign(static_cast<size_t>(count_) + 1, 0);
         for (int i = 1; i <= count_; ++i) {
             Cell* c = cell(i);
             if (c == nullptr) continue;
             mark_and_count(*c);
             for (int k = 0; k < slots(*c); ++k)
-                if (cell(c->rec.dependents[k]) != nullptr) ++unclean_in_[c->rec.dependents[k]];
+                if (cell(c->rec.dependents[k]) != nullptr) ++cleanliness_[c->rec.dependents[k]];
             if (triable(*c)) {
-                source_[i] = 1;
+                cleanliness_[i] |= kSource;
                 sources.push_back(i);
             }
         }
+        // A cell made clean here by one before it is not made clean again:
+        // its slots would be counted off twice.
         for (int i = 1; i <= count_; ++i)
-            if (cell(i) != nullptr && !source_[i] && unclean_in_[i] == 0) make_clean(i);
+            if (cleanliness_[i] == 0 && cell(i) != nullptr) make_clean(i);
     }
 
+    // Cell x, neither a source nor held by a cell not yet clean, becomes
+    // clean, and so does every cell that leaves without such a holder.
     void make_clean(int x) {
         std::vector<int>& queue = clean_queue_;
-        queue.clear();
-        clean_[x] = 1;
-        queue.push_back(x);
-        while (!queue.empty()) {
-            int c = queue.back();
-            queue.pop_back();
+        cleanliness_[x] = kClean;
+        for (int c = x;;) {
             const Cell& cl = *cell(c);
-            for (int k = 0; k < slots(cl); ++k) {
-                int d = cl.rec.dependents[k];
+            const int n = slots(cl);
+            for (int k = 0; k < n; ++k) {
+                const int d = cl.rec.dependents[k];
                 if (cell(d) == nullptr) continue;
-                if (--unclean_in_[d] == 0 && !source_[d] && !clean_[d]) {
-                    clean_[d] = 1;
+                // Every slot counted off was counted in: the count is never 0 here.
+                if (--cleanliness_[d] == 0) {  // no holder left, no source, not clean
+                    cleanliness_[d] = kClean;
                     queue.push_back(d);
                 }
             }
+            if (queue.empty()) return;
+            c = queue.back();
+            queue.pop_back();
         }
     }
 
+    bool sure(int i) const { return (cleanliness_[i] & kUncleanSlots) == 0; }
+
     void source_off(int x) {
-        if (!source_[x]) return;
-        source_[x] = 0;
-        if (unclean_in_[x] == 0 && !clean_[x]) make_clean(x);
+        if (!(cleanliness_[x] & kSource)) return;
+        cleanliness_[x] &= ~kSource;
+        if (cleanliness_[x] == 0) make_clean(x);
     }
 
     void show_left() {
@@ -418,7 +428,7 @@ private:
                 last = i;
                 Cell* c = cell(i);
                 if (c == nullptr || !triable(*c)) continue;
-                bool sure = unclean_in_[i] == 0;
+                const bool sure = this->sure(i);
                 if (cached_[i]) {
                     if (message_slot_[i] == 0) continue;  // a silent wait again
                     if (!sure) {
@@ -442,7 +452,7 @@ private:
                     take_back();
                     return false;
                 }
-                messages.insert(messages.end(), captured_.begin(), captured_.end());
+                if (!captured_.empty()) messages.insert(messages.end(), captured_.begin(), captured_.end());
                 if (!o.error && !o.waiting) {
                     c->pending = false;
                     undo.push(i, before);
@@ -567,9 +577,7 @@ private:
     ZeroedArray<int>& watch_head_ = scratch_.watch_head;
     std::vector<Watch>& watches_ = scratch_.watches;
 
-    std::vector<int>& unclean_in_ = scratch_.unclean_in;
-    std::vector<uint8_t>& clean_ = scratch_.clean;
-    std::vector<uint8_t>& source_ = scratch_.source;
+    std::vector<uint32_t>& cleanliness_ = scratch_.cleanliness;
     std::vector<int>& clean_queue_ = scratch_.clean_queue;
     std::vector<Frame>& frames_ = scratch_.frames;
 };
