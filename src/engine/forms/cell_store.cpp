@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include "forms/names.h"
 #include "forms/tax_file.h"
@@ -46,17 +47,19 @@ CellBlock::CellBlock(size_t count, const StoreTables& tables) {
     const size_t slot_bytes = (tables.slots * sizeof(uint32_t) + alignof(Cell) - 1) / alignof(Cell) * alignof(Cell);
     const size_t bytes = tables.hashed * sizeof(HashedCell) + tables.pointers * sizeof(Cell*) + slot_bytes +
                          count * sizeof(Cell);
-    memory_ = bytes > 0 ? array_memory(bytes) : nullptr;
-    if (memory_ == nullptr) return;
-    auto* at = static_cast<unsigned char*>(memory_);
+    if (bytes > 0) memory_ = array_memory(bytes);
+    if (memory_.at == nullptr) return;
+    // The memory comes as zeros (from calloc, which makes objects of plain
+    // types in it), and zeros are what the empty tables hold: only the
+    // cells are made.
+    static_assert(std::is_aggregate_v<HashedCell> && std::is_trivially_destructible_v<HashedCell>,
+                  "hash entries are plain data that zeros make empty");
+    auto* at = static_cast<unsigned char*>(memory_.at);
     hashed_ = reinterpret_cast<HashedCell*>(at);
-    for (size_t i = 0; i < tables.hashed; ++i) ::new (static_cast<void*>(hashed_ + i)) HashedCell();
     at += tables.hashed * sizeof(HashedCell);
     pointers_ = reinterpret_cast<Cell**>(at);
-    std::fill_n(pointers_, tables.pointers, nullptr);
     at += tables.pointers * sizeof(Cell*);
     slots_ = reinterpret_cast<uint32_t*>(at);
-    std::fill_n(slots_, tables.slots, 0u);
     at += slot_bytes;
     cells_ = reinterpret_cast<Cell*>(at);
     for (size_t i = 0; i < count; ++i) ::new (static_cast<void*>(cells_ + i)) Cell();
@@ -72,7 +75,7 @@ CellBlock::CellBlock(CellBlock&& other) noexcept
       slots_(other.slots_),
       cells_(other.cells_),
       count_(other.count_) {
-    other.memory_ = nullptr;
+    other.memory_ = ArrayMemory{};
     other.hashed_ = nullptr;
     other.pointers_ = nullptr;
     other.slots_ = nullptr;
@@ -89,7 +92,7 @@ CellBlock& CellBlock::operator=(CellBlock&& other) noexcept {
         slots_ = other.slots_;
         cells_ = other.cells_;
         count_ = other.count_;
-        other.memory_ = nullptr;
+        other.memory_ = ArrayMemory{};
         other.hashed_ = nullptr;
         other.pointers_ = nullptr;
         other.slots_ = nullptr;
@@ -100,10 +103,9 @@ CellBlock& CellBlock::operator=(CellBlock&& other) noexcept {
 }
 
 void CellBlock::release() {
-    if (memory_ == nullptr) return;
+    if (memory_.at == nullptr) return;
     for (size_t i = 0; i < count_; ++i) cells_[i].~Cell();
     release_array_memory(memory_);
-    memory_ = nullptr;
     hashed_ = nullptr;
     pointers_ = nullptr;
     slots_ = nullptr;
