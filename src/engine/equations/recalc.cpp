@@ -150,11 +150,10 @@ public:
     Engine(EvaluationContext& ctx, const RecalcOptions& options)
         : ctx_(ctx), tf_(*ctx.tax), options_(options), scratch_(scratch_of(ctx)) {
         count_ = std::max(cell_count(tf_), 0);
-        size_t n = static_cast<size_t>(count_) + 1;
-        cached_.reset(n);
-        generation_.reset(n);
-        message_slot_.reset(n);
-        watch_head_.reset(n);
+        // The arrays of remembered waits are made at the first wait: a run
+        // without one (a forward chain, most runs after a change) neither
+        // clears nor touches them.
+        waits_made_ = false;
         stored_messages_.clear();
         watches_.clear();
         watches_.reserve(static_cast<size_t>(count_));  // pages reserved and not reached cost nothing
@@ -282,7 +281,19 @@ private:
         return evaluate_cell(ctx_, i, true, EvaluationMode::Plain);
     }
 
+    void make_waits() {
+        if (waits_made_) return;
+        const size_t n = static_cast<size_t>(count_) + 1;
+        cached_.reset(n);
+        generation_.reset(n);
+        message_slot_.reset(n);
+        watch_head_.reset(n);
+        waits_made_ = true;
+    }
+    bool cached(int i) const { return waits_made_ && cached_[i]; }
+
     void remember_wait(int i) {
+        make_waits();
         cached_[i] = 1;
         ++generation_[i];
         if (captured_.empty()) {
@@ -306,6 +317,7 @@ private:
     // Cell w was calculated: every wait that found it pending is void.
     template <typename OnWoken>
     void wake_watchers(int w, OnWoken on_woken) {
+        if (!waits_made_ || watch_head_[w] == 0) return;
         for (int k = watch_head_[w]; k > 0; k = watches_[k - 1].next) {
             const Watch& watch = watches_[k - 1];
             int c = watch.cell;
@@ -419,7 +431,7 @@ private:
                 }
                 for (const Undo& u : undo.values) cell(u.cell)->value = u.value;
                 for (int b : b_cleared) cell(b)->mark_b = 1;
-                cached_.clear_all();
+                if (waits_made_) cached_.clear_all();
                 result_.fell_back = true;
             };
             while (!now.empty()) {
@@ -429,7 +441,7 @@ private:
                 Cell* c = cell(i);
                 if (c == nullptr || !triable(*c)) continue;
                 const bool sure = this->sure(i);
-                if (cached_[i]) {
+                if (cached(i)) {
                     if (message_slot_[i] == 0) continue;  // a silent wait again
                     if (!sure) {
                         take_back();
@@ -496,7 +508,7 @@ private:
                 if (c == nullptr || !triable(*c) || !c->mark_a) continue;
                 bool waited;
                 bool failed = false;
-                if (cached_[i]) {
+                if (cached(i)) {
                     if (message_slot_[i] > 0)
                         for (const std::string& m : stored_messages_[message_slot_[i] - 1]) emit(m);
                     waited = true;
@@ -564,6 +576,7 @@ private:
     std::unique_ptr<CaptureErrors> capture_;
     int count_ = 0;
     int left_ = 0;
+    bool waits_made_ = false;
     RecalcResult result_;
 
     Scratch& scratch_;
