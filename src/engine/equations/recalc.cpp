@@ -547,8 +547,9 @@ private:
         outer_->warning(text);
     }
 
+    // The passes keep the count of cells left as they go (each pass walked
+    // literally counts it afresh): no walk over the file is needed here.
     void finish() {
-        left_ = count_left();
         result_.left = left_;
         if (left_ > 0) {
             warn(std::to_string(left_) + " data cell(s) could not be calculated.");
