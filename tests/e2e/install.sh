@@ -56,11 +56,17 @@ if have "the package" cpack dpkg-deb dpkg-shlibdeps file objdump; then
     deb=$(ls "$TMP"/pkg/orvek_4.01_*.deb 2>/dev/null | head -1)
     if [ -n "$deb" ]; then
         depends=$(dpkg-deb -f "$deb" Depends)
-        printf '%s' "$depends" | grep -q 'libc6' || fail "the package does not depend on libc6: $depends"
+        mkdir -p "$TMP/deb" && dpkg-deb -x "$deb" "$TMP/deb"
+        # A program that loads shared libraries loads the C library; one
+        # linked statically loads none.
+        if objdump -p "$TMP/deb/usr/bin/orvek" | awk '$1 == "NEEDED"' | grep -q .; then
+            printf '%s' "$depends" | grep -q 'libc6' || fail "the package does not depend on libc6: $depends"
+        elif ! file "$TMP/deb/usr/bin/orvek" | grep -q 'statically linked'; then
+            fail "the packaged program names no shared library and is not linked statically"
+        fi
         # It depends on the package of each shared library the program
         # names, and on no library package besides (a library linked into
         # the program is no dependency).
-        mkdir -p "$TMP/deb" && dpkg-deb -x "$deb" "$TMP/deb"
         names=" $(printf '%s' "$depends" | tr ',|' '\n\n' | awk '{ printf "%s ", $1 }')"
         wanted=" "
         for lib in $(objdump -p "$TMP/deb/usr/bin/orvek" | awk '$1 == "NEEDED" { print $2 }'); do

@@ -523,12 +523,15 @@ int run_batch(const BatchOptions& options, TextSink& out, TextSink& err) {
     }
 
     // The cells still pending, and for an export each form id's cells in
-    // cell order (kept under the first form of that id), in one walk.
+    // cell order (kept under the first form of that id), in one walk. Only
+    // recalculating, the CALC flag the recalculation just set says whether
+    // any is left, without a walk over the file.
     int left = 0;
     std::array<std::vector<int>, kMaxForms + 1> cells_of;
     const int16_t only_form = form_position != 0 ? tf.forms[form_position].form_id : 0;
     const bool listing = options.mode == BatchMode::ExportCsv || options.mode == BatchMode::ExportJson;
-    for (int n = 1; n <= cell_count(tf); ++n) {
+    if (options.mode == BatchMode::Recalc) left = tf.calc ? 1 : 0;
+    for (int n = 1; n <= cell_count(tf) && options.mode != BatchMode::Recalc; ++n) {
         const Cell* c = cell_at(tf, n);
         if (c == nullptr || !is_live(*c)) continue;
         if (c->pending) ++left;

@@ -51,6 +51,13 @@ struct Frame {
     int slot;
 };
 
+// A cell's cleanliness in the scheduled passes, one word a cell: how many
+// inline slots of cells not yet clean hold it (at most three a cell, well
+// below the flags) and whether it is a source or clean.
+constexpr uint32_t kSource = 1u << 31;
+constexpr uint32_t kClean = 1u << 30;
+constexpr uint32_t kUncleanSlots = kClean - 1;
+
 struct Undo {
     int cell;
     CellValue value;
@@ -89,7 +96,7 @@ struct DueCells {
     void start(std::vector<int>& list) {
         listed.swap(list);
         list.clear();
-        if (!std::is_sorted(listed.begin(), listed.end())) std::sort(listed.begin(), listed.end());
+        if (listed.size() > 1 && !std::is_sorted(listed.begin(), listed.end())) std::sort(listed.begin(), listed.end());
         next = 0;
     }
     bool empty() const { return next == listed.size() && woken.empty(); }
@@ -123,8 +130,7 @@ struct Scratch {
     std::vector<std::vector<std::string>> stored_messages;
     ZeroedArray<int> watch_head;
     std::vector<Watch> watches;
-    std::vector<int> unclean_in;
-    std::vector<uint8_t> clean, source;
+    std::vector<uint32_t> cleanliness;
     std::vector<int> clean_queue;
     std::vector<Frame> frames;
     DueCells now;
@@ -144,11 +150,10 @@ public:
     Engine(EvaluationContext& ctx, const RecalcOptions& options)
         : ctx_(ctx), tf_(*ctx.tax), options_(options), scratch_(scratch_of(ctx)) {
         count_ = std::max(cell_count(tf_), 0);
-        size_t n = static_cast<size_t>(count_) + 1;
-        cached_.reset(n);
-        generation_.reset(n);
-        message_slot_.reset(n);
-        watch_head_.reset(n);
+        // The arrays of remembered waits are made at the first wait: a run
+        // without one (a forward chain, most runs after a change) neither
+        // clears nor touches them.
+        waits_made_ = false;
         stored_messages_.clear();
         watches_.clear();
         watches_.reserve(static_cast<size_t>(count_));  // pages reserved and not reached cost nothing
@@ -276,7 +281,19 @@ private:
         return evaluate_cell(ctx_, i, true, EvaluationMode::Plain);
     }
 
+    void make_waits() {
+        if (waits_made_) return;
+        const size_t n = static_cast<size_t>(count_) + 1;
+        cached_.reset(n);
+        generation_.reset(n);
+        message_slot_.reset(n);
+        watch_head_.reset(n);
+        waits_made_ = true;
+    }
+    bool cached(int i) const { return waits_made_ && cached_[i]; }
+
     void remember_wait(int i) {
+        make_waits();
         cached_[i] = 1;
         ++generation_[i];
         if (captured_.empty()) {
@@ -300,6 +317,7 @@ private:
     // Cell w was calculated: every wait that found it pending is void.
     template <typename OnWoken>
     void wake_watchers(int w, OnWoken on_woken) {
+        if (!waits_made_ || watch_head_[w] == 0) return;
         for (int k = watch_head_[w]; k > 0; k = watches_[k - 1].next) {
             const Watch& watch = watches_[k - 1];
             int c = watch.cell;
@@ -324,49 +342,53 @@ private:
     // Also sets every mark B, counts the pending cells and lists the
     // triable ones ("sources") in increasing order.
     void build_cleanliness(std::vector<int>& sources) {
-        size_t n = static_cast<size_t>(count_) + 1;
-        unclean_in_.assign(n, 0);
-        clean_.assign(n, 0);
-        source_.assign(n, 0);
+        cleanliness_.assign(static_cast<size_t>(count_) + 1, 0);
         for (int i = 1; i <= count_; ++i) {
             Cell* c = cell(i);
             if (c == nullptr) continue;
             mark_and_count(*c);
             for (int k = 0; k < slots(*c); ++k)
-                if (cell(c->rec.dependents[k]) != nullptr) ++unclean_in_[c->rec.dependents[k]];
+                if (cell(c->rec.dependents[k]) != nullptr) ++cleanliness_[c->rec.dependents[k]];
             if (triable(*c)) {
-                source_[i] = 1;
+                cleanliness_[i] |= kSource;
                 sources.push_back(i);
             }
         }
+        // A cell made clean here by one before it is not made clean again:
+        // its slots would be counted off twice.
         for (int i = 1; i <= count_; ++i)
-            if (cell(i) != nullptr && !source_[i] && unclean_in_[i] == 0) make_clean(i);
+            if (cleanliness_[i] == 0 && cell(i) != nullptr) make_clean(i);
     }
 
+    // Cell x, neither a source nor held by a cell not yet clean, becomes
+    // clean, and so does every cell that leaves without such a holder.
     void make_clean(int x) {
         std::vector<int>& queue = clean_queue_;
-        queue.clear();
-        clean_[x] = 1;
-        queue.push_back(x);
-        while (!queue.empty()) {
-            int c = queue.back();
-            queue.pop_back();
+        cleanliness_[x] = kClean;
+        for (int c = x;;) {
             const Cell& cl = *cell(c);
-            for (int k = 0; k < slots(cl); ++k) {
-                int d = cl.rec.dependents[k];
+            const int n = slots(cl);
+            for (int k = 0; k < n; ++k) {
+                const int d = cl.rec.dependents[k];
                 if (cell(d) == nullptr) continue;
-                if (--unclean_in_[d] == 0 && !source_[d] && !clean_[d]) {
-                    clean_[d] = 1;
+                // Every slot counted off was counted in: the count is never 0 here.
+                if (--cleanliness_[d] == 0) {  // no holder left, no source, not clean
+                    cleanliness_[d] = kClean;
                     queue.push_back(d);
                 }
             }
+            if (queue.empty()) return;
+            c = queue.back();
+            queue.pop_back();
         }
     }
 
+    bool sure(int i) const { return (cleanliness_[i] & kUncleanSlots) == 0; }
+
     void source_off(int x) {
-        if (!source_[x]) return;
-        source_[x] = 0;
-        if (unclean_in_[x] == 0 && !clean_[x]) make_clean(x);
+        if (!(cleanliness_[x] & kSource)) return;
+        cleanliness_[x] &= ~kSource;
+        if (cleanliness_[x] == 0) make_clean(x);
     }
 
     void show_left() {
@@ -409,7 +431,7 @@ private:
                 }
                 for (const Undo& u : undo.values) cell(u.cell)->value = u.value;
                 for (int b : b_cleared) cell(b)->mark_b = 1;
-                cached_.clear_all();
+                if (waits_made_) cached_.clear_all();
                 result_.fell_back = true;
             };
             while (!now.empty()) {
@@ -418,8 +440,8 @@ private:
                 last = i;
                 Cell* c = cell(i);
                 if (c == nullptr || !triable(*c)) continue;
-                bool sure = unclean_in_[i] == 0;
-                if (cached_[i]) {
+                const bool sure = this->sure(i);
+                if (cached(i)) {
                     if (message_slot_[i] == 0) continue;  // a silent wait again
                     if (!sure) {
                         take_back();
@@ -442,7 +464,7 @@ private:
                     take_back();
                     return false;
                 }
-                messages.insert(messages.end(), captured_.begin(), captured_.end());
+                if (!captured_.empty()) messages.insert(messages.end(), captured_.begin(), captured_.end());
                 if (!o.error && !o.waiting) {
                     c->pending = false;
                     undo.push(i, before);
@@ -486,7 +508,7 @@ private:
                 if (c == nullptr || !triable(*c) || !c->mark_a) continue;
                 bool waited;
                 bool failed = false;
-                if (cached_[i]) {
+                if (cached(i)) {
                     if (message_slot_[i] > 0)
                         for (const std::string& m : stored_messages_[message_slot_[i] - 1]) emit(m);
                     waited = true;
@@ -525,8 +547,9 @@ private:
         outer_->warning(text);
     }
 
+    // The passes keep the count of cells left as they go (each pass walked
+    // literally counts it afresh): no walk over the file is needed here.
     void finish() {
-        left_ = count_left();
         result_.left = left_;
         if (left_ > 0) {
             warn(std::to_string(left_) + " data cell(s) could not be calculated.");
@@ -554,6 +577,7 @@ private:
     std::unique_ptr<CaptureErrors> capture_;
     int count_ = 0;
     int left_ = 0;
+    bool waits_made_ = false;
     RecalcResult result_;
 
     Scratch& scratch_;
@@ -567,9 +591,7 @@ private:
     ZeroedArray<int>& watch_head_ = scratch_.watch_head;
     std::vector<Watch>& watches_ = scratch_.watches;
 
-    std::vector<int>& unclean_in_ = scratch_.unclean_in;
-    std::vector<uint8_t>& clean_ = scratch_.clean;
-    std::vector<uint8_t>& source_ = scratch_.source;
+    std::vector<uint32_t>& cleanliness_ = scratch_.cleanliness;
     std::vector<int>& clean_queue_ = scratch_.clean_queue;
     std::vector<Frame>& frames_ = scratch_.frames;
 };

@@ -1,8 +1,11 @@
 // The cell store: cells live in a few large blocks reached through one
 // pointer array, and a name hash finds them by name.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include "forms/names.h"
 #include "forms/tax_file.h"
@@ -44,17 +47,19 @@ CellBlock::CellBlock(size_t count, const StoreTables& tables) {
     const size_t slot_bytes = (tables.slots * sizeof(uint32_t) + alignof(Cell) - 1) / alignof(Cell) * alignof(Cell);
     const size_t bytes = tables.hashed * sizeof(HashedCell) + tables.pointers * sizeof(Cell*) + slot_bytes +
                          count * sizeof(Cell);
-    memory_ = bytes > 0 ? array_memory(bytes) : nullptr;
-    if (memory_ == nullptr) return;
-    auto* at = static_cast<unsigned char*>(memory_);
+    if (bytes > 0) memory_ = array_memory(bytes);
+    if (memory_.at == nullptr) return;
+    // The memory comes as zeros (from calloc, which makes objects of plain
+    // types in it), and zeros are what the empty tables hold: only the
+    // cells are made.
+    static_assert(std::is_aggregate_v<HashedCell> && std::is_trivially_destructible_v<HashedCell>,
+                  "hash entries are plain data that zeros make empty");
+    auto* at = static_cast<unsigned char*>(memory_.at);
     hashed_ = reinterpret_cast<HashedCell*>(at);
-    for (size_t i = 0; i < tables.hashed; ++i) ::new (static_cast<void*>(hashed_ + i)) HashedCell();
     at += tables.hashed * sizeof(HashedCell);
     pointers_ = reinterpret_cast<Cell**>(at);
-    std::fill_n(pointers_, tables.pointers, nullptr);
     at += tables.pointers * sizeof(Cell*);
     slots_ = reinterpret_cast<uint32_t*>(at);
-    std::fill_n(slots_, tables.slots, 0u);
     at += slot_bytes;
     cells_ = reinterpret_cast<Cell*>(at);
     for (size_t i = 0; i < count; ++i) ::new (static_cast<void*>(cells_ + i)) Cell();
@@ -70,7 +75,7 @@ CellBlock::CellBlock(CellBlock&& other) noexcept
       slots_(other.slots_),
       cells_(other.cells_),
       count_(other.count_) {
-    other.memory_ = nullptr;
+    other.memory_ = ArrayMemory{};
     other.hashed_ = nullptr;
     other.pointers_ = nullptr;
     other.slots_ = nullptr;
@@ -87,7 +92,7 @@ CellBlock& CellBlock::operator=(CellBlock&& other) noexcept {
         slots_ = other.slots_;
         cells_ = other.cells_;
         count_ = other.count_;
-        other.memory_ = nullptr;
+        other.memory_ = ArrayMemory{};
         other.hashed_ = nullptr;
         other.pointers_ = nullptr;
         other.slots_ = nullptr;
@@ -98,10 +103,9 @@ CellBlock& CellBlock::operator=(CellBlock&& other) noexcept {
 }
 
 void CellBlock::release() {
-    if (memory_ == nullptr) return;
+    if (memory_.at == nullptr) return;
     for (size_t i = 0; i < count_; ++i) cells_[i].~Cell();
     release_array_memory(memory_);
-    memory_ = nullptr;
     hashed_ = nullptr;
     pointers_ = nullptr;
     slots_ = nullptr;
@@ -137,10 +141,25 @@ uint64_t upper_bytes(uint64_t x) {
     return x - (((from_a & ~above_z & ~x & kHighs)) >> 2);
 }
 
-// The first `length` (at most 8) bytes of a name as a key.
+// The first `length` (at most 8) bytes of a name as a key, byte i at bit
+// 8i. Two loads that may overlap instead of a loop over the bytes: every
+// look-up and every load of a cell packs a name, and the loop's branches
+// cost more than the rest of the hashing.
 uint64_t pack_bytes(std::string_view name, size_t length) {
+    const char* p = name.data();
     uint64_t key = 0;
-    for (size_t i = 0; i < length; ++i) key |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    if constexpr (std::endian::native != std::endian::little) {
+        for (size_t i = 0; i < length; ++i) key |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    } else if (length >= 4) {
+        uint32_t low, high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + length - 4, 4);
+        key = uint64_t{low} | uint64_t{high} << (8 * (length - 4));
+    } else if (length > 0) {
+        key = uint64_t{static_cast<unsigned char>(p[0])} |
+              uint64_t{static_cast<unsigned char>(p[length / 2])} << (8 * (length / 2)) |
+              uint64_t{static_cast<unsigned char>(p[length - 1])} << (8 * (length - 1));
+    }
     return upper_bytes(key);
 }
 
@@ -340,7 +359,7 @@ void unhash_cell(TaxFile& tf, int n) {
 void rehash_cell(TaxFile& tf, int n) {
     CellStore& store = tf.store;
     if (!in_store(store, n) || n >= store.hashed_size) return;
-    unhash_cell(tf, n);
+    if (store.hashed[n].chained_at != 0) unhash_cell(tf, n);  // a loaded cell was never hashed
     store.hashed[n].chained_at = ++store.chain_clock;
     ++store.index_changes;
     index_add(store, n, pack_name(store.cells[n]->rec.name));

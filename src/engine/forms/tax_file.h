@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/memory.h"
 #include "records/record_io.h"
 #include "records/records.h"
 #include "util/user_io.h"
@@ -91,7 +92,7 @@ public:
     CellBlock(const CellBlock&) = delete;
     CellBlock& operator=(const CellBlock&) = delete;
 
-    explicit operator bool() const { return memory_ != nullptr; }
+    explicit operator bool() const { return memory_.at != nullptr; }
     Cell& operator[](size_t i) { return cells_[i]; }
     HashedCell* hashed() { return hashed_; }
     Cell** pointers() { return pointers_; }
@@ -99,7 +100,7 @@ public:
 
 private:
     void release();
-    void* memory_ = nullptr;
+    ArrayMemory memory_;
     HashedCell* hashed_ = nullptr;
     Cell** pointers_ = nullptr;
     uint32_t* slots_ = nullptr;

@@ -70,6 +70,23 @@ double taxes_at(const TaxTable& t, double x) {
 // Filing singly and a larger mortgage interest: the totals that follow
 // from the demo's own equations and tables, worked out from the figures
 // the change leaves alone.
+// --recalc exits 1 exactly when cells are left pending: without the
+// register file its functions fail, and the count says how many are left;
+// with it everything calculates. An export of the same file says the same.
+TEST_F(Demo, RecalcExitsOneExactlyWhenCellsAreLeft) {
+    for (const bool with_register : {false, true, false}) {
+        for (const char* mode : {"--recalc", "--export=csv"}) {
+            std::vector<std::string> args = {mode};
+            if (with_register) args.push_back(reg);
+            args.push_back(tax);
+            const BatchRun run = run_batch_args(args);
+            EXPECT_EQ(run.code, with_register ? 0 : 1) << mode << " " << with_register << ": " << run.err;
+            EXPECT_EQ(run.err.find("data cell(s) could not be calculated.") != std::string::npos, !with_register)
+                << mode << " " << with_register << ": " << run.err;
+        }
+    }
+}
+
 TEST_F(Demo, WhatIfFilingStatusAndDeduction) {
     const testing::FileState before = file_state(folder, "demo/TELMIR.TAX");
     auto was = exported();

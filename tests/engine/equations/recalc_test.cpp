@@ -217,6 +217,45 @@ TEST(Recalc, ProgressIsShownAndTakenAwayWithTheCountDown) {
     EXPECT_EQ(m.ctx.io, &progress);
 }
 
+// A cell made clean through one numbered before it is clean once: counting
+// its slots off a second time made a cell it holds look surely tried while
+// a waiting source above it could still pass mark A on. Here C4 (held by
+// C2, made clean through C1, and by the source C3, which waits for C6 in
+// the first pass) must not be tried until the second pass, so its message
+// shows once, then.
+TEST(Recalc, CellMadeCleanThroughAnEarlierOneCountsOffItsSlotsOnce) {
+    auto build = [](TaxModel& m) {
+        int f = m.add_form("F");
+        m.add_cell(f, "C1", CellType::DollarAmount, "5");
+        m.add_cell(f, "C2", CellType::DollarAmount, "C1");
+        m.add_cell(f, "C3", CellType::DollarAmount, "C6+1");
+        m.add_cell(f, "C4", CellType::DollarAmount, "C5+C3+C2");
+        m.add_cell(f, "C5", CellType::Text, "words");
+        m.add_cell(f, "C6", CellType::DollarAmount, "1");
+        register_all(m);
+        for (int i = 1; i <= 6; ++i) m.cell(i).pending = i == 3 || i == 4 || i == 6;
+        m.clear_log();
+    };
+    Outcome expected, scheduled;
+    RecalcResult r;
+    {
+        TaxModel m;
+        build(m);
+        ASSERT_EQ(m.cell(1).rec.dependents[0], 2);
+        ASSERT_EQ(m.cell(2).rec.dependents[0], 4);
+        ASSERT_EQ(m.cell(3).rec.dependents[0], 4);
+        expected = run_oracle(m);
+    }
+    {
+        TaxModel m;
+        build(m);
+        scheduled = run_recalc(m, false, &r);
+    }
+    ASSERT_EQ(expected.messages.size(), 1u);
+    EXPECT_EQ(scheduled, expected);
+    EXPECT_EQ(r.passes, 2);
+}
+
 // Reverse chains evaluate each cell a bounded number of times.
 TEST(Recalc, ReverseChainIsLinear) {
     TaxModel m;

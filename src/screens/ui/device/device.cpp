@@ -12,6 +12,7 @@ std::unique_ptr<Device> open_device(std::string& error) {
     if (keys && *keys) {
         HeadlessOptions options;
         if (const char* screen = std::getenv("ORVEK_SCREEN")) options.dump_path = screen;
+        options.keep_dumps = false;
         options.exit_when_exhausted = true;
         return open_headless(keys, std::move(options), error);
     }

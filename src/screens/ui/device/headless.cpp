@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "ui/device/cp437.h"
 
@@ -29,10 +27,8 @@ HeadlessDevice::~HeadlessDevice() { shutdown(); }
 void HeadlessDevice::write_cells(int row, int col, const uint8_t* chars, const uint8_t* attrs, int count) {
     if (row < 1 || row > kScreenRows || col < 1 || col > kScreenCols || count <= 0) return;
     if (count > kScreenCols - col + 1) count = kScreenCols - col + 1;
-    for (int i = 0; i < count; ++i) {
-        if (chars) chars_[row - 1][col - 1 + i] = chars[i];
-        if (attrs) attrs_[row - 1][col - 1 + i] = attrs[i];
-    }
+    if (chars) std::memcpy(&chars_[row - 1][col - 1], chars, static_cast<size_t>(count));
+    if (attrs) std::memcpy(&attrs_[row - 1][col - 1], attrs, static_cast<size_t>(count));
 }
 
 void HeadlessDevice::set_cursor(int row, int col) {
@@ -163,15 +159,18 @@ std::string HeadlessDevice::dump_text() const {
 }
 
 void HeadlessDevice::write_dump() {
-    dumps_.push_back(dump_text());
-    if (options_.dump_path.empty()) return;
-    std::FILE* f = std::fopen(options_.dump_path.c_str(), "ab");
-    if (!f) {
-        std::fprintf(stderr, "Cannot write the screen dump to %s\n", options_.dump_path.c_str());
-        return;
+    if (!options_.keep_dumps && options_.dump_path.empty()) return;
+    std::string text = dump_text();
+    if (!options_.dump_path.empty()) {
+        std::FILE* f = std::fopen(options_.dump_path.c_str(), "ab");
+        if (!f) {
+            std::fprintf(stderr, "Cannot write the screen dump to %s\n", options_.dump_path.c_str());
+        } else {
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        }
     }
-    std::fwrite(dumps_.back().data(), 1, dumps_.back().size(), f);
-    std::fclose(f);
+    if (options_.keep_dumps) dumps_.push_back(std::move(text));
 }
 
 bool HeadlessDevice::add_script(std::string_view text, std::string& error) {
@@ -192,21 +191,28 @@ std::unique_ptr<HeadlessDevice> make_headless(std::string_view script, std::stri
 }
 
 std::unique_ptr<HeadlessDevice> open_headless(const std::string& path, HeadlessOptions options, std::string& error) {
+    // Read with the C library: a file stream and its locale cost more than
+    // the rest of opening the device.
     std::error_code ec;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path, ec)) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr || std::filesystem::is_directory(path, ec)) {
+        if (in != nullptr) std::fclose(in);
         error = "Cannot read the key script " + path + ".";
         return nullptr;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
+    std::string text;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) {
         error = "Cannot read the key script " + path + ".";
         return nullptr;
     }
     std::vector<ScriptItem> items;
     std::string message;
-    if (!parse_key_script(text.str(), items, message)) {
+    if (!parse_key_script(text, items, message)) {
         error = "Key script " + path + ", " + message;
         return nullptr;
     }

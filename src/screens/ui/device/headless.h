@@ -30,8 +30,12 @@ namespace orvek {
 class HeadlessDevice;
 
 struct HeadlessOptions {
-    // File the dumps are appended to; empty: dumps are only kept in memory.
+    // File the dumps are appended to; empty: none is written.
     std::string dump_path;
+    // Whether dumps are kept in memory (dumps()). A scripted run, where
+    // nothing reads them, leaves them out: each is a rendering of the whole
+    // screen.
+    bool keep_dumps = true;
     // Scripted runs: an exhausted script writes the final dump and ends the
     // program with exit code 3.
     bool exit_when_exhausted = false;

@@ -247,6 +247,35 @@ TEST(Headless, ScriptedRunEndsWithExitCodeThreeAndAFinalDump) {
     std::remove(screen.c_str());
 }
 
+// A scripted run keeps no dump in memory, yet its dump file gets every
+// one; a test's device keeps them all.
+TEST(Headless, DumpsAreKeptInMemoryOnlyWhereAsked) {
+    const std::string screen = temp_path("kept.txt");
+    for (const bool keep : {true, false}) {
+        for (const bool to_file : {true, false}) {
+            std::remove(screen.c_str());
+            HeadlessOptions options;
+            options.keep_dumps = keep;
+            if (to_file) options.dump_path = screen;
+            std::string error;
+            auto d = make_headless("a<snap>", &error, options);
+            ASSERT_TRUE(d) << error;
+            put(*d, 2, 3, "kept", 7);
+            RawKey k;
+            ASSERT_TRUE(d->read_key(k));
+            EXPECT_FALSE(d->wait_input(0));  // takes the snap; the script is then exhausted
+            const std::string shown = d->dump_text();
+            d->shutdown();
+            EXPECT_EQ(d->dumps().size(), keep ? 2u : 0u) << keep << to_file;
+            if (keep) {
+                EXPECT_EQ(d->dumps().back(), shown);
+            }
+            EXPECT_EQ(read_all(screen), to_file ? shown + shown : std::string()) << keep << to_file;
+        }
+    }
+    std::remove(screen.c_str());
+}
+
 TEST(Headless, OpenDeviceReadsTheScriptNamedInTheEnvironment) {
     std::string keys = temp_path("bad.txt");
     {
@@ -272,6 +301,13 @@ TEST(Headless, OpenDeviceReadsTheScriptNamedInTheEnvironment) {
     d = open_device(error);
     EXPECT_FALSE(d);
     EXPECT_EQ(error, "Cannot read the key script " + missing + ".");
+    const std::string folder = temp_path("folder");
+    std::filesystem::create_directory(folder);
+    ::setenv("ORVEK_KEYS", folder.c_str(), 1);
+    d = open_device(error);
+    EXPECT_FALSE(d);
+    EXPECT_EQ(error, "Cannot read the key script " + folder + ".");
+    std::filesystem::remove(folder);
     ::unsetenv("ORVEK_KEYS");
     std::remove(keys.c_str());
 }
